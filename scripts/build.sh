@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds into the given directory (default build/).
+set -euo pipefail
+dir=${1:-build}
+shift || true
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$dir" -j"$(nproc)"

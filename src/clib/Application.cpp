@@ -1,0 +1,81 @@
+#include "Application.h"
+
+#include "Exceptions.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QWidget>
+#include <cstdio>
+
+TApplication& TApplication::Instance()
+{
+    static TApplication app;
+    return app;
+}
+
+void TApplication::Own(QObject* obj)
+{
+    owned_.append(QPointer<QObject>(obj));
+}
+
+void TApplication::Destroy(QObject* obj)
+{
+    if (!obj) return;
+    owned_.removeIf([obj](const QPointer<QObject>& p) { return p.isNull() || p.data() == obj; });
+    delete obj;
+}
+
+void TApplication::DestroyAll()
+{
+    while (!owned_.isEmpty()) {
+        QPointer<QObject> p = owned_.takeLast();
+        delete p.data();
+    }
+}
+
+QObject* TApplication::FindComponent(const QString& name) const
+{
+    for (const QPointer<QObject>& p : owned_)
+        if (p && p->objectName() == name) return p.data();
+    return nullptr;
+}
+
+void TApplication::HandleException(const std::exception& e)
+{
+    if (dynamic_cast<const EAbort*>(&e)) return;
+    if (auto* ex = dynamic_cast<const Exception*>(&e)) show(MessageKind::Error, ex->Message());
+    else show(MessageKind::Error, QString::fromUtf8(e.what()));
+}
+
+void TApplication::ShowError(const QString& message)
+{
+    show(MessageKind::Error, message);
+}
+
+void TApplication::ShowMessage(const QString& message)
+{
+    show(MessageKind::Information, message);
+}
+
+void TApplication::show(MessageKind kind, const QString& message)
+{
+    if (sink_) {
+        sink_(kind, message);
+        return;
+    }
+    if (BatchMode || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+        std::fflush(stderr);
+        return;
+    }
+    QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information, Title, message,
+                    QMessageBox::Ok);
+    ExecModal(&box);
+}
+
+int TApplication::ExecModal(QDialog* dialog)
+{
+    if (modal_) return modal_(dialog);
+    return dialog->exec();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Locale settings and the date conversions that read them.
+//
+// Format strings use the class library's letters, read in either case:
+// d dd ddd dddd (day, names), m mm mmm mmmm (month, names; minutes right after
+// an hour), yy yyyy, h hh, n nn, s ss, z zzz, am/pm, '/' and ':' for the
+// separators, and quoted literals. So the short date "dd/MM/yyyy" and the long
+// time "HH:mm" read as expected.
+#include <QChar>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <array>
+
+struct FormatSettings {
+    QString ShortDateFormat = QStringLiteral("dd/MM/yyyy");
+    QString LongTimeFormat = QStringLiteral("HH:mm");
+    QChar DateSeparator = u'/';
+    QChar TimeSeparator = u':';
+    std::array<QString, 12> LongMonthNames;
+    std::array<QString, 12> ShortMonthNames;
+    std::array<QString, 7> LongDayNames;   // Monday first
+    std::array<QString, 7> ShortDayNames;
+
+    // Spanish day-month-year defaults with month and day names from QLocale.
+    static FormatSettings Spanish();
+};
+
+// The application-wide settings, shared by the whole process (host included).
+FormatSettings& DefaultFormatSettings();
+
+// Text to date under `fs`: day, month and year in the order of the short date
+// format, separated by the date separator; a two-part text takes the current
+// year. Raises EConvertError "'<text>' no es una fecha válida".
+QDate StrToDate(const QString& text, const FormatSettings& fs = DefaultFormatSettings());
+// The same, without raising: false when `text` is no valid date.
+bool TryStrToDate(const QString& text, QDate& out, const FormatSettings& fs = DefaultFormatSettings());
+
+QString DateToStr(const QDate& d, const FormatSettings& fs = DefaultFormatSettings());
+// Short date, then a blank and the long time unless the time is midnight.
+QString DateTimeToStr(const QDateTime& dt, const FormatSettings& fs = DefaultFormatSettings());
+QString FormatDateTime(const QString& format, const QDateTime& dt, const FormatSettings& fs = DefaultFormatSettings());

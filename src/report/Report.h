@@ -1,0 +1,91 @@
+#pragma once
+// Public face of the band report engine (the names follow the report
+// component family the plug-in was designed with).
+//
+//   template (JSON, millimetres)  ->  TfrxReport::PrepareReport  ->  pages
+//   (a display list in millimetres)  ->  painter (Cairo/Pango: PDF, images)
+//
+// The engine knows datasets only through TfrxDBDataset, which wraps a dataset
+// of the dataset layer under the user name the template's expressions use.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class TDataSet;
+
+namespace zrep {
+
+struct PreparedReport;  // pages of views, in millimetres (ReportModel.h)
+
+// A dataset as the report sees it: user name, rows, fields by name.
+class TfrxDBDataset : public QObject {
+    Q_OBJECT
+public:
+    explicit TfrxDBDataset(QObject* parent = nullptr) : QObject(parent) {}
+    QString UserName;
+    TDataSet* DataSet = nullptr;
+    bool CloseDataSource = false;  // the report never closes the dataset after a run
+    bool BCDToCurrency = false;
+    // Field names offered to the report; empty offers all fields.
+    QStringList FieldAliases;
+};
+
+// PDF export settings of the preview's PDF choice and of the batch road.
+class TfrxPDFExport : public QObject {
+    Q_OBJECT
+public:
+    explicit TfrxPDFExport(QObject* parent = nullptr) : QObject(parent) {}
+    bool UseFileCache = true;
+    bool ShowProgress = true;
+    bool OverwritePrompt = false;
+    bool DataOnly = false;
+    bool PrintOptimized = false;
+    bool Outline = false;
+    bool Background = false;
+    bool HTMLTags = true;
+    int Quality = 95;
+    bool Transparency = false;
+    QString Subject;
+    QString Author;
+    QString Creator;
+    bool PdfA = false;
+    // Writes `report`'s prepared pages to `path`, replacing an existing file
+    // atomically: on failure the old file stays whole. Raises Exception.
+    void Export(const class TfrxReport& report, const QString& path) const;
+};
+
+class TfrxReport : public QObject {
+    Q_OBJECT
+public:
+    explicit TfrxReport(QObject* parent = nullptr);
+    ~TfrxReport() override;
+
+    // Loads the template from a file or a Qt resource path. Raises Exception.
+    void LoadFromFile(const QString& path);
+
+    void AddDataset(TfrxDBDataset* ds);
+
+    // Value-request event: called with a variable's name and a slot holding
+    // the engine's value; the handler may replace it.
+    std::function<void(const QString& varName, QVariant& value)> OnGetValue;
+
+    // Builds all pages. Errors of the datasets propagate. Returns true when pages were built.
+    bool PrepareReport(bool clearLastReport = true);
+    // Shows the prepared report through the preview arrangement: by default
+    // the modal preview window; a host may replace it (batch: write a PDF).
+    void ShowReport(bool clearLastReport = true);
+    std::function<void(TfrxReport&)> PreviewArrangement;
+
+    const PreparedReport& Prepared() const;
+    // The PDF export component offered by the preview (the data module's).
+    TfrxPDFExport* PDFExport = nullptr;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace zrep

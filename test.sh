@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs every test: unit, widget (offscreen) and PostgreSQL tests on
+# a throwaway cluster. `./test.sh --sanitize` builds and runs the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+builddir=build
+extra=()
+if [ "${1:-}" = "--sanitize" ]; then
+  builddir=build-sanitize
+  extra=(-DZAFREL_SANITIZE=ON)
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+
+scripts/deps.sh
+scripts/build.sh "$builddir" "${extra[@]}"
+
+pgdir=$(mktemp -d /tmp/zafrel-pg.XXXXXX)
+trap 'scripts/pg-cluster.sh stop "$pgdir"' EXIT
+while IFS= read -r line; do export "$line"; done < <(scripts/pg-cluster.sh start "$pgdir")
+
+export QT_QPA_PLATFORM=offscreen
+export LC_ALL=C.UTF-8
+ctest --test-dir "$builddir" --output-on-failure -j"$(nproc)"

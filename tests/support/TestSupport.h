@@ -1,0 +1,34 @@
+#pragma once
+// Test helpers: a recorder for the application-wide message display and a
+// scripted answer for modal dialogs.
+#include "Application.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// Records every message the application would show, for one test's lifetime.
+class MessageRecorder {
+public:
+    MessageRecorder()
+    {
+        Application.SetMessageSink([this](TApplication::MessageKind k, const QString& m) {
+            (k == TApplication::MessageKind::Error ? errors : infos).append(m);
+            all.append(m);
+        });
+    }
+    ~MessageRecorder() { Application.SetMessageSink({}); }
+    QStringList errors, infos, all;
+    void clear() { errors.clear(); infos.clear(); all.clear(); }
+};
+
+// Answers modal dialogs with `answer` for one test's lifetime.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<int(QDialog*)> answer) { Application.SetModalResponder(std::move(answer)); }
+    ~ModalAnswer() { Application.SetModalResponder({}); }
+};
+
+// Path of a fresh file name in a temporary folder removed at exit.
+QString TempPath(const QString& name);
