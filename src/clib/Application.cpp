@@ -76,6 +76,10 @@ void TApplication::show(MessageKind kind, const QString& message)
 
 int TApplication::ExecModal(QDialog* dialog)
 {
-    if (modal_) return modal_(dialog);
-    return dialog->exec();
+    if (!modal_) return dialog->exec();
+    // Shown as on a screen, so that its show handlers run before the answer.
+    dialog->show();
+    const int result = modal_(dialog);
+    dialog->hide();
+    return result;
 }

@@ -23,8 +23,9 @@ public:
     enum class MessageKind { Error, Information };
     // Receives every message the display would show.
     using MessageSink = std::function<void(MessageKind, const QString&)>;
-    // Answers a modal dialog instead of running its event loop; returns the
-    // dialog's result code.
+    // Answers a modal dialog instead of running its event loop: the dialog is
+    // shown (its show handlers run), the responder acts on it and returns the
+    // result code, and the dialog is hidden again.
     using ModalResponder = std::function<int(QDialog*)>;
 
     static TApplication& Instance();
@@ -37,12 +38,24 @@ public:
 
     // Ownership of created objects. `Own` keeps `obj` until `Destroy(obj)`;
     // objects still owned at `DestroyAll` are deleted in reverse creation order.
+    // Creates and owns a form or data module under its instance name, then
+    // runs its creation event (`DoCreate`) when it has one, as the class
+    // library does once every component exists. An exception of the creation
+    // event destroys the object and propagates.
     template <class T>
     T* CreateForm(const QString& name, QWidget* parent = nullptr)
     {
         T* obj = new T(parent);
         obj->setObjectName(name);
         Own(obj);
+        if constexpr (requires { obj->DoCreate(); }) {
+            try {
+                obj->DoCreate();
+            } catch (...) {
+                Destroy(obj);
+                throw;
+            }
+        }
         return obj;
     }
     void Own(QObject* obj);
