@@ -1,0 +1,16 @@
+#pragma once
+// A combo box whose items carry codes: Codigos[i] is the code of item i. The
+// owner keeps both lists in step.
+#include <QComboBox>
+#include <QStringList>
+
+class TZfCmbCodigo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TZfCmbCodigo(QWidget* parent = nullptr);
+
+    QStringList Codigos;
+
+    // The code of the current item, or an empty text when there is none.
+    QString CodigoActual() const;
+};

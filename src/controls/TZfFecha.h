@@ -1,0 +1,40 @@
+#pragma once
+// The calendar button beside a date field. The form keeps the date as text in
+// Fecha; the button never takes the keyboard focus.
+//
+// Order of events of one click with the mouse:
+//   1. mouseDown(button) on press: the form writes the field's date into Fecha.
+//   2. On release the calendar opens on Fecha (today when Fecha is no valid
+//      short date), as a modal dialog shown through Application.ExecModal.
+//   3. When the user picks a date, Fecha receives it as short-date text
+//      (DateToStr); when the calendar is cancelled, Fecha stays as it was.
+//   4. Click() is emitted: the form reads Fecha.
+// A click by keyboard or by QAbstractButton::click() runs steps 2 to 4.
+#include <QDate>
+#include <QString>
+#include <QToolButton>
+
+class QDialog;
+
+class TZfFecha : public QToolButton {
+    Q_OBJECT
+public:
+    explicit TZfFecha(QWidget* parent = nullptr);
+
+    QString Fecha;
+
+    // Object names of the calendar dialog and its calendar, for the code that
+    // answers the dialog without a screen.
+    static const char* const DialogName;    // "ZfFechaCalendario"
+    static const char* const CalendarName;  // "Calendario"
+
+signals:
+    void mouseDown(Qt::MouseButton button);
+    void Click();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void pickDate();
+};
