@@ -1,0 +1,88 @@
+#include "TZDataSetModel.h"
+
+#include "DataSet.h"
+
+namespace {
+// The dataset keeps the fetched rows for its subclasses only; a model must read
+// any row without moving the cursor, which would run the dataset's scroll
+// events. Naming the member through a derived class is the one legal road.
+struct RowAccess : TDataSet {
+    static const QVector<QVector<QVariant>>& rows(const TDataSet& ds) { return ds.*(&RowAccess::rows_); }
+};
+}  // namespace
+
+TZDataSetModel::TZDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TZDataSetModel::SetDataSet(TDataSet* ds)
+{
+    beginResetModel();
+    ds_ = ds;
+    shape_ = shapeNow();
+    endResetModel();
+}
+
+TZDataSetModel::Shape TZDataSetModel::shapeNow() const
+{
+    Shape s;
+    if (!ds_ || !ds_->Active()) return s;
+    s.active = true;
+    s.rows = ds_->RecordCount();
+    for (TField* f : ds_->Fields()) s.fields.append(f);
+    return s;
+}
+
+void TZDataSetModel::Sync()
+{
+    const Shape now = shapeNow();
+    if (now == shape_) {
+        // Same rows: only the current row's calculated values may have moved.
+        if (shape_.rows > 0 && !shape_.fields.isEmpty())
+            emit dataChanged(index(0, 0), index(shape_.rows - 1, int(shape_.fields.size()) - 1));
+        emit headerDataChanged(Qt::Horizontal, 0, int(shape_.fields.size()) - 1);
+        return;
+    }
+    beginResetModel();
+    shape_ = now;
+    endResetModel();
+}
+
+int TZDataSetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : shape_.rows;
+}
+
+int TZDataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(shape_.fields.size());
+}
+
+QVariant TZDataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !ds_ || !ds_->Active() || !index.isValid()) return {};
+    const int row = index.row();
+    const int col = index.column();
+    if (col >= ds_->FieldCount() || row >= ds_->RecordCount()) return {};
+    TField* field = ds_->Fields()[col];
+    if (row == ds_->RecNo() - 1) return field->AsString();
+    if (field->Calculated()) return {};
+    // Stored rows hold the data fields only, in field order.
+    int dataIndex = 0;
+    for (int i = 0; i < col; ++i)
+        if (!ds_->Fields()[i]->Calculated()) ++dataIndex;
+    const auto& rows = RowAccess::rows(*ds_);
+    if (row >= rows.size() || dataIndex >= rows[row].size()) return {};
+    return VariantToFieldText(rows[row][dataIndex], field->DataType());
+}
+
+QVariant TZDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    if (!ds_ || !ds_->Active() || section < 0 || section >= ds_->FieldCount()) return {};
+    return ds_->Fields()[section]->DisplayLabel();
+}
+
+Qt::ItemFlags TZDataSetModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

@@ -1,0 +1,53 @@
+#include "TZfFecha.h"
+
+#include "Application.h"
+#include "Dispatch.h"
+#include "FormatSettings.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+const char* const TZfFecha::DialogName = "ZfFechaCalendario";
+const char* const TZfFecha::CalendarName = "Calendario";
+
+TZfFecha::TZfFecha(QWidget* parent) : QToolButton(parent)
+{
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QToolButton::clicked, this, Guarded([this] { pickDate(); }));
+}
+
+void TZfFecha::mousePressEvent(QMouseEvent* event)
+{
+    // The form fills Fecha here, so it must run before the button's own press
+    // handling can lead to a click.
+    emit mouseDown(event->button());
+    QToolButton::mousePressEvent(event);
+}
+
+void TZfFecha::pickDate()
+{
+    QDate start;
+    if (!TryStrToDate(Fecha, start)) start = QDate::currentDate();
+
+    QDialog dialog(window());
+    dialog.setObjectName(QString::fromLatin1(DialogName));
+    dialog.setWindowTitle(QStringLiteral("Calendario"));
+    auto* calendar = new QCalendarWidget(&dialog);
+    calendar->setObjectName(QString::fromLatin1(CalendarName));
+    calendar->setSelectedDate(start);
+    calendar->setGridVisible(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(calendar);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+
+    if (Application.ExecModal(&dialog) == QDialog::Accepted) Fecha = DateToStr(calendar->selectedDate());
+    emit Click();
+}
