@@ -1,0 +1,555 @@
+#include "DRuZeduz.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <initializer_list>
+
+#include "Application.h"
+#include "DRuZeduzSql.h"
+#include "Exceptions.h"
+#include "Strings.h"
+#include "UnitClimb.h"
+
+namespace {
+
+const QString ConnectionName = QStringLiteral("FrmRuZeduz.DCOMCnction");
+const QString FormName = QStringLiteral("FrmRuZeduz");
+const QString TemplatePath = QStringLiteral(":/DRuZeduz/frxRptRuZeduz.json");
+const QString ReportSubject = QStringLiteral("Reporte Firma de Asistencia por Sesiones");
+// Author and creator of the exported PDF: the organisation behind the suite.
+const QString OrganisationName = QStringLiteral("Zafrel");
+const QString MsgNoAuxiliar = QStringLiteral("No se encontró la consulta auxiliar del formulario FrmRuZeduz");
+
+enum Flag : unsigned { Req = 1, Fixed = 2, Key = 4, Origin = 8, Calc = 16 };
+
+struct FieldSpec {
+    const char* Name;
+    TFieldType Type;
+    int Size;
+    unsigned Flags;
+};
+
+constexpr TFieldType Int16 = TFieldType::Smallint;
+constexpr TFieldType Int32 = TFieldType::Integer;
+constexpr TFieldType Float = TFieldType::Float;
+constexpr TFieldType Stamp = TFieldType::DateTime;
+constexpr TFieldType Text = TFieldType::String;
+constexpr TFieldType Blob = TFieldType::Blob;
+
+void AddFields(TDataSet* ds, std::initializer_list<FieldSpec> specs)
+{
+    for (const FieldSpec& s : specs) {
+        TFieldDef def;
+        def.Name = QString::fromLatin1(s.Name);
+        def.DataType = s.Type;
+        def.Size = s.Size;
+        def.Required = s.Flags & Req;
+        def.FixedChar = s.Flags & Fixed;
+        def.Key = s.Flags & Key;
+        def.Origin = s.Flags & Origin;
+        def.Calculated = s.Flags & Calc;
+        ds->AddField(def);
+    }
+}
+
+void AddParams(SClientDataSet* ds, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        ds->Params().Add(QString::fromLatin1(n));
+}
+
+SClientDataSet* Remote(QObject* owner, const char* name, const char* provider)
+{
+    auto* ds = new SClientDataSet(owner);
+    ds->setObjectName(QString::fromLatin1(name));
+    ds->ProviderName = QString::fromLatin1(provider);
+    ds->RemoteServerName = ConnectionName;
+    ds->Company = 0;
+    ds->SAuditFields = true;
+    ds->StoreDefs = true;
+    return ds;
+}
+
+template <class T>
+T* Component(QObject* owner, const char* name)
+{
+    auto* c = new T(owner);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+}
+
+// The company chosen on the form, which the host keeps in the application
+// object's tag; the server's company columns are 16-bit.
+qint16 CompanyCode()
+{
+    return qint16(int(Application.Tag));
+}
+
+QString Field(TDataSet* ds, const char* name)
+{
+    return ds->FieldByName(QString::fromLatin1(name))->AsString();
+}
+
+// Display name: both parts trimmed, one blank between them, the whole left
+// as it is (a missing part leaves the blank at an end).
+QString JoinName(TDataSet* ds, const char* first, const char* second)
+{
+    return Trim(Field(ds, first)) + QLatin1Char(' ') + Trim(Field(ds, second));
+}
+
+} // namespace
+
+TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
+{
+    QryQbe = Remote(this, "QryQbe", "DtsPQbe");
+    QryQbe->SetCommandText(DRuZeduzSql::Qbe);
+    AddFields(QryQbe, {
+        {"COD_EMPR", Int16, 0, Req},
+        {"COD_EMPL", Float, 0, Req},
+        {"NOM_EMPL", Text, 25, Fixed},
+        {"APE_EMPL", Text, 40, Req | Fixed},
+    });
+
+    // The form gives it its statement (SessionHeaderStatement) before the first open.
+    QryFdDplse = Remote(this, "QryFdDplse", "DtsPFdDplse");
+    AddParams(QryFdDplse, {"P_COD_EMPR", "P_RMT_PARA", "P_RMT_PLCU", "P_FEC_SESI", "P_FEC_SESI", "P_COD_SESI",
+                           "P_ANO_CALE", "P_MES_CALE", "P_DIA_CALE"});
+    AddFields(QryFdDplse, {
+        {"RMT_PARA", Int16, 0, Req | Key | Origin},
+        {"RMT_PLCU", Int16, 0, Req | Key | Origin},
+        {"COD_SESI", Int32, 0, Req | Key | Origin},
+        {"NOM_SESI", Text, 100, Req | Fixed | Origin},
+        {"FEC_INIC", Stamp, 0, Req | Origin},
+        {"HOR_INIC", Stamp, 0, Req | Origin},
+        {"HOR_FINA", Stamp, 0, Req | Origin},
+        {"RES_PONS", Float, 0, Req | Origin},
+        {"TIP_FORM", Text, 1, Fixed | Origin},
+        {"ENT_EXPO", Float, 0, Origin},
+        {"LUG_SESI", Text, 255, Req | Fixed | Origin},
+        {"DtfNmbResp", Text, 80, Calc},
+        {"DtfNmbForm", Text, 65, Calc},
+        {"DtfDepResp", Text, 90, Calc},
+        {"DtfCarResp", Text, 60, Calc},
+        {"DtfRmtNive", Int32, 0, Calc},
+        {"DtfNmbCurso", Text, 100, Calc},
+        {"DtfCodCurso", Int32, 0, Calc},
+    });
+    QryFdDplse->AfterOpen = [this](TDataSet* ds) { QryFdDplseAfterOpen(ds); };
+    QryFdDplse->AfterScroll = [this](TDataSet* ds) { QryFdDplseAfterScroll(ds); };
+    QryFdDplse->OnCalcFields = [this](TDataSet* ds) { QryFdDplseCalcFields(ds); };
+
+    QryFdDplin = Remote(this, "QryFdDplin", "DtsPFdDplin");
+    AddParams(QryFdDplin, {"P_COD_EMPR", "P_RMT_PARA", "P_RMT_PLCU", "P_COD_SESI"});
+    AddFields(QryFdDplin, {
+        {"RMT_PARA", Int16, 0, Req},
+        {"RMT_PLCU", Int16, 0, Req},
+        {"COD_SESI", Int32, 0, Req},
+        {"TIP_ASIS", Text, 1, Req | Fixed},
+        {"IDE_NTIF", Float, 0, Req},
+        {"COD_ARBO", Int16, 0, 0},
+        {"IDE_ARBO", Text, 2, Fixed},
+        {"RMT_NIVE", Int32, 0, 0},
+        {"COD_EMIN", Int16, 0, 0},
+        {"COD_NIV1", Int32, 0, 0},
+        {"COD_NIV2", Int32, 0, 0},
+        {"COD_NIV3", Int32, 0, 0},
+        {"COD_NIV4", Int32, 0, 0},
+        {"DtfNmbAsis", Text, 128, Calc},
+        {"DtfNmbDepe", Text, 90, Calc},
+        {"DftApeAsis", Text, 100, Calc},
+        {"DtfNmbDepe1", Text, 90, Calc},
+    });
+    QryFdDplin->AfterOpen = [this](TDataSet* ds) { QryFdDplinAfterOpen(ds); };
+    QryFdDplin->OnCalcFields = [this](TDataSet* ds) { QryFdDplinCalcFields(ds); };
+
+    QryGnTerce = Remote(this, "QryGnTerce", "DtsPGnTerce");
+    AddParams(QryGnTerce, {"P_COD_EMPR", "P_COD_TERC"});
+    AddFields(QryGnTerce, {
+        {"COD_TERC", Float, 0, Req},
+        {"NOM_TERC", Text, 40, Req | Fixed},
+        {"APE_TERC", Text, 40, Req | Fixed},
+    });
+
+    // The server publishes this provider as "DstPBiEmple"; every use sets its statement.
+    QryBiEmple = Remote(this, "QryBiEmple", "DstPBiEmple");
+    AddParams(QryBiEmple, {"P_COD_EMPR", "P_COD_EMPL"});
+    AddFields(QryBiEmple, {
+        {"COD_EMPL", Float, 0, Req},
+        {"NOM_EMPL", Text, 25, Fixed},
+        {"APE_EMPL", Text, 40, Req | Fixed},
+    });
+
+    QryGnNivel = Remote(this, "QryGnNivel", "DtsPGnNivel");
+    AddParams(QryGnNivel, {"P_COD_EMPR", "P_COD_ARBO", "P_IDE_ARBO", "P_RMT_ANIV"});
+    AddFields(QryGnNivel, {
+        {"COD_NIVE", Int16, 0, Req},
+        {"NOM_NIVE", Text, 90, Req | Fixed},
+    });
+
+    frxRptRuZeduz = Component<zrep::TfrxReport>(this, "frxRptRuZeduz");
+
+    QryGnEmpre = Remote(this, "QryGnEmpre", "DtsPGnEmpre");
+    AddFields(QryGnEmpre, {
+        {"COD_EMPR", Int16, 0, Req | Key | Origin},
+        {"NOM_EMPR", Text, 80, Req | Fixed | Origin},
+        {"INI_EMPR", Text, 10, Req | Fixed | Origin},
+        {"NIT_EMPR", Float, 0, Req | Origin},
+        {"BMP_REPO", Blob, 0, Origin},
+    });
+
+    frxPDFExport = Component<zrep::TfrxPDFExport>(this, "frxPDFExport");
+    frxPDFExport->UseFileCache = true;
+    frxPDFExport->ShowProgress = true;
+    frxPDFExport->OverwritePrompt = false;
+    frxPDFExport->DataOnly = false;
+    frxPDFExport->PrintOptimized = false;
+    frxPDFExport->Outline = false;
+    frxPDFExport->Background = false;
+    frxPDFExport->HTMLTags = true;
+    frxPDFExport->Quality = 95;
+    frxPDFExport->Transparency = false;
+    frxPDFExport->Subject = ReportSubject;
+    frxPDFExport->Author = OrganisationName;
+    frxPDFExport->Creator = OrganisationName;
+    frxPDFExport->PdfA = false;
+
+    QryFdParam = Remote(this, "QryFdParam", "DtsPFdParam");
+    AddParams(QryFdParam, {"P_COD_EMPR", "P_RMT_PARA"});
+    AddFields(QryFdParam, {{"CUR_MUEM", Text, 1, Fixed}});
+
+    QryFdEntid = Remote(this, "QryFdEntid", "DtsPFdEntid");
+    AddParams(QryFdEntid, {"P_COD_EMPR"});
+    AddFields(QryFdEntid, {
+        {"COD_ENTI", Int16, 0, Req},
+        {"NOM_ENTI", Text, 60, Fixed},
+    });
+
+    frxDBDtsFdDplse = Component<zrep::TfrxDBDataset>(this, "frxDBDtsFdDplse");
+    frxDBDtsFdDplse->UserName = QStringLiteral("QryFdDplse");
+    frxDBDtsFdDplse->DataSet = QryFdDplse;
+    frxDBDtsFdDplse->FieldAliases = {
+        QStringLiteral("RMT_PARA"),   QStringLiteral("RMT_PLCU"),    QStringLiteral("COD_SESI"),
+        QStringLiteral("NOM_SESI"),   QStringLiteral("FEC_INIC"),    QStringLiteral("HOR_INIC"),
+        QStringLiteral("HOR_FINA"),   QStringLiteral("RES_PONS"),    QStringLiteral("TIP_FORM"),
+        QStringLiteral("ENT_EXPO"),   QStringLiteral("LUG_SESI"),    QStringLiteral("DtfNmbResp"),
+        QStringLiteral("DtfNmbForm"), QStringLiteral("DtfDepResp"),  QStringLiteral("DtfCarResp"),
+        QStringLiteral("DtfRmtNive"), QStringLiteral("DtfNmbCurso"), QStringLiteral("DtfCodCurso"),
+    };
+
+    // The report's attendee list is the local sorted copy, under the remote dataset's name.
+    frxDBDtsFdDplin = Component<zrep::TfrxDBDataset>(this, "frxDBDtsFdDplin");
+    frxDBDtsFdDplin->UserName = QStringLiteral("QryFdDplin");
+    frxDBDtsFdDplin->FieldAliases = {
+        QStringLiteral("RMT_PARA"), QStringLiteral("RMT_PLCU"), QStringLiteral("COD_SESI"),
+        QStringLiteral("TIP_ASIS"), QStringLiteral("IDE_NTIF"), QStringLiteral("COD_ARBO"),
+        QStringLiteral("IDE_ARBO"), QStringLiteral("RMT_NIVE"), QStringLiteral("COD_EMIN"),
+        QStringLiteral("NOM_ASIS"), QStringLiteral("NOM_DEPE"), QStringLiteral("APE_ASIS"),
+        QStringLiteral("NOM_DEP1"),
+    };
+
+    frxDBDtsGnEmpre = Component<zrep::TfrxDBDataset>(this, "frxDBDtsGnEmpre");
+    frxDBDtsGnEmpre->UserName = QStringLiteral("QryGnEmpre");
+    frxDBDtsGnEmpre->DataSet = QryGnEmpre;
+
+    RpFdDplin = Component<TClientDataSet>(this, "RpFdDplin");
+    AddFields(RpFdDplin, {
+        {"RMT_PARA", Int16, 0, Req},
+        {"RMT_PLCU", Int16, 0, Req},
+        {"COD_SESI", Int32, 0, Req},
+        {"TIP_ASIS", Text, 1, Req | Fixed},
+        {"IDE_NTIF", Float, 0, Req},
+        {"COD_ARBO", Int16, 0, 0},
+        {"IDE_ARBO", Text, 2, Fixed},
+        {"RMT_NIVE", Int32, 0, 0},
+        {"COD_EMIN", Int16, 0, 0},
+        {"NOM_ASIS", Text, 128, 0},
+        {"NOM_DEPE", Text, 90, 0},
+        {"APE_ASIS", Text, 100, 0},
+        {"NOM_DEP1", Text, 90, 0},
+    });
+    RpFdDplin->IndexFieldName = QStringLiteral("APE_ASIS");
+    RpFdDplin->CreateDataSet();
+    frxDBDtsFdDplin->DataSet = RpFdDplin;
+
+    for (zrep::TfrxDBDataset* ds : {frxDBDtsFdDplse, frxDBDtsFdDplin, frxDBDtsGnEmpre}) {
+        ds->CloseDataSource = false;
+        ds->BCDToCurrency = false;
+        frxRptRuZeduz->AddDataset(ds);
+    }
+    frxRptRuZeduz->PDFExport = frxPDFExport;
+    frxRptRuZeduz->OnGetValue = [this](const QString& name, QVariant& value) { frxRptRuZeduzGetValue(name, value); };
+    // The template is a resource of the plug-in; a build without it (the data
+    // module's own tests) still gets a working data module.
+    if (QFile::exists(TemplatePath))
+        frxRptRuZeduz->LoadFromFile(TemplatePath);
+}
+
+TDtmRuZeduz::~TDtmRuZeduz()
+{
+    // The datasets' handlers reach into siblings; none may run while the
+    // children are being deleted.
+    for (TDataSet* ds : findChildren<TDataSet*>()) {
+        ds->AfterOpen = nullptr;
+        ds->AfterScroll = nullptr;
+        ds->OnCalcFields = nullptr;
+    }
+}
+
+const QString& TDtmRuZeduz::SessionHeaderStatement(const QString& driver)
+{
+    return driver == QLatin1String("ORA") ? DRuZeduzSql::SessionHeaderOracle : DRuZeduzSql::SessionHeaderGeneral;
+}
+
+SClientDataSet* TDtmRuZeduz::QryAuxiliar() const
+{
+    if (qryAuxiliar_)
+        return qryAuxiliar_;
+    if (QObject* form = Application.FindComponent(FormName))
+        if (auto* q = form->findChild<SClientDataSet*>(QStringLiteral("QryAuxiliar")))
+            return q;
+    throw EDatabaseError(MsgNoAuxiliar);
+}
+
+QComboBox* TDtmRuZeduz::formCombo(const QString& name) const
+{
+    QObject* form = Application.FindComponent(FormName);
+    return form ? form->findChild<QComboBox*>(name) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Session header
+
+void TDtmRuZeduz::QryFdDplseAfterOpen(TDataSet*)
+{
+    openAttendees();
+}
+
+void TDtmRuZeduz::QryFdDplseAfterScroll(TDataSet*)
+{
+    openAttendees();
+}
+
+// On an empty header every field reads 0, which opens an empty attendee list.
+void TDtmRuZeduz::openAttendees()
+{
+    QryFdDplin->Close();
+    QryFdDplin->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(CompanyCode());
+    QryFdDplin->ParamByName(QStringLiteral("P_RMT_PARA"))
+        .SetAsSmallInt(qint16(QryFdDplse->FieldByName(QStringLiteral("RMT_PARA"))->AsInteger()));
+    QryFdDplin->ParamByName(QStringLiteral("P_RMT_PLCU"))
+        .SetAsSmallInt(qint16(QryFdDplse->FieldByName(QStringLiteral("RMT_PLCU"))->AsInteger()));
+    QryFdDplin->ParamByName(QStringLiteral("P_COD_SESI"))
+        .SetAsInteger(QryFdDplse->FieldByName(QStringLiteral("COD_SESI"))->AsInteger());
+    QryFdDplin->Open();
+}
+
+void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
+{
+    TDataSet* hdr = QryFdDplse;
+    auto field = [hdr](const char* name) { return hdr->FieldByName(QString::fromLatin1(name)); };
+    const qint16 company = CompanyCode();
+
+    TField* nmbForm = field("DtfNmbForm");
+    TField* nmbResp = field("DtfNmbResp");
+    TField* carResp = field("DtfCarResp");
+    TField* depResp = field("DtfDepResp");
+    nmbForm->SetAsString(QString());
+    nmbResp->SetAsString(QString());
+    carResp->SetAsString(QString());
+    depResp->SetAsString(QString());
+
+    // The responsible person's code is both a third-party and an employee code.
+    TField* resPons = field("RES_PONS");
+    if (!resPons->IsNull()) {
+        const double person = resPons->AsFloat();
+        QryGnTerce->Close();
+        QryGnTerce->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
+        QryGnTerce->ParamByName(QStringLiteral("P_COD_TERC")).SetAsFloat(person);
+        QryGnTerce->Open();
+        nmbResp->SetAsString(JoinName(QryGnTerce, "APE_TERC", "NOM_TERC"));
+
+        SClientDataSet* aux = QryAuxiliar();
+        aux->Close();
+        aux->SetCommandText(DRuZeduzSql::Position);
+        aux->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
+        aux->ParamByName(QStringLiteral("P_COD_EMPL")).SetAsFloat(person);
+        aux->Open();
+        depResp->SetAsString(Trim(Field(aux, "NOM_NIVE")));
+        carResp->SetAsString(Trim(Field(aux, "NOM_CARG")));
+        field("DtfRmtNive")->SetAsInteger(aux->FieldByName(QStringLiteral("RMT_NIVE"))->AsInteger());
+    }
+
+    const QString tipForm = field("TIP_FORM")->AsString();
+    TField* entExpo = field("ENT_EXPO");
+    if (!Trim(tipForm).isEmpty() && !entExpo->IsNull()) {
+        if (tipForm == QLatin1String("I")) {
+            QryFdParam->Close();
+            QryFdParam->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
+            QryFdParam->ParamByName(QStringLiteral("P_RMT_PARA"))
+                .SetAsSmallInt(qint16(field("RMT_PARA")->AsInteger()));
+            QryFdParam->Open();
+            // "S": the trainer may be an employee of any company.
+            const bool anyCompany = Field(QryFdParam, "CUR_MUEM") == QLatin1String("S");
+            QryBiEmple->Close();
+            QryBiEmple->SetCommandText(anyCompany ? DRuZeduzSql::EmployeeAnyCompany : DRuZeduzSql::Employee);
+            if (!anyCompany)
+                QryBiEmple->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
+            QryBiEmple->ParamByName(QStringLiteral("P_COD_EMPL")).SetAsFloat(entExpo->AsFloat());
+            QryBiEmple->Open();
+            nmbForm->SetAsString(JoinName(QryBiEmple, "APE_EMPL", "NOM_EMPL"));
+        } else if (QryFdEntid->Locate(QStringLiteral("COD_ENTI"), entExpo->AsInteger())) {
+            nmbForm->SetAsString(Trim(Field(QryFdEntid, "NOM_ENTI")));
+        }
+    }
+
+    SClientDataSet* aux = QryAuxiliar();
+    aux->Close();
+    aux->SetCommandText(DRuZeduzSql::Course);
+    aux->ParamByName(QStringLiteral("PSMCOD_EMPR")).SetAsSmallInt(company);
+    aux->ParamByName(QStringLiteral("PINRMT_PARA")).SetAsFloat(field("RMT_PARA")->AsFloat());
+    aux->ParamByName(QStringLiteral("PINRMT_PLCU")).SetAsFloat(field("RMT_PLCU")->AsFloat());
+    aux->Open();
+    field("DtfNmbCurso")->SetAsString(Trim(Field(aux, "NOM_CURS")));
+    // The code is text on the server ("0042"); the field converts it, empty to null.
+    field("DtfCodCurso")->SetAsString(Trim(Field(aux, "COD_CURS")));
+}
+
+// ---------------------------------------------------------------------------
+// Attendees
+
+void TDtmRuZeduz::QryFdDplinCalcFields(TDataSet* DataSet)
+{
+    auto field = [DataSet](const char* name) { return DataSet->FieldByName(QString::fromLatin1(name)); };
+    field("DtfNmbAsis")->SetAsString(QString());
+    field("DtfNmbDepe")->SetAsString(QString());
+
+    TField* ideNtif = field("IDE_NTIF");
+    if (!ideNtif->IsNull()) {
+        // Every lookup about the attendee runs in the attendee's own company.
+        auto lookUp = [&](SClientDataSet* ds, const QString* statement, const char* codeParam) {
+            ds->Close();
+            if (statement)
+                ds->SetCommandText(*statement);
+            ds->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(qint16(field("COD_EMIN")->AsInteger()));
+            ds->ParamByName(QString::fromLatin1(codeParam)).SetAsFloat(ideNtif->AsFloat());
+            ds->Open();
+        };
+        auto setName = [&](SClientDataSet* ds, const char* first, const char* second, const char* surname) {
+            field("DtfNmbAsis")->SetAsString(JoinName(ds, first, second));
+            field("DftApeAsis")->SetAsString(Trim(Field(ds, surname)));
+        };
+        // Kind letters are compared as stored: a lower-case letter is no kind.
+        if (field("TIP_ASIS")->AsString() == QLatin1String("E")) {
+            lookUp(QryBiEmple, &DRuZeduzSql::Employee, "P_COD_EMPL");
+            setName(QryBiEmple, "APE_EMPL", "NOM_EMPL", "APE_EMPL");
+        }
+        if (field("TIP_ASIS")->AsString() == QLatin1String("I")) {
+            lookUp(QryGnTerce, nullptr, "P_COD_TERC");
+            setName(QryGnTerce, "NOM_TERC", "APE_TERC", "APE_TERC");
+        }
+        if (field("TIP_ASIS")->AsString() == QLatin1String("F")) {
+            SClientDataSet* aux = QryAuxiliar();
+            lookUp(aux, &DRuZeduzSql::Family, "P_COD_FAMI");
+            setName(aux, "NOM_FAMI", "APE_FAMI", "APE_FAMI");
+        }
+        if (field("TIP_ASIS")->AsString() == QLatin1String("X")) {
+            SClientDataSet* aux = QryAuxiliar();
+            lookUp(aux, &DRuZeduzSql::SecondEmployee, "P_COD_EMPL");
+            setName(aux, "NOM_EMPL", "APE_EMPL", "APE_EMPL");
+        }
+    }
+    resolveUnits(DataSet);
+}
+
+void TDtmRuZeduz::resolveUnits(TDataSet* attendee)
+{
+    auto integer = [attendee](const char* name) {
+        return attendee->FieldByName(QString::fromLatin1(name))->AsInteger();
+    };
+    TUnitClimb::Input in;
+    in.Depth = integer("COD_NIV1");
+    in.L2 = integer("COD_NIV2");
+    in.L3 = integer("COD_NIV3");
+    in.L4 = integer("COD_NIV4");
+    in.Node = integer("RMT_NIVE");
+    const qint16 company = qint16(integer("COD_EMIN"));
+    const qint16 tree = qint16(integer("COD_ARBO"));
+    const QString treeId = attendee->FieldByName(QStringLiteral("IDE_ARBO"))->AsString();
+
+    auto lookup = [&](TUnitClimb::Lookup kind, int level, int node) {
+        using L = TUnitClimb::Lookup;
+        SClientDataSet* aux = QryAuxiliar();
+        aux->Close();
+        aux->SetCommandText(kind == L::NodeAtLevel ? DRuZeduzSql::NodeAtLevel
+                            : kind == L::Node      ? DRuZeduzSql::Node
+                                                   : DRuZeduzSql::NodeNameAtLevel);
+        aux->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
+        aux->ParamByName(QStringLiteral("P_COD_ARBO")).SetAsSmallInt(tree);
+        aux->ParamByName(QStringLiteral("P_IDE_ARBO")).SetAsString(treeId);
+        if (kind != L::Node)
+            aux->ParamByName(QStringLiteral("P_COD_NIVE")).SetAsInteger(level);
+        aux->ParamByName(QStringLiteral("P_RMT_ANIV")).SetAsInteger(node);
+        aux->Open();
+        TUnitClimb::Found found;
+        found.Name = Trim(Field(aux, "NOM_NIVE"));
+        if (kind != L::NodeNameAtLevel)
+            found.Above = aux->FieldByName(QStringLiteral("RMT_ANTE"))->AsInteger();
+        return found;
+    };
+
+    const TUnitClimb::Result units = TUnitClimb::Resolve(in, lookup);
+    if (units.Unit)
+        attendee->FieldByName(QStringLiteral("DtfNmbDepe"))->SetAsString(*units.Unit);
+    if (units.SubUnit)
+        attendee->FieldByName(QStringLiteral("DtfNmbDepe1"))->SetAsString(*units.SubUnit);
+}
+
+// Moving to a row computes its calculated fields, so the copy carries the
+// derived names; RpFdDplin orders the rows itself.
+void TDtmRuZeduz::QryFdDplinAfterOpen(TDataSet* DataSet)
+{
+    auto src = [DataSet](const char* name) { return DataSet->FieldByName(QString::fromLatin1(name)); };
+    auto dst = [this](const char* name) { return RpFdDplin->FieldByName(QString::fromLatin1(name)); };
+
+    RpFdDplin->EmptyDataSet();
+    DataSet->First();
+    while (!DataSet->Eof()) {
+        RpFdDplin->Insert();
+        dst("RMT_PARA")->SetAsInteger(src("RMT_PARA")->AsInteger());
+        dst("RMT_PLCU")->SetAsInteger(src("RMT_PLCU")->AsInteger());
+        dst("COD_SESI")->SetAsInteger(src("COD_SESI")->AsInteger());
+        dst("TIP_ASIS")->SetAsString(src("TIP_ASIS")->AsString());
+        dst("IDE_NTIF")->SetAsFloat(src("IDE_NTIF")->AsFloat());
+        dst("COD_ARBO")->SetAsInteger(src("COD_ARBO")->AsInteger());
+        dst("IDE_ARBO")->SetAsString(src("IDE_ARBO")->AsString());
+        dst("RMT_NIVE")->SetAsInteger(src("RMT_NIVE")->AsInteger());
+        dst("COD_EMIN")->SetAsInteger(src("COD_EMIN")->AsInteger());
+        dst("NOM_ASIS")->SetAsString(src("DtfNmbAsis")->AsString());
+        dst("NOM_DEPE")->SetAsString(src("DtfNmbDepe")->AsString());
+        dst("APE_ASIS")->SetAsString(src("DftApeAsis")->AsString());
+        dst("NOM_DEP1")->SetAsString(src("DtfNmbDepe1")->AsString());
+        RpFdDplin->Post();
+        DataSet->Next();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Report
+
+void TDtmRuZeduz::frxRptRuZeduzGetValue(const QString& VarName, QVariant& Value)
+{
+    if (VarName == QLatin1String("gStObsErva"))
+        Value = gStObsErva;
+    if (VarName == QLatin1String("gDtFecSesi"))
+        Value = gDtFecSesi;
+    // The hours are read from the form each time: the user may change them
+    // between two runs of the same report.
+    if (VarName == QLatin1String("gStHorInic")) {
+        QComboBox* cmb = formCombo(QStringLiteral("cmbHorInic"));
+        Value = cmb ? cmb->currentText() : QString();
+    }
+    if (VarName == QLatin1String("gStHorFina")) {
+        QComboBox* cmb = formCombo(QStringLiteral("cmbHorFina"));
+        Value = cmb ? cmb->currentText() : QString();
+    }
+}
