@@ -212,7 +212,17 @@ protected:
     bool inCalc_ = false;
     QVector<QVariant> calc_;  // calculated values of the current row
     QVector<QVariant>* editRow_ = nullptr;
+
+    void checkActive() const;
+    void buildFields(const Result& r);
+    void removeCreatedFields();
 };
+
+// Converts `v` to what a field of `def` holds: int for the integers, double,
+// QDateTime, QString (cut to Size, blank-filled when FixedChar) or QByteArray;
+// a null stays null. A text for a number goes through the class library's
+// conversion (empty text gives null) and raises EConvertError when invalid.
+QVariant CoerceFieldValue(const QVariant& v, const TFieldDef& def);
 
 // The in-memory table of the class library: open from creation, rows inserted
 // and posted by the program, kept in ascending order of IndexFieldName as the
@@ -231,6 +241,10 @@ public:
 
 protected:
     Result InternalOpen() override;
+
+private:
+    int insertPosition(const QVector<QVariant>& row) const;
+    QVector<QVariant> pending_;
 };
 
 class TDataServer;
@@ -313,4 +327,5 @@ signals:
 private:
     TDataSet* dataSet_ = nullptr;
     QMetaObject::Connection conn_;
+    QMetaObject::Connection gone_;
 };

@@ -1,0 +1,110 @@
+#include "DataSet.h"
+
+#include "Exceptions.h"
+
+#include <QCollator>
+#include <QLocale>
+
+namespace {
+
+// Text keys sort as the Spanish locale does: accented vowels with their
+// letter, Ñ after N.
+const QCollator& spanishCollator()
+{
+    static const QCollator c(QLocale(QLocale::Spanish, QLocale::Spain));
+    return c;
+}
+
+int compareKeys(const QVariant& a, const QVariant& b, TFieldType type)
+{
+    if (a.isNull() || b.isNull()) return int(!a.isNull()) - int(!b.isNull());
+    switch (type) {
+    case TFieldType::String:
+        return spanishCollator().compare(a.toString(), b.toString());
+    case TFieldType::DateTime: {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case TFieldType::Blob:
+        return a.toByteArray().compare(b.toByteArray());
+    default: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    }
+}
+
+} // namespace
+
+TClientDataSet::TClientDataSet(QObject* parent) : TDataSet(parent) {}
+
+TDataSet::Result TClientDataSet::InternalOpen()
+{
+    Result r;
+    for (TField* f : fields_) {
+        if (f->Calculated()) continue;
+        r.Columns.append({f->FieldName(), f->DataType(), f->Size(), f->Def().FixedChar});
+    }
+    return r;
+}
+
+void TClientDataSet::CreateDataSet()
+{
+    Close();
+    Open();
+    writable_ = true;
+}
+
+void TClientDataSet::EmptyDataSet()
+{
+    checkActive();
+    editRow_ = nullptr;
+    rows_.clear();
+    calc_.clear();
+    current_ = -1;
+    eof_ = bof_ = true;
+    notify();
+}
+
+void TClientDataSet::Insert()
+{
+    checkActive();
+    if (!writable_)
+        throw EDatabaseError(QStringLiteral("%1: No se pueden insertar filas en este conjunto de datos").arg(objectName()));
+    if (editRow_) Post();
+    pending_ = QVector<QVariant>(fields_.size());
+    editRow_ = &pending_;
+}
+
+int TClientDataSet::insertPosition(const QVector<QVariant>& row) const
+{
+    const TField* key = IndexFieldName.isEmpty() ? nullptr : FindField(IndexFieldName);
+    if (!key) return int(rows_.size());
+    // After every row whose key is not greater: equal keys keep arrival order.
+    int lo = 0, hi = int(rows_.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (compareKeys(rows_[mid][key->Index()], row[key->Index()], key->DataType()) <= 0) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+void TClientDataSet::Post()
+{
+    if (!editRow_) return;
+    QVector<QVariant> row = std::move(pending_);
+    editRow_ = nullptr;
+    const int pos = insertPosition(row);
+    rows_.insert(pos, std::move(row));
+    current_ = pos;
+    bof_ = eof_ = false;
+    recalc();
+    notify();
+}
+
+void TClientDataSet::Cancel()
+{
+    editRow_ = nullptr;
+    pending_.clear();
+}

@@ -1,0 +1,274 @@
+#include "DataServer.h"
+
+#include "ConnInfo.h"
+#include "Exceptions.h"
+#include "NamedSql.h"
+#include "Providers.h"
+#include "SchemaCatalogue.h"
+#include "Strings.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <atomic>
+#include <unordered_map>
+
+namespace {
+
+struct Prepared {
+    TNamedSql Sql;
+    std::unique_ptr<QSqlQuery> Query;
+};
+
+struct QStringHash {
+    size_t operator()(const QString& s) const noexcept { return qHash(s); }
+};
+
+TFieldType typeOfDriverValue(QMetaType t)
+{
+    switch (t.id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return TFieldType::Smallint;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return TFieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TFieldType::Float;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return TFieldType::DateTime;
+    case QMetaType::QByteArray:
+        return TFieldType::Blob;
+    default:
+        return TFieldType::String;
+    }
+}
+
+QString driverText(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    const QString d = e.driverText().trimmed();
+    if (t.isEmpty()) t = d;
+    else if (!d.isEmpty() && !t.contains(d)) t += QStringLiteral(" (") + d + u')';
+    return t.isEmpty() ? QStringLiteral("error desconocido") : t;
+}
+
+} // namespace
+
+struct TDataServer::Impl {
+    SDCOMConnection::Params params;
+    QString connName;
+    QString secret;  // the password actually used, to keep it out of messages
+    bool sqlite = false;
+    QSqlDatabase db;
+    std::unordered_map<QString, Prepared, QStringHash> cache;
+
+    [[noreturn]] void fail(const QString& what, const QString& detail) const
+    {
+        QString m = detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
+        throw EDatabaseError(ScrubSecret(m, secret));
+    }
+
+    void openSqlite();
+    void openPg();
+};
+
+void TDataServer::Impl::openSqlite()
+{
+    sqlite = true;
+    const QString path = params.Server;
+    if (path.isEmpty()) fail(QStringLiteral("No se indicó el archivo de la base de datos SQLite"), {});
+    const QFileInfo fi(path);
+    // Opening never creates a database: a mistyped path must not leave an
+    // empty file behind that then looks like a database without tables.
+    if (!fi.exists()) fail(QStringLiteral("No existe el archivo de base de datos SQLite «%1»").arg(path), {});
+    if (!fi.isFile()) fail(QStringLiteral("«%1» no es un archivo de base de datos SQLite").arg(path), {});
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        fail(QStringLiteral("El controlador QSQLITE de Qt no está instalado"), {});
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
+    db.setDatabaseName(QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                       QStringLiteral("?mode=rw"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        fail(QStringLiteral("No se pudo abrir la base de datos SQLite «%1»").arg(path), driverText(db.lastError()));
+    // SQLite reads the header lazily; a file that is no database fails here,
+    // at open, instead of at the first statement of a user's action.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
+        fail(QStringLiteral("El archivo «%1» no es una base de datos SQLite válida").arg(path),
+             driverText(probe.lastError()));
+}
+
+void TDataServer::Impl::openPg()
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        fail(QStringLiteral("El controlador QPSQL de Qt no está instalado"), {});
+    TConnInfo info;
+    try {
+        info = ParseConnInfo(params.Server);
+    } catch (const Exception& e) {
+        fail(QStringLiteral("Cadena de conexión PostgreSQL no válida"), e.Message());
+    }
+    secret = params.Password.isEmpty() ? info.Password : params.Password;
+    db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connName);
+    if (!info.Host.isEmpty()) db.setHostName(info.Host);
+    if (info.Port > 0) db.setPort(info.Port);
+    db.setDatabaseName(info.DbName);
+    db.setUserName(info.User.isEmpty() ? params.User : info.User);
+    db.setPassword(secret);
+    db.setConnectOptions(info.Options.join(u';'));
+    if (!db.open())
+        fail(QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1)").arg(info.Shown),
+             driverText(db.lastError()));
+}
+
+TDataServer::TDataServer(const SDCOMConnection::Params& params) : d(std::make_unique<Impl>())
+{
+    static std::atomic<int> counter{0};
+    d->params = params;
+    d->secret = params.Password;
+    d->connName = QStringLiteral("zdata-%1").arg(++counter);
+    try {
+        const QString protocol = params.Protocol.trimmed().toUpper();
+        if (protocol == u"SQLITE") d->openSqlite();
+        else if (protocol == u"PG") d->openPg();
+        else d->fail(QStringLiteral("Protocolo de base de datos no admitido: «%1»").arg(params.Protocol), {});
+    } catch (...) {
+        d->db = QSqlDatabase();
+        if (QSqlDatabase::contains(d->connName)) QSqlDatabase::removeDatabase(d->connName);
+        throw;
+    }
+}
+
+TDataServer::~TDataServer()
+{
+    d->cache.clear();
+    d->db.close();
+    d->db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(d->connName);
+}
+
+QSqlDatabase& TDataServer::Database()
+{
+    return d->db;
+}
+
+TDataServer::Result TDataServer::Execute(const QString& provider, const QString& commandText,
+                                         const QVector<Binding>& params)
+{
+    const TProvider* p = FindProvider(provider);
+    if (!p) d->fail(QStringLiteral("El servidor de datos no tiene el proveedor «%1»").arg(provider), {});
+    const QString sql = p->Statement ? QString::fromLatin1(p->Statement) : commandText;
+    if (Trim(sql).isEmpty())
+        d->fail(QStringLiteral("El proveedor «%1» no recibió ninguna sentencia SQL").arg(provider), {});
+
+    auto it = d->cache.find(sql);
+    if (it == d->cache.end()) {
+        Prepared prep;
+        prep.Sql = ParseNamedSql(sql);
+        prep.Query = std::make_unique<QSqlQuery>(d->db);
+        prep.Query->setForwardOnly(true);
+        if (!prep.Query->prepare(prep.Sql.Positional))
+            d->fail(QStringLiteral("Error al preparar la sentencia del proveedor «%1»").arg(provider),
+                    driverText(prep.Query->lastError()));
+        ++stats_.Prepared;
+        it = d->cache.emplace(sql, std::move(prep)).first;
+    }
+    Prepared& prep = it->second;
+    QSqlQuery& q = *prep.Query;
+
+    // Each marker takes the value of the first parameter of its name, so a
+    // name repeated in the text is assigned once and bound everywhere.
+    QVector<QVariant> values;
+    values.reserve(prep.Sql.Names.size());
+    for (const QString& name : prep.Sql.Names) {
+        QVariant v;
+        for (const Binding& b : params)
+            if (b.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                v = b.Value;
+                break;
+            }
+        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            // The stored form of date-times; PostgreSQL reads the untyped
+            // literal as the TIMESTAMP of the column it is compared with.
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+            v = dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+        } else if (d->sqlite && v.typeId() == QMetaType::QString) {
+            // Values of fixed-width fields arrive blank-filled; PostgreSQL
+            // ignores trailing blanks when comparing with CHAR(n), SQLite
+            // does not, so they are dropped here.
+            v = TrimRight(v.toString());
+        }
+        values.append(v);
+    }
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+    if (OnStatement) OnStatement(sql, values);
+
+    ++stats_.Executed;
+    if (!q.exec()) {
+        const QString detail = driverText(q.lastError());
+        // A failed statement may have lost its server-side preparation.
+        d->cache.erase(it);
+        d->fail(QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»").arg(provider), detail);
+    }
+
+    Result r;
+    const QSqlRecord rec = q.record();
+    QVector<bool> typed(rec.count(), true);
+    for (int i = 0; i < rec.count(); ++i) {
+        QString name = rec.fieldName(i);
+        if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) name = name.mid(dot + 1);
+        Column c;
+        c.Name = name.toUpper();
+        if (const TSchemaColumn* sc = TSchemaCatalogue::Instance().Find(c.Name)) {
+            c.Type = sc->Type;
+            c.Size = sc->Size;
+            c.FixedChar = sc->FixedChar;
+        } else if (rec.field(i).metaType().isValid()) {
+            c.Type = typeOfDriverValue(rec.field(i).metaType());
+        } else {
+            typed[i] = false;
+        }
+        r.Columns.append(c);
+    }
+    try {
+        while (q.next()) {
+            QVector<QVariant> row(rec.count());
+            for (int i = 0; i < rec.count(); ++i) {
+                QVariant v = q.value(i);
+                if (!typed[i] && !v.isNull()) {
+                    // An expression column of SQLite: the first value decides.
+                    r.Columns[i].Type = typeOfDriverValue(v.metaType());
+                    typed[i] = true;
+                }
+                TFieldDef def;
+                def.DataType = r.Columns[i].Type;
+                def.Size = r.Columns[i].Size;
+                def.FixedChar = r.Columns[i].FixedChar;
+                row[i] = CoerceFieldValue(v, def);
+            }
+            r.Rows.append(std::move(row));
+        }
+    } catch (const Exception& e) {
+        q.finish();
+        d->fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), e.Message());
+    }
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
+        const QString detail = driverText(q.lastError());
+        q.finish();
+        d->fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), detail);
+    }
+    q.finish();
+    return r;
+}

@@ -1,0 +1,42 @@
+#include "NamedSql.h"
+
+namespace {
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+}
+
+TNamedSql ParseNamedSql(const QString& text)
+{
+    TNamedSql out;
+    out.Positional.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            // A doubled quote inside a literal closes and reopens it, which
+            // copies the same characters: no special case needed.
+            const qsizetype end = text.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? n : end + 1;
+            out.Positional += QStringView(text).mid(i, stop - i);
+            i = stop;
+        } else if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
+            const qsizetype end = text.indexOf(u'\n', i);
+            const qsizetype stop = end < 0 ? n : end;
+            out.Positional += QStringView(text).mid(i, stop - i);
+            i = stop;
+        } else if (c == u':' && i + 1 < n && text[i + 1] == u':') {
+            out.Positional += QStringLiteral("::");
+            i += 2;
+        } else if (c == u':' && i + 1 < n && isNameChar(text[i + 1])) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(text[j])) ++j;
+            out.Names << text.mid(i + 1, j - i - 1);
+            out.Positional += u'?';
+            i = j;
+        } else {
+            out.Positional += c;
+            ++i;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The colon-prefixed parameter names of a statement text, and the same text
+// with each of them replaced by a positional marker "?".
+//
+// Names inside quoted literals ('...', "...") and comments ("-- ...") are not
+// parameters, nor is the cast operator "::". A name that occurs twice is
+// listed twice, in order of appearance.
+#include <QString>
+#include <QStringList>
+
+struct TNamedSql {
+    QString Positional;  // the text with every parameter replaced by "?"
+    QStringList Names;   // one entry per marker, in order
+};
+
+TNamedSql ParseNamedSql(const QString& text);

@@ -1,0 +1,43 @@
+#include "Providers.h"
+
+#include <iterator>
+
+namespace {
+
+const TProvider providers[] = {
+    {"DtsPQbe", nullptr},
+    {"DtsPFdDplse", nullptr},
+    {"DstPBiEmple", nullptr},
+    {"DtsPTemporal", nullptr},
+    {"DtsPAuxiliar", nullptr},
+    // Attendees in a fixed order (kind, then number), so that attendees with
+    // equal surnames come out the same way on every driver.
+    {"DtsPFdDplin",
+     " SELECT RMT_PARA, RMT_PLCU, COD_SESI, TIP_ASIS, IDE_NTIF, COD_ARBO, IDE_ARBO, RMT_NIVE, COD_EMIN,"
+     " COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4  FROM FD_DPLIN  WHERE (COD_EMPR = :P_COD_EMPR) AND"
+     "  (RMT_PARA = :P_RMT_PARA) AND  (RMT_PLCU = :P_RMT_PLCU) AND  (COD_SESI = :P_COD_SESI)"
+     "  ORDER BY TIP_ASIS, IDE_NTIF "},
+    {"DtsPGnTerce",
+     " SELECT COD_TERC, NOM_TERC, APE_TERC  FROM GN_TERCE  WHERE (COD_EMPR = :P_COD_EMPR) AND"
+     "  (COD_TERC = :P_COD_TERC) "},
+    {"DtsPGnNivel",
+     " SELECT N.COD_NIVE COD_NIVE, N.NOM_NIVE NOM_NIVE  FROM GN_NIVEL N, GN_ANIVE A  WHERE"
+     " (N.COD_EMPR = A.COD_EMPR) AND  (N.COD_ARBO = A.COD_ARBO) AND  (N.IDE_ARBO = A.IDE_ARBO) AND"
+     "  (N.COD_NIVE = A.COD_NIVE) AND  (N.NUM_NIVE = A.NUM_NIVE) AND  (N.IDE_NIVE = A.IDE_NIVE) AND"
+     "  (A.COD_EMPR = :P_COD_EMPR) AND  (A.COD_ARBO = :P_COD_ARBO) AND  (A.IDE_ARBO = :P_IDE_ARBO) AND"
+     "  (A.RMT_ANIV = :P_RMT_ANIV) "},
+    {"DtsPGnEmpre", " SELECT COD_EMPR, NOM_EMPR, INI_EMPR, NIT_EMPR, BMP_REPO  FROM GN_EMPRE  ORDER BY COD_EMPR "},
+    {"DtsPFdParam",
+     " SELECT COD_EMPR, RMT_PARA, CUR_MUEM  FROM FD_PARAM  WHERE (COD_EMPR = :P_COD_EMPR) AND"
+     "  (RMT_PARA = :P_RMT_PARA) "},
+    {"DtsPFdEntid", " SELECT COD_ENTI, NOM_ENTI  FROM FD_ENTID  WHERE (COD_EMPR = :P_COD_EMPR)  ORDER BY COD_ENTI "},
+};
+
+} // namespace
+
+const TProvider* FindProvider(const QString& name)
+{
+    for (const TProvider& p : providers)
+        if (name.compare(QLatin1String(p.Name), Qt::CaseInsensitive) == 0) return &p;
+    return nullptr;
+}
