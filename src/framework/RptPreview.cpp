@@ -1,0 +1,37 @@
+#include "RptPreview.h"
+
+#include "Report.h"
+
+namespace {
+TRptPreviewArrangement& current()
+{
+    static TRptPreviewArrangement arrangement;
+    return arrangement;
+}
+} // namespace
+
+void SetRptPreviewArrangement(TRptPreviewArrangement arrangement)
+{
+    current() = std::move(arrangement);
+}
+
+const TRptPreviewArrangement& RptPreviewArrangement()
+{
+    return current();
+}
+
+void AssignRptPreview(const QList<QObject*>& components)
+{
+    for (QObject* c : components) {
+        if (!c) continue;
+        QList<zrep::TfrxReport*> reports = c->findChildren<zrep::TfrxReport*>();
+        if (auto* self = qobject_cast<zrep::TfrxReport*>(c)) reports.prepend(self);
+        // The arrangement is read when a report is shown, so a host may change
+        // it after the plug-in has loaded.
+        for (zrep::TfrxReport* r : reports)
+            r->PreviewArrangement = [](zrep::TfrxReport& report) {
+                if (const auto& a = RptPreviewArrangement()) a(report);
+                else report.PreviewArrangement = nullptr, report.ShowReport(false);
+            };
+    }
+}

@@ -1,0 +1,164 @@
+#include "TFrmFormaProcesos.h"
+
+#include "Application.h"
+#include "DataSet.h"
+#include "Dispatch.h"
+#include "RptPreview.h"
+#include "Strings.h"
+#include "TZFDBQbe.h"
+#include "TZNotas.h"
+#include "TZPField.h"
+#include "Ugnproce.h"
+#include "ZafrelLogo.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+const QString kProviderEmpresas = QStringLiteral("DtsPGnEmpre");
+const QString kProviderAuxiliar = QStringLiteral("DtsPAuxiliar");
+
+QFrame* panel(QWidget* parent, const char* name, const QRect& geometry, QFrame::Shadow shadow = QFrame::Raised)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setFrameShape(QFrame::StyledPanel);
+    p->setFrameShadow(shadow);
+    p->setGeometry(geometry);
+    return p;
+}
+
+} // namespace
+
+TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent)
+{
+    // Client area of 743 pixels at 96 dpi; the derived form's controls sit in
+    // PnlCliente, under the company band.
+    resize(743, 446);
+
+    GridPanel1 = panel(this, "GridPanel1", QRect(0, 0, 743, 61));
+    PnlMenu = panel(GridPanel1, "PnlMenu", QRect(0, 0, 556, 61));
+    PnlZafrel = panel(GridPanel1, "PnlZafrel", QRect(557, 0, 186, 61));
+    ImgZafrel = new QLabel(PnlZafrel);
+    ImgZafrel->setObjectName(QStringLiteral("ImgZafrel"));
+    ImgZafrel->setGeometry(2, 2, 181, 57);
+    ImgZafrel->setPixmap(ZafrelLogo(QSize(181, 57)));
+    ImgZafrel->setScaledContents(true);
+
+    LblEmpresa = new QLabel(QStringLiteral("Empresa"), PnlMenu);
+    LblEmpresa->setObjectName(QStringLiteral("LblEmpresa"));
+    LblEmpresa->setGeometry(32, 8, 200, 14);
+    cmbEmpresa = new QComboBox(PnlMenu);
+    cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
+    cmbEmpresa->setGeometry(32, 24, 420, 22);
+
+    PnlCliente = panel(this, "PnlCliente", QRect(0, 61, 743, 345), QFrame::Plain);
+    PnlCliente->setFrameShape(QFrame::NoFrame);
+    PnlOkCancel = panel(PnlCliente, "PnlOkCancel", QRect(230, 298, 283, 43));
+    BitBtnAcepta = new QPushButton(QStringLiteral("&Aceptar"), PnlOkCancel);
+    BitBtnAcepta->setObjectName(QStringLiteral("BitBtnAcepta"));
+    BitBtnAcepta->setGeometry(81, 6, 121, 31);
+
+    Panel3 = panel(this, "Panel3", QRect(0, 406, 743, 40));
+    PnlStatus = new QLabel(Panel3);
+    PnlStatus->setObjectName(QStringLiteral("PnlStatus"));
+    PnlStatus->setGeometry(7, 2, 729, 18);
+    ProgressBar1 = new QProgressBar(Panel3);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(8, 22, 727, 14);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setValue(0);
+
+    DCOMCnction = new SDCOMConnection(this);
+    DCOMCnction->setObjectName(QStringLiteral("DCOMCnction"));
+
+    QryAuxiliar = new SClientDataSet(this);
+    QryAuxiliar->setObjectName(QStringLiteral("QryAuxiliar"));
+    QryAuxiliar->ProviderName = kProviderAuxiliar;
+    QryAuxiliar->RemoteServer = DCOMCnction;
+
+    DtsQbe = new TDataSource(this);
+    DtsQbe->setObjectName(QStringLiteral("DtsQbe"));
+    ZFDBQbe1 = new TZFDBQbe(this);
+    ZFDBQbe1->setObjectName(QStringLiteral("ZFDBQbe1"));
+    ZFDBQbe1->hide();
+
+    NotasZafrel = new TZNotas(this);
+    NotasZafrel->setObjectName(QStringLiteral("NotasZafrel"));
+
+    connect(cmbEmpresa, &QComboBox::currentIndexChanged, this, Guarded([this] { cmbEmpresaChange(cmbEmpresa); }));
+    connect(BitBtnAcepta, &QPushButton::clicked, this, Guarded([this] { BitBtnAceptaClick(BitBtnAcepta); }));
+}
+
+TFrmFormaProcesos::~TFrmFormaProcesos() = default;
+
+void TFrmFormaProcesos::DoCreate()
+{
+    FormCreate(this);
+}
+
+void TFrmFormaProcesos::FormCreate(QObject*)
+{
+    gStDriver = DriverForProtocol(gStProtocolo);
+    DCOMCnction->SetParams({gStProtocolo, gStParSrv, gStParUsu, gStParPas});
+    for (TZPField* lookup : findChildren<TZPField*>()) lookup->RemoteServer = DCOMCnction;
+    fillCompanies();
+    selectSessionCompany();
+}
+
+void TFrmFormaProcesos::cmbEmpresaChange(QObject*)
+{
+    if (cmbEmpresa->currentIndex() >= 0) Application.Tag = cmbEmpresa->currentData().toInt();
+}
+
+void TFrmFormaProcesos::BitBtnAceptaClick(QObject*) {}
+
+void TFrmFormaProcesos::CambiarTamano(int width, int height)
+{
+    resize(width, height);
+}
+
+void TFrmFormaProcesos::CambiarAltura(int height)
+{
+    resize(width(), height);
+}
+
+void TFrmFormaProcesos::PqAsignarRptPreview(const QList<QObject*>& components)
+{
+    AssignRptPreview(components);
+}
+
+void TFrmFormaProcesos::fillCompanies()
+{
+    SClientDataSet companies;
+    companies.ProviderName = kProviderEmpresas;
+    companies.RemoteServer = DCOMCnction;
+    companies.Open();
+    QSignalBlocker block(cmbEmpresa);
+    cmbEmpresa->clear();
+    for (companies.First(); !companies.Eof(); companies.Next()) {
+        const int code = companies.FieldByName(QStringLiteral("COD_EMPR"))->AsInteger();
+        const QString name = Trim(companies.FieldByName(QStringLiteral("NOM_EMPR"))->AsString());
+        cmbEmpresa->addItem(QStringLiteral("%1 - %2").arg(code).arg(name), code);
+    }
+}
+
+void TFrmFormaProcesos::selectSessionCompany()
+{
+    // The host's company; a text that is no number selects the first company.
+    bool ok = false;
+    const int code = Trim(gStParEmp).toInt(&ok);
+    int index = ok ? cmbEmpresa->findData(code) : 0;
+    if (ok) Application.Tag = code;
+    {
+        QSignalBlocker block(cmbEmpresa);
+        cmbEmpresa->setCurrentIndex(index);
+    }
+    // The same handler a user's choice runs, so the derived form's company
+    // datasets are open before the first Accept.
+    cmbEmpresaChange(cmbEmpresa);
+}

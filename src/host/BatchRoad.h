@@ -1,0 +1,11 @@
+#pragma once
+// The user's road without a screen: load the plug-in, choose the company,
+// type the date, run the course lookup and accept the given session, choose
+// the hours, type the observations and press Accept. The host's preview
+// arrangement writes the prepared report to a PDF file instead of showing it.
+#include "CommandLine.h"
+#include "ModuleLoader.h"
+
+// Returns the process exit code: 0 when the PDF was written, 1 with the
+// system's own message on standard error otherwise.
+int RunBatchRoad(const THostOptions& options, const TConnectionArgs& connection);

@@ -1,0 +1,34 @@
+#pragma once
+// The command line of zhost:
+//   zhost [--db FILE | --pg CONNINFO] [--empresa N]        the host window with the plug-in
+//   zhost initdb (--db FILE | --pg CONNINFO) [--demo]      create the schema, optionally with demo data
+//   zhost report (--db FILE | --pg CONNINFO) --empresa N --fecha DD/MM/YYYY
+//                --parametro N --secuencial N --sesion N
+//                [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXT]
+//                --pdf FILE                               the user's road without a screen
+// The password never comes from the command line: PGPASSWORD, or the host asks.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct THostOptions {
+    enum class Command { Window, InitDb, Report, Help } command = Command::Window;
+    QString db;   // SQLite file
+    QString pg;   // PostgreSQL connection string
+    QString empresa = QStringLiteral("1");
+    bool demo = false;
+    QString fecha;
+    QString parametro;
+    QString secuencial;
+    QString sesion;
+    std::optional<QString> horaInicial;
+    std::optional<QString> horaFinal;
+    QString observaciones;
+    QString pdf;
+};
+
+// Parses the arguments after the program name. Returns the options, or sets
+// `error` to a Spanish usage message.
+std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& error);
+
+extern const char* const kHelpText;

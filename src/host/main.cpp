@@ -1,0 +1,146 @@
+// zhost: a small stand-in for the suite's host application. It loads the
+// plug-in through its exports and embeds its form, creates databases, and
+// walks the report road without a screen.
+#include "Application.h"
+#include "BatchRoad.h"
+#include "CommandLine.h"
+#include "DataSet.h"
+#include "DatabaseSetup.h"
+#include "Exceptions.h"
+#include "HostWindow.h"
+#include "ModuleLoader.h"
+#include "Password.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTranslator>
+#include <cstdio>
+
+namespace {
+
+void printLine(const QString& s)
+{
+    std::fprintf(stderr, "%s\n", s.toUtf8().constData());
+}
+
+// The user a PostgreSQL connection string names, else PGUSER.
+QString userOf(const QString& conninfo)
+{
+    static const QRegularExpression user(QStringLiteral("(?:^|\\s)user\\s*=\\s*'?([^\\s']+)"));
+    const QRegularExpressionMatch m = user.match(conninfo);
+    return m.hasMatch() ? m.captured(1) : qEnvironmentVariable("PGUSER");
+}
+
+TConnectionArgs connectionFor(const THostOptions& o, bool windowed)
+{
+    TConnectionArgs c;
+    c.empresa = o.empresa;
+    if (!o.pg.isEmpty()) {
+        c.protocolo = QStringLiteral("PG");
+        c.servidor = o.pg;
+        c.usuario = userOf(o.pg);
+        bool found = false;
+        c.clave = PasswordFromEnvironment(found);
+        if (!found) {
+            const QString prompt = QStringLiteral("Contraseña de PostgreSQL: ");
+            c.clave = windowed ? QInputDialog::getText(nullptr, QStringLiteral("Conexión"), prompt,
+                                                       QLineEdit::Password)
+                               : AskPasswordOnTerminal(prompt);
+        }
+    } else {
+        c.protocolo = QStringLiteral("SQLITE");
+        c.servidor = QFileInfo(o.db.isEmpty() ? QStringLiteral("demo.sqlite") : o.db).absoluteFilePath();
+    }
+    return c;
+}
+
+void installSpanish(QApplication& app, QTranslator& qt)
+{
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    if (qt.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qt);
+}
+
+int runInitDb(const THostOptions& o)
+{
+    const TConnectionArgs c = connectionFor(o, false);
+    try {
+        InitDatabase({c.protocolo, c.servidor, c.usuario, c.clave}, o.demo);
+    } catch (const Exception& e) {
+        printLine(e.Message());
+        return 1;
+    }
+    printLine(o.demo ? QStringLiteral("Base de datos creada con los datos de demostración: %1").arg(c.servidor)
+                     : QStringLiteral("Base de datos creada: %1").arg(c.servidor));
+    return 0;
+}
+
+int runWindow(QApplication& app, const THostOptions& o)
+{
+    TModuleLoader module;
+    QString error;
+    if (!module.Open(TModuleLoader::DefaultPath(), error)) {
+        QMessageBox::critical(nullptr, Application.Title, error);
+        return 1;
+    }
+    const std::uintptr_t wid = module.Load(connectionFor(o, true));
+    QWidget* form = wid ? QWidget::find(WId(wid)) : nullptr;
+    if (!form) return 1;
+    THostWindow window(module, form);
+    window.show();
+    const int rc = app.exec();
+    module.Close();
+    return rc;
+}
+
+bool hasDisplay()
+{
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const std::optional<THostOptions> parsed = ParseCommandLine(args, error);
+    if (!parsed) {
+        printLine(error);
+        printLine(QStringLiteral("Use «zhost --help» para ver las opciones."));
+        return 2;
+    }
+    const THostOptions& o = *parsed;
+    if (o.command == THostOptions::Command::Help) {
+        std::fputs(kHelpText, stdout);
+        return 0;
+    }
+    if (o.command == THostOptions::Command::Window && !hasDisplay()) {
+        printLine(QStringLiteral("No hay pantalla disponible. Use «zhost report» para escribir la hoja en PDF."));
+        return 1;
+    }
+    // Without a window the road runs on the offscreen platform; the plug-in
+    // still builds its real widgets.
+    if (o.command != THostOptions::Command::Window) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QTranslator qt;
+    installSpanish(app, qt);
+
+    switch (o.command) {
+    case THostOptions::Command::InitDb: return runInitDb(o);
+    case THostOptions::Command::Report: return RunBatchRoad(o, connectionFor(o, false));
+    case THostOptions::Command::Window: return runWindow(app, o);
+    case THostOptions::Command::Help: break;
+    }
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "DRuZeduzInstance.h"
+
+TDtmRuZeduz* DtmRuZeduz = nullptr;

@@ -1,0 +1,4 @@
+#pragma once
+// The data module instance the plug-in's load creates.
+class TDtmRuZeduz;
+extern TDtmRuZeduz* DtmRuZeduz;

@@ -1,0 +1,69 @@
+#pragma once
+// TFrmRuZeduz: the parameter form the host embeds. The user types or picks
+// the session date, picks the course session with the lookup button, picks
+// the hours of that session's timetable, may type observations, and Accept
+// runs the attendance-signature report.
+#include "TFrmFormaProcesos.h"
+
+#include <QDate>
+#include <QtGlobal>
+#include <memory>
+
+namespace Ui {
+class TFrmRuZeduz;
+}
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class TZfFecha;
+class TZPField;
+
+class TFrmRuZeduz : public TFrmFormaProcesos {
+    Q_OBJECT
+public:
+    explicit TFrmRuZeduz(QWidget* parent = nullptr);
+    ~TFrmRuZeduz() override;
+
+    void FormCreate(QObject* Sender) override;
+    void cmbEmpresaChange(QObject* Sender) override;
+    void BitBtnAceptaClick(QObject* Sender) override;
+
+    // Returns false when the typed character is to be discarded.
+    bool EdtFecSesiKeyPress(QObject* Sender, QChar& Key);
+    void EdtFecSesiExit(QObject* Sender);
+    void ZfFecSesiMouseDown(QObject* Sender);
+    void ZfFecSesiClick(QObject* Sender);
+    void ZPFieldCodCursClick(QObject* Sender);
+
+    // Controls of the form's resource, under their component names.
+    QGroupBox* GroupBox1;
+    QLineEdit* EdtFecSesi;
+    TZfFecha* ZfFecSesi;
+    QLineEdit* EdtRmtPara;
+    QLineEdit* EdtRmtPlcu;
+    QLineEdit* EdtCodSesi;
+    QLineEdit* EdtCodCurs;
+    QLineEdit* EdtNomCurs;
+    TZPField* ZPFieldCodCurs;
+    QComboBox* cmbHorInic;
+    QComboBox* cmbHorFina;
+    QPlainTextEdit* MmoObsErva;
+
+    // The session date of the last lookup that read it.
+    QDate DatFecha() const { return datFecha; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TFrmRuZeduz> ui;
+    QDate datFecha;
+    quint16 intAno = 0;
+    quint16 intMes = 0;
+    quint16 intDia = 0;
+    bool checkingDate_ = false;
+};
+
+// The instance the plug-in's load creates.
+extern TFrmRuZeduz* FrmRuZeduz;

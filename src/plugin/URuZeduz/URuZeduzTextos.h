@@ -1,0 +1,33 @@
+#pragma once
+// Texts of the parameter form: messages and the statements it sends.
+#include <QString>
+
+namespace URuZeduzTextos {
+
+inline const QString NombreProgramaHost = QStringLiteral("ZRuZeduz");
+inline const QString TituloNotas = QStringLiteral("Reporte Firma de Asistencia por Sesiones");
+inline const QString FormaNotas = QStringLiteral("FrmRuZeduz");
+inline const QString DriverOracle = QStringLiteral("ORA");
+
+inline const QString MsgFechaInvalida = QStringLiteral("El formato de fecha no es válido...");
+inline const QString MsgFechaSesionInvalida = QStringLiteral("El formato de fecha de sesión no es válido...");
+inline const QString MsgSeleccioneCurso = QStringLiteral("Debe seleccionar un Curso para validar...");
+inline const QString MsgSinSesiones = QStringLiteral("No existen sesiones para la fecha seleccionada");
+inline const QString MsgValoresIncompletos =
+    QStringLiteral("La consulta de cursos no devolvió los cinco valores esperados; no se cambió la selección.");
+
+// Course lookup: every session detail of every planned course of the company.
+// The company code is the one value written into the text.
+inline const QString ConsultaCursosInicio = QStringLiteral(
+    " SELECT PL.RMT_PARA, PL.RMT_PLCU, DP.COD_SESI, PL.COD_CURS, CR.NOM_CURS  FROM FD_PLCUR PL, FD_CURSO CR, "
+    "FD_DPLSE DP  WHERE (PL.COD_EMPR = CR.COD_EMPR) AND  (PL.COD_CURS = CR.COD_CURS) AND  (PL.COD_EMPR = ");
+inline const QString ConsultaCursosFin = QStringLiteral(
+    ") AND  (DP.COD_EMPR = PL.COD_EMPR) AND  (DP.RMT_PARA = PL.RMT_PARA) AND  (DP.RMT_PLCU = PL.RMT_PLCU) ");
+
+// Timetable of one session on one day.
+inline const QString ConsultaHorario = QStringLiteral(
+    " SELECT HOR_INIC, HOR_FINA  FROM FD_DHORA  WHERE (COD_EMPR = :P_COD_EMPR) AND  (RMT_PARA = :P_RMT_PARA) AND  "
+    "(RMT_PLCU = :P_RMT_PLCU) AND  (COD_SESI = :P_COD_SESI) AND  (ANO_CALE = :P_ANO_CALE) AND  (MES_CALE = "
+    ":P_MES_CALE) AND  (DIA_CALE = :P_DIA_CALE) ");
+
+} // namespace URuZeduzTextos
