@@ -1,0 +1,92 @@
+#include "CourseDb.h"
+#include "TestSupport.h"
+#include "TZNavegador.h"
+#include "TZafrelDBgrid.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+class Grid : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ds.ProviderName = QStringLiteral("DtsPTemporal");
+        ds.RemoteServer = db.Connection();
+        ds.SetCommandText(CourseDb::CourseQuery + QStringLiteral(" ORDER BY PL.COD_CURS"));
+        source.SetDataSet(&ds);
+        grid.SetDataSource(&source);
+        nav.SetDataSource(&source);
+        grid.resize(500, 300);
+        grid.show();
+    }
+    QString cell(int row, int col) { return grid.model()->index(row, col).data().toString().trimmed(); }
+    bool enabled(TZNavegador::TNavigateBtn b) { return nav.Button(b)->isEnabled(); }
+
+    CourseDb db;
+    SClientDataSet ds;
+    TDataSource source;
+    TZafrelDBgrid grid;
+    TZNavegador nav;
+    MessageRecorder messages;
+};
+
+TEST_F(Grid, ShowsEveryColumnAndRowUnderTheDisplayLabels)
+{
+    ds.Open();
+    ds.FieldByName(QStringLiteral("NOM_CURS"))->SetDisplayLabel(QStringLiteral("Nombre Curso"));
+    grid.Refrescar();
+    ASSERT_EQ(grid.model()->columnCount(), 5);
+    ASSERT_EQ(grid.model()->rowCount(), 5);
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("RMT_PARA"));
+    EXPECT_EQ(grid.model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Nombre Curso"));
+    // Rows away from the cursor are read without moving it.
+    EXPECT_EQ(cell(4, 3), QStringLiteral("C05"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("abogacía laboral"));
+    EXPECT_EQ(ds.RecNo(), 1);
+    ds.Close();
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+}
+
+TEST_F(Grid, CurrentRowAndCursorFollowEachOther)
+{
+    ds.Open();
+    ds.Last();
+    EXPECT_EQ(grid.currentIndex().row(), 4);
+    grid.selectionModel()->setCurrentIndex(grid.model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("COD_CURS"))->AsString(), QStringLiteral("C02"));
+}
+
+TEST_F(Grid, NavigatorMovesTheCursorAndFollowsIt)
+{
+    EXPECT_FALSE(enabled(TZNavegador::nbNext));  // closed
+    ds.Open();
+    EXPECT_FALSE(enabled(TZNavegador::nbFirst));
+    EXPECT_FALSE(enabled(TZNavegador::nbPrior));
+    EXPECT_TRUE(enabled(TZNavegador::nbNext));
+    nav.Button(TZNavegador::nbNext)->click();
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    nav.Button(TZNavegador::nbLast)->click();
+    EXPECT_EQ(ds.RecNo(), 5);
+    EXPECT_FALSE(enabled(TZNavegador::nbNext));
+    EXPECT_FALSE(enabled(TZNavegador::nbLast));
+    EXPECT_TRUE(enabled(TZNavegador::nbPrior));
+    nav.Button(TZNavegador::nbFirst)->click();
+    EXPECT_EQ(ds.RecNo(), 1);
+}
+
+TEST_F(Grid, DoubleClickIsSignalledAlsoOnAnEmptyGrid)
+{
+    ds.SetCommandText(CourseDb::CourseQuery + QStringLiteral(" AND 1=0"));
+    ds.Open();
+    EXPECT_FALSE(enabled(TZNavegador::nbNext));
+    QSignalSpy spy(&grid, &TZafrelDBgrid::DblClick);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(spy.count(), 1);
+}
+}  // namespace
