@@ -1,0 +1,307 @@
+#include "DLLUFORM.h"
+
+#include "ui_DLLUFORM.h"
+
+#include "Application.h"
+#include "DataSet.h"
+#include "Dispatch.h"
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "Strings.h"
+#include "TZFDBQbe.h"
+#include "TZNavegador.h"
+#include "TZPField.h"
+#include "TZafrelDBgrid.h"
+#include "TZfCmbCodigo.h"
+
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+TCaptura* Captura = nullptr;
+bool gBoAceptado = false;
+QStringList gSlTitulos;
+QString gStBusqueda;
+
+namespace {
+const QString kErrorVariables = QStringLiteral("[Error en VARIABLES][Linea (%1) vacia ]");
+const QString kErrorTitulos = QStringLiteral("[Error en TITULOS][Falta definicion de titulos]");
+const QString kProveedor = QStringLiteral("DtsPTemporal");
+const QString kFormatoFechaPorOmision = QStringLiteral("dd/MM/yyyy");
+const QString kVacioConWhere = QStringLiteral(" AND 1=0");
+const QString kVacioSinWhere = QStringLiteral(" WHERE 1=0");
+const QString kVersion = QStringLiteral("Versión %1.0 %2");
+
+// The search text as a value of the column's type, or an invalid variant when
+// it does not convert.
+QVariant searchValue(const QString& text, TFieldType type)
+{
+    switch (type) {
+    case TFieldType::Smallint:
+    case TFieldType::Integer:
+        try {
+            return StrToInt(text);
+        } catch (const EConvertError&) {
+            return {};
+        }
+    case TFieldType::Float: {
+        QString t = Trim(text);
+        t.replace(u',', u'.');
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    case TFieldType::DateTime: {
+        QDate d;
+        return TryStrToDate(Trim(text), d) ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant();
+    }
+    case TFieldType::String:
+    case TFieldType::Blob: return text;
+    }
+    return {};
+}
+}  // namespace
+
+TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TCaptura>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(721, 409);
+
+    Label3 = ui->Label3;
+    CmbCampos = ui->CmbCampos;
+    Label4 = ui->Label4;
+    edtBusqueda = ui->edtBusqueda;
+    Label5 = ui->Label5;
+    edtValor = ui->edtValor;
+    SpeedButton1 = ui->SpeedButton1;
+    DBGrid1 = ui->DBGrid1;
+    ZNavegador1 = ui->ZNavegador1;
+    Panel2 = ui->Panel2;
+    BitBtnAceptar = ui->BitBtnAceptar;
+    BitBtn2 = ui->BitBtn2;
+    ZFDBQbe1 = ui->ZFDBQbe1;
+    BitBtn3 = ui->BitBtn3;
+    sistemas = ui->sistemas;
+    ImgZafrel = ui->ImgZafrel;
+    LblVersion = ui->LblVersion;
+
+    CdsTmp = new SClientDataSet(this);
+    CdsTmp->setObjectName(QStringLiteral("CdsTmp"));
+    CdsTmp->ProviderName = kProveedor;
+    CdsTmp->StoreDefs = true;
+    CdsTmp->Company = 0;
+    CdsTmp->SAuditFields = false;
+    CdsTmp->AfterOpen = [this](TDataSet* ds) { CdsTmpAfterOpen(ds); };
+    Datos1 = new TDataSource(this);
+    Datos1->setObjectName(QStringLiteral("Datos1"));
+    Datos1->SetDataSet(CdsTmp);
+
+    DBGrid1->ColorFilaA = Qt::white;
+    DBGrid1->ColorFilaB = palette().color(QPalette::ToolTipBase);
+    DBGrid1->ColorFoco = palette().color(QPalette::Highlight);
+    DBGrid1->SetDataSource(Datos1);
+    ZNavegador1->SetDataSource(Datos1);
+    ZNavegador1->SetVisibleButtons(TZNavegador::nbFirst | TZNavegador::nbPrior | TZNavegador::nbNext |
+                                   TZNavegador::nbLast);
+    ZNavegador1->SetFlat(true);
+    ZFDBQbe1->PermiteFiltro = false;
+    ZFDBQbe1->Refrescar = true;
+    ZFDBQbe1->SQLUpperCase = true;
+    ZFDBQbe1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ImgZafrel->setToolTip(QStringLiteral("Acerca de Zafrel"));
+    BitBtnAceptar->setEnabled(false);
+
+    // Aceptar's handler runs before the button ends the dialog, so the dialog
+    // ends with OK also when the transfer stopped early.
+    connect(BitBtnAceptar, &QPushButton::clicked, this, Guarded([this] { BitBtnAceptarClick(BitBtnAceptar); }));
+    connect(BitBtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1, &TZafrelDBgrid::DblClick, this, Guarded([this] { DBGrid1DblClick(DBGrid1); }));
+    connect(CmbCampos, &QComboBox::activated, this, Guarded([this] { CmbCamposClick(CmbCampos); }));
+    connect(edtBusqueda, &QLineEdit::textChanged, this, Guarded([this] { edtBusquedaChange(edtBusqueda); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(SpeedButton1); }));
+    connect(Datos1, &TDataSource::DataChanged, this, Guarded([this] { Datos1DataChange(Datos1, nullptr); }));
+    edtBusqueda->installEventFilter(this);
+}
+
+TCaptura::~TCaptura()
+{
+    // The dataset's event refers to this dialog; it must not run while the
+    // members go.
+    CdsTmp->AfterOpen = nullptr;
+    Datos1->SetDataSet(nullptr);
+}
+
+void TCaptura::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Dispatch([this] { FormShow(this); });
+}
+
+bool TCaptura::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtBusqueda && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty()) {
+            QChar c = key->text().front();
+            Dispatch([&] { edtBusquedaKeyPress(edtBusqueda, c); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TCaptura::FormShow(QObject*)
+{
+    ZFDBQbe1->setAutoRaise(false);
+    const QDateTime now = QDateTime::currentDateTime();
+    LblVersion->setText(kVersion.arg(FormatDateTime(QStringLiteral("YY"), now),
+                                     FormatDateTime(QStringLiteral("yyyy"), now)));
+    if (FBoAbrir) ZFDBQbe1->Zquery(QString());
+    else ZFDBQbe1->click();
+
+    CmbCampos->clear();
+    CmbCampos->Codigos.clear();
+    const QList<TField*> fields = CdsTmp->Active() ? CdsTmp->Fields() : QList<TField*>();
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString name = fields[i]->FieldName();
+        CmbCampos->Codigos.append(name);
+        // A titles list shorter than the columns names the rest by field name.
+        CmbCampos->addItem(i < gSlTitulos.size() ? gSlTitulos[i] : name);
+    }
+    CmbCampos->setCurrentIndex(CmbCampos->count() > 0 ? 0 : -1);
+    edtBusqueda->clear();
+    edtValor->clear();
+}
+
+void TCaptura::DBGrid1DblClick(QObject*)
+{
+    if (!CdsTmp->Active() || CdsTmp->RecordCount() <= 0) return;
+    BitBtnAceptarClick(BitBtnAceptar);
+    reject();
+    gBoAceptado = true;
+}
+
+void TCaptura::CmbCamposClick(QObject*)
+{
+    edtBusqueda->clear();
+    edtValor->clear();
+}
+
+void TCaptura::edtBusquedaKeyPress(QObject*, QChar&)
+{
+    gStBusqueda = edtBusqueda->text();
+}
+
+void TCaptura::edtBusquedaChange(QObject*)
+{
+    const QString text = edtBusqueda->text();
+    if (text.isEmpty()) return;
+    const int i = CmbCampos->currentIndex();
+    if (i < 0 || i >= CmbCampos->Codigos.size() || !CdsTmp->Active()) return;
+    const QString column = CmbCampos->Codigos[i];
+    TField* field = CdsTmp->FieldByName(column);
+    const QVariant value = searchValue(text, field->DataType());
+    if (!value.isValid()) {
+        edtBusqueda->setText(gStBusqueda);
+        edtValor->clear();
+        Abort();
+    }
+    CdsTmp->Locate(column, value, TLocateOptions{true, true});
+}
+
+void TCaptura::SpeedButton1Click(QObject*)
+{
+    gStBusqueda = edtBusqueda->text();
+    edtBusqueda->setText(edtValor->text());
+}
+
+void TCaptura::BitBtnAceptarClick(QObject*)
+{
+    // A transfer that failed on a faulty variable leaves the dialog open; the
+    // next one must not append its values to the first one's.
+    FValores.clear();
+    for (int i = 0; i < FVariables.size(); ++i) {
+        FVariables[i] = Trim(FVariables[i]).toUpper();
+        if (FVariables[i].isEmpty()) {
+            Application.ShowMessage(kErrorVariables.arg(i + 1));
+            return;
+        }
+        FValores.append(CdsTmp->FieldByName(FVariables[i])->AsString());
+    }
+}
+
+void TCaptura::Datos1DataChange(QObject*, TField*)
+{
+    BitBtnAceptar->setEnabled(CdsTmp->Active() && CdsTmp->RecordCount() > 0);
+}
+
+void TCaptura::CdsTmpAfterOpen(TDataSet* DataSet)
+{
+    if (!gSlTitulos.isEmpty() && gSlTitulos.size() != DataSet->FieldCount()) {
+        Application.ShowMessage(kErrorTitulos);
+    } else if (!gSlTitulos.isEmpty()) {
+        for (int i = 0; i < DataSet->FieldCount(); ++i) DataSet->Fields()[i]->SetDisplayLabel(gSlTitulos[i]);
+    }
+    DBGrid1->Refrescar();
+}
+
+bool AbrirCapturaCampo(TZPField* field)
+{
+    Captura->FBoAbrir = field->Tag == 0;
+    return AbrirCaptura(field->RemoteServer, field->SQL, field->Variables, field->Valores, field->Titulos,
+                        field->Titulo);
+}
+
+bool AbrirCaptura(SDCOMConnection* remoteServer, const QStringList& sql, const QStringList& variables,
+                  QStringList& valores, const QStringList& titulos, const QString& titulo)
+{
+    TCaptura* c = Captura;
+    bool result = false;
+    gBoAceptado = false;
+    c->FVariables.clear();
+    c->FValores.clear();
+    c->FVariables.append(variables);
+    c->setWindowTitle(titulo);
+
+    c->CdsTmp->Close();
+    c->CdsTmp->RemoteServer = remoteServer;
+    c->CdsTmp->SetCommandText(QString());
+    QString text;
+    for (const QString& line : sql) text += line + u'\n';
+    c->CdsTmp->SetCommandText(text);
+    c->ZFDBQbe1->SetDataset(c->CdsTmp);
+    gSlTitulos = titulos;
+
+    c->ZFDBQbe1->Tag = 0;
+    for (const QString& line : sql) {
+        if (line.toUpper().contains(QStringLiteral("WHERE"))) {
+            c->ZFDBQbe1->Tag = 1;
+            break;
+        }
+    }
+
+    FormatSettings& fs = DefaultFormatSettings();
+    if (Trim(fs.ShortDateFormat).isEmpty()) fs.ShortDateFormat = kFormatoFechaPorOmision;
+    c->ZFDBQbe1->FormatoFecha = fs.ShortDateFormat;
+
+    c->ZFDBQbe1->Limpiar = true;
+    c->ZFDBQbe1->Inicializar(false);
+    c->ZFDBQbe1->Zquery(c->ZFDBQbe1->Tag == 1 ? kVacioConWhere : kVacioSinWhere);
+    c->DBGrid1->setEnabled(true);
+
+    const int rc = Application.ExecModal(c);
+    result = rc == QDialog::Accepted || gBoAceptado;
+
+    if (!c->FValores.isEmpty()) {
+        valores.clear();
+        valores.append(c->FValores);
+    }
+    c->CdsTmp->Close();
+    return result;
+}
