@@ -193,7 +193,6 @@ TEST_P(AttendeeTest, EveryRowCalculationRepeatsEveryLookup)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, AttendeeTest, ::testing::Values(QStringLiteral("SQLITE"), QStringLiteral("PG")),
-                         DriverName);
+ZAFREL_INSTANTIATE_DRIVERS(AttendeeTest);
 
 } // namespace

@@ -124,7 +124,6 @@ TEST_P(QbeTest, QueryByExampleDatasetOpensEmptyWithFourFields)
     EXPECT_EQ(FieldNames(dm->QryQbe), (QStringList{"COD_EMPR", "COD_EMPL", "NOM_EMPL", "APE_EMPL"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, QbeTest, ::testing::Values(QStringLiteral("SQLITE"), QStringLiteral("PG")),
-                         DriverName);
+ZAFREL_INSTANTIATE_DRIVERS(QbeTest);
 
 } // namespace

@@ -1,111 +1,11 @@
 #include "DmFixture.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QProcessEnvironment>
-#include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include "Application.h"
-#include "TestSupport.h"
-
-namespace {
-
-QString PgConnInfo()
-{
-    return qEnvironmentVariable("ZAFREL_TEST_PG");
-}
-
-QString WithDbName(const QString& conninfo, const QString& db)
-{
-    QString s = conninfo;
-    s.replace(QRegularExpression(QStringLiteral("dbname=\\S+")), QStringLiteral("dbname=") + db);
-    return s;
-}
-
-// The libpq key=value string as QPSQL's connection settings.
-void ConfigurePg(QSqlDatabase& db, const QString& conninfo)
-{
-    for (const QString& part : conninfo.split(u' ', Qt::SkipEmptyParts)) {
-        const QString key = part.section(u'=', 0, 0), value = part.section(u'=', 1);
-        if (key == u"host") db.setHostName(value);
-        if (key == u"port") db.setPort(value.toInt());
-        if (key == u"dbname") db.setDatabaseName(value);
-        if (key == u"user") db.setUserName(value);
-    }
-    db.setPassword(qEnvironmentVariable("ZAFREL_TEST_PG_PASSWORD"));
-}
-
-QStringList SchemaStatements()
-{
-    QFile f(QStringLiteral(ZAFREL_SOURCE_DIR "/db/schema.sql"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QString text;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n'))
-        if (!line.trimmed().startsWith(QLatin1String("--"))) text += line + u'\n';
-    QStringList out;
-    for (const QString& s : text.split(u';'))
-        if (!s.trimmed().isEmpty()) out << s;
-    return out;
-}
-
-void RunAll(QSqlDatabase& db, const QStringList& statements)
-{
-    for (const QString& s : statements) {
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(s)) << s.toStdString() << "\n" << q.lastError().text().toStdString();
-    }
-}
-
-} // namespace
-
-std::string DriverName(const ::testing::TestParamInfo<QString>& info)
-{
-    return info.param.toStdString();
-}
-
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << s.toStdString();
-}
 
 void DataModuleTest::SetUp()
 {
-    const bool pg = GetParam() == u"PG";
-    if (pg && PgConnInfo().isEmpty()) GTEST_SKIP() << "ZAFREL_TEST_PG no está definido";
-
-    static int serial = 0;
-    dbConnName_ = QStringLiteral("dmtest%1").arg(++serial);
-    SDCOMConnection::Params params;
-    params.Protocol = GetParam();
-    if (pg) {
-        pgDbName_ = QStringLiteral("zdm_%1_%2").arg(QCoreApplication::applicationPid()).arg(serial);
-        {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), dbConnName_ + QStringLiteral("admin"));
-            ConfigurePg(admin, PgConnInfo());
-            ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
-            RunAll(admin, {QStringLiteral("CREATE DATABASE ") + pgDbName_});
-            admin.close();
-        }
-        QSqlDatabase::removeDatabase(dbConnName_ + QStringLiteral("admin"));
-        params.Server = WithDbName(PgConnInfo(), pgDbName_);
-        params.User = QStringLiteral("zafrel");
-        params.Password = qEnvironmentVariable("ZAFREL_TEST_PG_PASSWORD");
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), dbConnName_);
-        ConfigurePg(db, params.Server);
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    } else {
-        params.Server = TempPath(dbConnName_ + QStringLiteral(".sqlite"));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), dbConnName_);
-        db.setDatabaseName(params.Server);
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    const QStringList schema = SchemaStatements();
-    ASSERT_FALSE(schema.isEmpty());
-    Sql(schema);
+    DriverTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
 
     Application.Tag = 1;
     // The plug-in's load order: the data module, then the form it refers to.
@@ -115,7 +15,7 @@ void DataModuleTest::SetUp()
     Application.Own(form);
     conn = new SDCOMConnection(form);
     conn->setObjectName(QStringLiteral("DCOMCnction"));
-    conn->SetParams(params);
+    conn->SetParams(db().Params());
     aux = new SClientDataSet(form);
     aux->setObjectName(QStringLiteral("QryAuxiliar"));
     aux->ProviderName = QStringLiteral("DtsPAuxiliar");
@@ -129,26 +29,16 @@ void DataModuleTest::SetUp()
 
 void DataModuleTest::TearDown()
 {
+    // The form's connection goes before the database does.
     Application.DestroyAll();
     dm = nullptr;
-    if (dbConnName_.isEmpty()) return;
-    QSqlDatabase::database(dbConnName_, false).close();
-    QSqlDatabase::removeDatabase(dbConnName_);
-    if (!pgDbName_.isEmpty()) {
-        {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), dbConnName_ + QStringLiteral("admin"));
-            ConfigurePg(admin, PgConnInfo());
-            if (admin.open()) QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + pgDbName_);
-            admin.close();
-        }
-        QSqlDatabase::removeDatabase(dbConnName_ + QStringLiteral("admin"));
-    }
+    DriverTest::TearDown();
 }
 
 void DataModuleTest::Sql(const QStringList& statements)
 {
-    QSqlDatabase db = QSqlDatabase::database(dbConnName_);
-    RunAll(db, statements);
+    for (const QString& s : statements)
+        if (!db().Exec(s)) return;
 }
 
 void DataModuleTest::OpenHeader(int para, int plcu, const QDate& day, const QString& sesi, int year, int month,

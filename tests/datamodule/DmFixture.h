@@ -1,30 +1,28 @@
 #pragma once
-// A fresh database per test (SQLite file or PostgreSQL database, both with
-// db/schema.sql), the data module as the plug-in creates it, and a stand-in
-// for the parameter form with the parts the data module reaches: the
-// connection, the general-purpose query and the two hour lists.
+// The data module as the plug-in creates it, on a fresh database per driver,
+// and a stand-in for the parameter form with the parts the data module
+// reaches: the connection, the general-purpose query and the two hour lists.
 #include <QComboBox>
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "DRuZeduz.h"
 #include "DataServer.h"
+#include "TestDb.h"
 
 struct AttendeeLine {
     double Ide = 0;
     QString Name, Surname, Unit, SubUnit;
 };
 
-class DataModuleTest : public ::testing::TestWithParam<QString> {
+class DataModuleTest : public DriverTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs fixture statements on a connection of the test's own; a failing
-    // statement fails the test with the driver's message.
+    // Runs fixture statements; a failing one fails the test with the driver's text.
     void Sql(const QStringList& statements);
 
     // Opens the session header as the report request does.
@@ -44,12 +42,4 @@ protected:
     QComboBox* cmbHorFina = nullptr;
     // Every statement text the data server ran, in order.
     QStringList sent;
-
-private:
-    QString dbConnName_;
-    QString pgDbName_;
 };
-
-// "SQLITE" and "PG" in test names and messages.
-std::string DriverName(const ::testing::TestParamInfo<QString>& info);
-void PrintTo(const QString& s, std::ostream* os);

@@ -187,7 +187,6 @@ TEST_P(HeaderTest, HeaderRowReloadsItsAttendees)
     EXPECT_TRUE(dm->RpFdDplin->IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, HeaderTest, ::testing::Values(QStringLiteral("SQLITE"), QStringLiteral("PG")),
-                         DriverName);
+ZAFREL_INSTANTIATE_DRIVERS(HeaderTest);
 
 } // namespace
