@@ -66,6 +66,7 @@ TSchemaCatalogue::TSchemaCatalogue(const QString& script) : script_(script)
             c.FixedChar = m.captured(3).isEmpty();
         }
         columns_.insert(m.captured(1).toUpper(), c);
+        tableColumns_[tables_.back()] << m.captured(1).toUpper();
     }
 }
 

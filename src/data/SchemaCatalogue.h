@@ -26,6 +26,8 @@ public:
     const TSchemaColumn* Find(const QString& column) const;
     // Table names in script order, upper case.
     const QStringList& Tables() const { return tables_; }
+    // Column names of `table` in script order, upper case.
+    QStringList Columns(const QString& table) const { return tableColumns_.value(table.toUpper()); }
     // The script's statements without comments, in order.
     QStringList Statements() const;
 
@@ -33,4 +35,5 @@ private:
     QString script_;
     QStringList tables_;
     QHash<QString, TSchemaColumn> columns_;
+    QHash<QString, QStringList> tableColumns_;
 };

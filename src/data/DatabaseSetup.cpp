@@ -1,0 +1,76 @@
+#include "DatabaseSetup.h"
+
+#include "DataServer.h"
+#include "DemoData.h"
+#include "Exceptions.h"
+#include "SchemaCatalogue.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <functional>
+
+namespace {
+
+// Runs `fill` on a database that gets the schema first, all in one
+// transaction. A SQLite file that did not exist is created here and removed
+// again when anything fails.
+void setUp(const SDCOMConnection::Params& params, const std::function<void(TRowWriter&)>& fill)
+{
+    const bool sqlite = params.Protocol.trimmed().compare(QStringLiteral("SQLITE"), Qt::CaseInsensitive) == 0;
+    bool created = false;
+    if (sqlite && !params.Server.isEmpty() && !QFileInfo::exists(params.Server)) {
+        QFile f(params.Server);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw EDatabaseError(QStringLiteral("No se pudo crear el archivo de base de datos «%1»: %2")
+                                     .arg(params.Server, f.errorString()));
+        created = true;
+    }
+    try {
+        TDataServer server(params);
+        QSqlDatabase& db = server.Database();
+        QSet<QString> present;
+        for (const QString& t : db.tables()) present.insert(t.toUpper());
+        for (const QString& t : TSchemaCatalogue::Instance().Tables())
+            if (present.contains(t))
+                throw EDatabaseError(QStringLiteral("La base de datos ya contiene la tabla %1: no se crea el esquema "
+                                                    "(nunca se modifican datos existentes)")
+                                         .arg(t));
+        if (!db.transaction())
+            throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(db.lastError().text()));
+        try {
+            QSqlQuery q(db);
+            for (const QString& stmt : TSchemaCatalogue::Instance().Statements())
+                if (!q.exec(stmt))
+                    throw EDatabaseError(QStringLiteral("Error al crear el esquema: %1\n%2").arg(q.lastError().text(), stmt));
+            q.finish();
+            TRowWriter writer(db);
+            fill(writer);
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        if (!db.commit())
+            throw EDatabaseError(QStringLiteral("No se pudo confirmar la transacción: %1").arg(db.lastError().text()));
+    } catch (...) {
+        if (created) QFile::remove(params.Server);
+        throw;
+    }
+}
+
+} // namespace
+
+void InitDatabase(const SDCOMConnection::Params& params, bool withDemo)
+{
+    setUp(params, [withDemo](TRowWriter& w) {
+        if (withDemo) WriteDemoData(w);
+    });
+}
+
+TSessionRef GenerateSynthetic(const SDCOMConnection::Params& params, int attendees)
+{
+    setUp(params, [attendees](TRowWriter& w) { WriteSyntheticData(w, attendees); });
+    return SyntheticSession(attendees);
+}

@@ -1,0 +1,251 @@
+#include "Application.h"
+#include "DataServer.h"
+#include "Exceptions.h"
+#include "TestDb.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The session-header statement as the parameter form sends it for every
+// driver other than Oracle.
+const QString kHeaderSql = QStringLiteral(
+    "SELECT D.RMT_PARA, D.RMT_PLCU, CAST(MIN(D.COD_SESI) AS INTEGER) AS COD_SESI, S.NOM_SESI, D.FEC_INIC, "
+    "D.HOR_INIC, D.HOR_FINA, D.RES_PONS, D.TIP_FORM, D.ENT_EXPO, D.LUG_SESI FROM FD_DPLSE D, FD_SESIO S, FD_MHORA M, "
+    "FD_DHORA H WHERE (D.COD_EMPR = S.COD_EMPR) AND (D.COD_SESI = S.COD_SESI) AND (D.COD_EMPR = :P_COD_EMPR) AND "
+    "(D.RMT_PARA = :P_RMT_PARA) AND (D.RMT_PLCU = :P_RMT_PLCU) AND (D.FEC_INIC <= :P_FEC_SESI) AND (D.FEC_FINA >= "
+    ":P_FEC_SESI) AND (D.COD_SESI = :P_COD_SESI) AND (M.COD_EMPR = D.COD_EMPR) AND (M.ANO_CALE = :P_ANO_CALE) AND "
+    "(M.MES_CALE = :P_MES_CALE) AND (M.RMT_PARA = D.RMT_PARA) AND (M.RMT_PLCU = D.RMT_PLCU) AND (M.COD_SESI = "
+    "D.COD_SESI) AND (H.COD_EMPR = D.COD_EMPR) AND (H.ANO_CALE = M.ANO_CALE) AND (H.MES_CALE = M.MES_CALE) AND "
+    "(H.DIA_CALE = :P_DIA_CALE) AND (H.RMT_PARA = M.RMT_PARA) AND (H.RMT_PLCU = M.RMT_PLCU) AND (H.COD_SESI = "
+    "M.COD_SESI) GROUP BY D.RMT_PARA, D.RMT_PLCU, S.NOM_SESI, D.FEC_INIC, D.HOR_INIC, D.HOR_FINA, D.RES_PONS, "
+    "D.TIP_FORM, D.ENT_EXPO, D.LUG_SESI ");
+
+QDateTime at(int d, int h = 0, int m = 0)
+{
+    return QDateTime(QDate(2026, 12, d), QTime(h, m));
+}
+
+class Server : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // One session from the 14th to the 18th with a timetable on the 16th.
+        ASSERT_TRUE(db().Exec("INSERT INTO FD_SESIO (COD_EMPR, COD_SESI, NOM_SESI) VALUES (1, 11, 'MÓDULO 1')"));
+        ASSERT_TRUE(db().Exec("INSERT INTO FD_DPLSE (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, FEC_INIC, FEC_FINA, "
+                              "HOR_INIC, HOR_FINA, RES_PONS, TIP_FORM, ENT_EXPO, LUG_SESI) "
+                              "VALUES (1, 1, 1, 11, ?, ?, ?, ?, 43567890, 'I', 79456123, 'SALA 2')",
+                              {at(14), at(18), at(14, 8), at(14, 12)}));
+        ASSERT_TRUE(db().Exec("INSERT INTO FD_MHORA (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, ANO_CALE, MES_CALE) "
+                              "VALUES (1, 1, 1, 11, 2026, 12)"));
+        ASSERT_TRUE(db().Exec("INSERT INTO FD_DHORA (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, ANO_CALE, MES_CALE, "
+                              "DIA_CALE, HOR_INIC, HOR_FINA) VALUES (1, 1, 1, 11, 2026, 12, 16, ?, ?)",
+                              {at(16, 8), at(16, 10)}));
+        header.setObjectName(QStringLiteral("QryFdDplse"));
+        header.ProviderName = QStringLiteral("DtsPFdDplse");
+        header.RemoteServer = connection();
+        header.SetCommandText(kHeaderSql);
+    }
+    void setHeaderParams(const QDate& date)
+    {
+        header.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(1);
+        header.ParamByName(QStringLiteral("P_RMT_PARA")).SetAsSmallInt(1);
+        header.ParamByName(QStringLiteral("P_RMT_PLCU")).SetAsSmallInt(1);
+        header.ParamByName(QStringLiteral("P_FEC_SESI")).SetAsDate(date);
+        header.ParamByName(QStringLiteral("P_COD_SESI")).SetAsString(QStringLiteral("11"));
+        header.ParamByName(QStringLiteral("P_ANO_CALE")).SetAsWord(date.year());
+        header.ParamByName(QStringLiteral("P_MES_CALE")).SetAsWord(date.month());
+        header.ParamByName(QStringLiteral("P_DIA_CALE")).SetAsWord(date.day());
+    }
+    SClientDataSet header;
+};
+
+TEST_P(Server, HeaderStatementBindsTheDateSetOnceToBothConditions)
+{
+    QVector<QVariant> sent;
+    connection()->Server().OnStatement = [&](const QString& sql, const QVector<QVariant>& values) {
+        EXPECT_EQ(sql, kHeaderSql) << "the recorder sees the text as the client wrote it";
+        sent = values;
+    };
+    ASSERT_EQ(header.Params().Count(), 9);
+    setHeaderParams(QDate(2026, 12, 16));
+    header.Open();
+    ASSERT_EQ(header.RecordCount(), 1);
+    ASSERT_EQ(sent.size(), 9);
+    EXPECT_EQ(sent[3], sent[4]) << "both occurrences of P_FEC_SESI take the one value";
+    EXPECT_FALSE(sent[4].isNull());
+
+    EXPECT_EQ(header.FieldByName(QStringLiteral("COD_SESI"))->AsInteger(), 11);
+    EXPECT_EQ(header.FieldByName(QStringLiteral("FEC_INIC"))->DataType(), TFieldType::DateTime);
+    EXPECT_EQ(header.FieldByName(QStringLiteral("HOR_INIC"))->AsDateTime(), at(14, 8));
+    EXPECT_EQ(header.FieldByName(QStringLiteral("HOR_INIC"))->AsString(), QStringLiteral("14/12/2026 08:00"));
+    EXPECT_EQ(header.FieldByName(QStringLiteral("RES_PONS"))->AsString(), QStringLiteral("43567890"));
+    const QString nom = header.FieldByName(QStringLiteral("NOM_SESI"))->AsString();
+    EXPECT_EQ(nom.size(), 100) << "CHAR(100) arrives blank-filled";
+    EXPECT_EQ(nom.trimmed(), QStringLiteral("MÓDULO 1"));
+
+    // A date after FEC_FINA fails the second condition: the value reached it.
+    header.Close();
+    setHeaderParams(QDate(2026, 12, 19));
+    header.ParamByName(QStringLiteral("P_DIA_CALE")).SetAsWord(16);
+    header.Open();
+    EXPECT_TRUE(header.IsEmpty());
+}
+
+TEST_P(Server, EachDistinctTextIsPreparedOnceAndExecutedEveryTime)
+{
+    TDataServer& server = connection()->Server();
+    server.ResetStats();
+    setHeaderParams(QDate(2026, 12, 16));
+    for (int i = 0; i < 3; ++i) {
+        header.Close();
+        header.Open();
+        EXPECT_EQ(header.RecordCount(), 1) << "results are never cached";
+    }
+    EXPECT_EQ(server.Stats().Prepared, 1);
+    EXPECT_EQ(server.Stats().Executed, 3);
+
+    SClientDataSet aux;
+    aux.ProviderName = QStringLiteral("DtsPAuxiliar");
+    aux.RemoteServer = connection();
+    aux.SetCommandText(QStringLiteral(" SELECT HOR_INIC, HOR_FINA  FROM FD_DHORA  WHERE (COD_SESI = :P_COD_SESI) "));
+    aux.ParamByName(QStringLiteral("P_COD_SESI")).SetAsString(QStringLiteral("11"));
+    aux.Open();
+    EXPECT_EQ(aux.RecordCount(), 1);
+    aux.Close();
+    header.Close();
+    header.Open();
+    EXPECT_EQ(server.Stats().Prepared, 2);
+    EXPECT_EQ(server.Stats().Executed, 5);
+
+    // Rows added between two opens are seen by the second.
+    ASSERT_TRUE(db().Exec("INSERT INTO FD_DHORA (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, ANO_CALE, MES_CALE, "
+                          "DIA_CALE, HOR_INIC, HOR_FINA) VALUES (1, 1, 1, 11, 2026, 12, 17, ?, ?)",
+                          {at(17, 8), at(17, 10)}));
+    aux.Open();
+    EXPECT_EQ(aux.RecordCount(), 2);
+    EXPECT_EQ(aux.FieldByName(QStringLiteral("HOR_FINA"))->AsDateTime().time(), QTime(10, 0));
+}
+
+TEST_P(Server, OwnStatementProvidersReturnTheirContractColumns)
+{
+    ASSERT_TRUE(db().ExecScript(
+        "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, INI_EMPR, NIT_EMPR) VALUES (2, 'SEGUNDA', 'S2', 900);"
+        "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, INI_EMPR, NIT_EMPR) VALUES (1, 'PRIMERA', 'P1', 890);"
+        "INSERT INTO FD_DPLIN (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, TIP_ASIS, IDE_NTIF, COD_ARBO, IDE_ARBO, "
+        "RMT_NIVE, COD_EMIN, COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4) VALUES (1, 1, 1, 11, 'E', 1023456789, 1, 'A', "
+        "1201, 1, 1, 2, 3, 4);"
+        "INSERT INTO GN_NIVEL (COD_EMPR, COD_ARBO, IDE_ARBO, COD_NIVE, NUM_NIVE, IDE_NIVE, NOM_NIVE) VALUES "
+        "(1, 1, 'A', 4, 1, '01', 'SECCIÓN NÓMINA');"
+        "INSERT INTO GN_ANIVE (COD_EMPR, COD_ARBO, IDE_ARBO, RMT_ANIV, RMT_ANTE, COD_NIVE, NUM_NIVE, IDE_NIVE) "
+        "VALUES (1, 1, 'A', 1201, 120, 4, 1, '01')"));
+
+    SClientDataSet empre;
+    empre.ProviderName = QStringLiteral("DtsPGnEmpre");
+    empre.RemoteServer = connection();
+    empre.Open();
+    QStringList cols;
+    for (TField* f : empre.Fields()) cols << f->FieldName();
+    EXPECT_EQ(cols, QStringList({"COD_EMPR", "NOM_EMPR", "INI_EMPR", "NIT_EMPR", "BMP_REPO"}));
+    EXPECT_EQ(empre.FieldByName(QStringLiteral("COD_EMPR"))->AsInteger(), 1) << "ordered by code";
+    EXPECT_EQ(empre.FieldByName(QStringLiteral("BMP_REPO"))->DataType(), TFieldType::Blob);
+
+    SClientDataSet dplin;
+    dplin.ProviderName = QStringLiteral("DtsPFdDplin");
+    dplin.RemoteServer = connection();
+    // A client text sent to an own-statement provider is not run.
+    dplin.SetCommandText(QStringLiteral("SELECT * FROM GN_EMPRE"));
+    dplin.Params().Clear();
+    dplin.Params().Add(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(1);
+    dplin.Params().Add(QStringLiteral("P_RMT_PARA")).SetAsSmallInt(1);
+    dplin.Params().Add(QStringLiteral("P_RMT_PLCU")).SetAsSmallInt(1);
+    dplin.Params().Add(QStringLiteral("P_COD_SESI")).SetAsInteger(11);
+    dplin.Open();
+    cols.clear();
+    for (TField* f : dplin.Fields()) cols << f->FieldName();
+    EXPECT_EQ(cols, QStringList({"RMT_PARA", "RMT_PLCU", "COD_SESI", "TIP_ASIS", "IDE_NTIF", "COD_ARBO", "IDE_ARBO",
+                                 "RMT_NIVE", "COD_EMIN", "COD_NIV1", "COD_NIV2", "COD_NIV3", "COD_NIV4"}));
+    ASSERT_EQ(dplin.RecordCount(), 1);
+    EXPECT_EQ(dplin.FieldByName(QStringLiteral("IDE_NTIF"))->AsString(), QStringLiteral("1023456789"));
+    EXPECT_EQ(dplin.FieldByName(QStringLiteral("IDE_ARBO"))->AsString(), QStringLiteral("A "));
+
+    // The blank-filled identifier, as a client passes it on, still finds the
+    // CHAR(2) row on both drivers.
+    SClientDataSet nivel;
+    nivel.ProviderName = QStringLiteral("DtsPGnNivel");
+    nivel.RemoteServer = connection();
+    nivel.Params().Add(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(1);
+    nivel.Params().Add(QStringLiteral("P_COD_ARBO")).SetAsSmallInt(1);
+    nivel.Params().Add(QStringLiteral("P_IDE_ARBO")).SetAsString(dplin.FieldByName(QStringLiteral("IDE_ARBO"))->AsString());
+    nivel.Params().Add(QStringLiteral("P_RMT_ANIV")).SetAsInteger(1201);
+    nivel.Open();
+    ASSERT_EQ(nivel.RecordCount(), 1);
+    EXPECT_EQ(nivel.FieldByName(QStringLiteral("NOM_NIVE"))->AsString().trimmed(), QStringLiteral("SECCIÓN NÓMINA"));
+    EXPECT_EQ(nivel.FieldByName(QStringLiteral("COD_NIVE"))->AsInteger(), 4);
+}
+
+TEST_P(Server, UnknownProviderMissingTextAndFailingStatementsAreDatabaseErrors)
+{
+    struct Case {
+        const char* why;
+        const char* provider;
+        const char* sql;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {"unknown provider", "DtsPNoExiste", "SELECT 1", "no tiene el proveedor «DtsPNoExiste»"},
+        {"client-text provider without text", "DtsPAuxiliar", "  ", "no recibió ninguna sentencia SQL"},
+        {"statement the server rejects, with its own text", "DtsPAuxiliar", "SELECT * FROM NO_EXISTE", "no_existe"},
+    };
+    for (const Case& c : cases) {
+        SClientDataSet ds;
+        ds.ProviderName = QString::fromLatin1(c.provider);
+        ds.RemoteServer = connection();
+        ds.SetCommandText(QString::fromLatin1(c.sql));
+        try {
+            ds.Open();
+            ADD_FAILURE() << c.why << ": no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.messagePart), Qt::CaseInsensitive))
+                << c.why << ": " << e.Message().toStdString();
+        }
+        EXPECT_FALSE(ds.Active()) << c.why;
+    }
+    // The connection stays usable after a failed statement.
+    setHeaderParams(QDate(2026, 12, 16));
+    header.Open();
+    EXPECT_EQ(header.RecordCount(), 1);
+}
+
+TEST_P(Server, RemoteServerNameIsResolvedThroughTheApplicationAtOpen)
+{
+    SClientDataSet ds;
+    ds.setObjectName(QStringLiteral("QryFdEntid"));
+    ds.ProviderName = QStringLiteral("DtsPFdEntid");
+    ds.RemoteServerName = QStringLiteral("FrmPrueba.DCOMCnction");
+    ds.Params().Add(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(1);
+    try {
+        ds.Open();
+        FAIL() << "no form yet";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("No hay conexión con el servidor de datos")))
+            << e.Message().toStdString();
+    }
+    QWidget* form = Application.CreateForm<QWidget>(QStringLiteral("FrmPrueba"));
+    auto* conn = new SDCOMConnection(form);
+    conn->setObjectName(QStringLiteral("DCOMCnction"));
+    conn->SetParams(db().Params());
+    ASSERT_TRUE(db().Exec("INSERT INTO FD_ENTID (COD_EMPR, COD_ENTI, NOM_ENTI) VALUES (1, 3, 'INSTITUTO ANDINO')"));
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NOM_ENTI"))->AsString().size(), 60);
+    EXPECT_EQ(ds.Connection(), conn);
+    ds.Close();
+    Application.Destroy(form);
+}
+
+ZAFREL_INSTANTIATE_DRIVERS(Server);
+
+} // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// Database fixtures: a fresh SQLite file or a fresh PostgreSQL database (from
+// ZAFREL_TEST_PG / ZAFREL_TEST_PG_PASSWORD, dropped again at the end) with the
+// schema, optionally the demonstration data, and a way to insert fixture
+// rows that reports the driver's own error text when a statement fails.
+//
+// One body per driver, in the style of Qt's generic_data:
+//
+//   class MyTest : public DriverTest {};
+//   TEST_P(MyTest, Something) { db().Exec("INSERT ..."); auto* c = connection(); ... }
+//   ZAFREL_INSTANTIATE_DRIVERS(MyTest);
+//
+// The PostgreSQL instance skips when ZAFREL_TEST_PG is not set.
+#include "DataServer.h"
+#include "DataSet.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+class TestDb {
+public:
+    enum class Content { Empty, Schema, Demo };
+
+    static bool PgAvailable();
+    // Connection parameters of the administrative PostgreSQL database.
+    static SDCOMConnection::Params PgAdminParams();
+
+    // `protocol` is "SQLITE" or "PG". Empty: an empty SQLite file or an
+    // empty PostgreSQL database, for tests of the set-up itself.
+    explicit TestDb(const QString& protocol, Content content = Content::Schema);
+    ~TestDb();
+    TestDb(const TestDb&) = delete;
+    TestDb& operator=(const TestDb&) = delete;
+
+    const SDCOMConnection::Params& Params() const { return params_; }
+    const QString& Protocol() const { return params_.Protocol; }
+
+    // Runs one statement with positional values ('?'). Date-times are bound in
+    // the stored form. Adds a test failure with the driver's text and returns
+    // false when it fails.
+    bool Exec(const QString& sql, const QVariantList& values = {});
+    // Runs statements separated by ';' (no ';' inside literals).
+    bool ExecScript(const QString& script);
+    // The fixture's own connection, for direct checks.
+    QSqlDatabase& Db();
+
+private:
+    SDCOMConnection::Params params_;
+    QString pgName_;  // the database created on the PostgreSQL server
+    std::unique_ptr<TDataServer> server_;
+};
+
+// A test parameterised by driver; SetUp creates the database.
+class DriverTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // What SetUp creates; override in a derived fixture.
+    virtual TestDb::Content Content() const { return TestDb::Content::Schema; }
+
+    TestDb& db() { return *db_; }
+    QString protocol() const { return QString::fromStdString(GetParam()); }
+    // A connection component on the fixture's database (created on first use,
+    // destroyed before the database).
+    SDCOMConnection* connection();
+
+private:
+    std::unique_ptr<TestDb> db_;
+    std::unique_ptr<SDCOMConnection> conn_;
+};
+
+#define ZAFREL_INSTANTIATE_DRIVERS(Suite)                                                  \
+    INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::Values("SQLITE", "PG"),           \
+                             [](const ::testing::TestParamInfo<std::string>& i) { return i.param; })
