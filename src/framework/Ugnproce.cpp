@@ -33,5 +33,5 @@ void AssignParams(QStringList* list)
 
 QString DriverForProtocol(const QString& protocol)
 {
-    return protocol.trimmed().toUpper();
+    return protocol;
 }

@@ -26,6 +26,6 @@ extern QString gStDriver;         // database driver name, derived from the prot
 // frees the one it replaces, so reloading a plug-in does not leak.
 void AssignParams(QStringList* list);
 
-// The driver name for a connection protocol: "SQLITE" and "PG" as they are,
-// anything else upper-cased as given.
+// The driver name for a connection protocol: the protocol as the host named
+// it ("SQLITE", "PG", "ORA"); compared case-sensitively by the forms.
 QString DriverForProtocol(const QString& protocol);

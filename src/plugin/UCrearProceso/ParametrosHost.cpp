@@ -5,24 +5,33 @@
 
 QStringList SplitParameterString(const QString& text)
 {
+    // One pass with a position, so a long text costs linear time.
     QStringList entries;
-    QString t = Trim(text);
-    while (!t.isEmpty()) {
-        if (t.front() == u'"') {
-            const qsizetype close = t.indexOf(u'"', 1);
+    auto blank = [&](qsizetype k) { return text[k].unicode() <= 0x20; };
+    qsizetype n = text.size();
+    while (n > 0 && blank(n - 1)) --n;
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < n && blank(i)) ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        if (text[i] == u'"') {
+            const qsizetype close = text.indexOf(u'"', i + 1);
             if (close < 0) {
-                entries.append(Trim(t.mid(1)));
+                entries.append(Trim(text.mid(i + 1, n - i - 1)));
                 break;
             }
-            entries.append(Trim(t.mid(1, close - 1)));
-            t = Trim(t.mid(close + 1));
-            continue;
+            entries.append(Trim(text.mid(i + 1, close - i - 1)));
+            i = close + 1;
+        } else {
+            qsizetype end = i;
+            while (end < n && text[end] != u' ' && text[end] != u'"') ++end;
+            // A quote that ends a word stays in place and opens the next entry.
+            entries.append(Trim(text.mid(i, end - i)));
+            i = end;
         }
-        qsizetype end = 0;
-        while (end < t.size() && t[end] != u' ' && t[end] != u'"') ++end;
-        entries.append(Trim(t.left(end)));
-        // A quote that ends a word stays at the front and opens the next entry.
-        t = Trim(t.mid(end));
+        skipBlanks();
     }
     return entries;
 }

@@ -105,6 +105,11 @@ void TFrmRuZeduz::FormCreate(QObject* Sender)
     ZFDBQbe1->SetDataset(DtmRuZeduz->QryQbe);
     TFrmFormaProcesos::FormCreate(Sender);
     PqAsignarRptPreview({DtmRuZeduz});
+    ChooseSessionHeader();
+}
+
+void TFrmRuZeduz::ChooseSessionHeader()
+{
     DtmRuZeduz->QryFdDplse->SetCommandText(QString());
     DtmRuZeduz->QryFdDplse->SetCommandText(TDtmRuZeduz::SessionHeaderStatement(gStDriver));
 }

@@ -36,6 +36,10 @@ public:
     void ZfFecSesiClick(QObject* Sender);
     void ZPFieldCodCursClick(QObject* Sender);
 
+    // Gives the session header the statement of the session's driver:
+    // the Oracle variant for exactly "ORA", the general one otherwise.
+    void ChooseSessionHeader();
+
     // Controls of the form's resource, under their component names.
     QGroupBox* GroupBox1;
     QLineEdit* EdtFecSesi;

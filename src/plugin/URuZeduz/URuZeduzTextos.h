@@ -7,7 +7,6 @@ namespace URuZeduzTextos {
 inline const QString NombreProgramaHost = QStringLiteral("ZRuZeduz");
 inline const QString TituloNotas = QStringLiteral("Reporte Firma de Asistencia por Sesiones");
 inline const QString FormaNotas = QStringLiteral("FrmRuZeduz");
-inline const QString DriverOracle = QStringLiteral("ORA");
 
 inline const QString MsgFechaInvalida = QStringLiteral("El formato de fecha no es válido...");
 inline const QString MsgFechaSesionInvalida = QStringLiteral("El formato de fecha de sesión no es válido...");
