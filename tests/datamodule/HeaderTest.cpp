@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "Application.h"
+#include "Exceptions.h"
 #include "DRuZeduzSql.h"
 #include "DmData.h"
 #include "DmFixture.h"
@@ -139,6 +140,18 @@ TEST_P(HeaderTest, HeaderNamesComeFromTheirLookups)
         EXPECT_EQ(Value("DtfCodCurso").isNull(), c.codCurso.isNull());
         EXPECT_EQ(Value("DtfCodCurso").toInt(), c.codCurso.toInt());
     }
+}
+
+TEST_P(HeaderTest, FailingLookupsEndTheOpen)
+{
+    // A course code that is no whole number cannot become DtfCodCurso.
+    Plan(1, "NULL", "NULL", "NULL", "SEG-01");
+    EXPECT_THROW(OpenHeader(1, 1, Day, "7", 2026, 12, 3), EConvertError);
+
+    // The entities are searched where the form left them; closed, they cannot be.
+    Plan(2, "NULL", "'E'", "7");
+    dm->QryFdEntid->Close();
+    EXPECT_THROW(OpenHeader(2, 1, Day, "7", 2026, 12, 3), EDatabaseError);
 }
 
 TEST_P(HeaderTest, OpeningCostsFiveLookupsAndTwoAttendeeLoads)

@@ -16,8 +16,6 @@ const QString ConnectionName = QStringLiteral("FrmRuZeduz.DCOMCnction");
 const QString FormName = QStringLiteral("FrmRuZeduz");
 const QString TemplatePath = QStringLiteral(":/DRuZeduz/frxRptRuZeduz.json");
 const QString ReportSubject = QStringLiteral("Reporte Firma de Asistencia por Sesiones");
-// Author and creator of the exported PDF: the organisation behind the suite.
-const QString OrganisationName = QStringLiteral("Zafrel");
 const QString MsgNoAuxiliar = QStringLiteral("No se encontró la consulta auxiliar del formulario FrmRuZeduz");
 
 enum Flag : unsigned { Req = 1, Fixed = 2, Key = 4, Origin = 8, Calc = 16 };
@@ -209,8 +207,7 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     frxPDFExport->Quality = 95;
     frxPDFExport->Transparency = false;
     frxPDFExport->Subject = ReportSubject;
-    frxPDFExport->Author = OrganisationName;
-    frxPDFExport->Creator = OrganisationName;
+    // Author and creator stay the engine's organisation setting.
     frxPDFExport->PdfA = false;
 
     QryFdParam = Remote(this, "QryFdParam", "DtsPFdParam");
