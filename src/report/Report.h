@@ -18,7 +18,13 @@ class TDataSet;
 
 namespace zrep {
 
-struct PreparedReport;  // pages of views, in millimetres (ReportModel.h)
+struct PreparedReport;  // pages of views, in millimetres (PreparedReport.h)
+struct ReportTemplate;  // bands and views, in millimetres (ReportTemplate.h)
+
+// The organisation named as author and creator of exported PDF files:
+// the environment variable ZAFREL_PDF_AUTOR when set and not blank, else
+// "Zafrel Formación y Desarrollo".
+QString DefaultPdfAuthor();
 
 // A dataset as the report sees it: user name, rows, fields by name.
 class TfrxDBDataset : public QObject {
@@ -37,7 +43,7 @@ public:
 class TfrxPDFExport : public QObject {
     Q_OBJECT
 public:
-    explicit TfrxPDFExport(QObject* parent = nullptr) : QObject(parent) {}
+    explicit TfrxPDFExport(QObject* parent = nullptr);
     bool UseFileCache = true;
     bool ShowProgress = true;
     bool OverwritePrompt = false;
@@ -49,12 +55,15 @@ public:
     int Quality = 95;
     bool Transparency = false;
     QString Subject;
-    QString Author;
-    QString Creator;
+    QString Author;   // DefaultPdfAuthor() unless set
+    QString Creator;  // DefaultPdfAuthor() unless set
     bool PdfA = false;
     // Writes `report`'s prepared pages to `path`, replacing an existing file
-    // atomically: on failure the old file stays whole. Raises Exception.
+    // atomically (a temporary file in the same folder, then a rename): on
+    // failure the old file stays whole and no temporary file is left. Raises
+    // Exception with a Spanish message.
     void Export(const class TfrxReport& report, const QString& path) const;
+    void Export(const PreparedReport& prepared, const QString& path) const;
 };
 
 class TfrxReport : public QObject {
@@ -63,8 +72,10 @@ public:
     explicit TfrxReport(QObject* parent = nullptr);
     ~TfrxReport() override;
 
-    // Loads the template from a file or a Qt resource path. Raises Exception.
+    // Loads the template from a file or a Qt resource path and parses its
+    // script. Raises Exception; the previous template stays on failure.
     void LoadFromFile(const QString& path);
+    const ReportTemplate& Template() const;
 
     void AddDataset(TfrxDBDataset* ds);
 
@@ -72,14 +83,22 @@ public:
     // the engine's value; the handler may replace it.
     std::function<void(const QString& varName, QVariant& value)> OnGetValue;
 
-    // Builds all pages. Errors of the datasets propagate. Returns true when pages were built.
+    // Builds all pages, moving the master dataset through its TDataSet (so its
+    // scroll handlers run). With clearLastReport false the new pages follow
+    // the earlier ones. Errors of the datasets, expressions and script
+    // propagate and leave the earlier result as it was. Outside batch mode a
+    // progress dialog appears when preparing takes long; cancelling it raises
+    // EAbort. Returns true when pages were built.
     bool PrepareReport(bool clearLastReport = true);
-    // Shows the prepared report through the preview arrangement: by default
-    // the modal preview window; a host may replace it (batch: write a PDF).
+    // Shows the prepared report (preparing it first when nothing is prepared)
+    // through PreviewArrangement when set, else in the modal preview window
+    // at the template's zoom.
     void ShowReport(bool clearLastReport = true);
     std::function<void(TfrxReport&)> PreviewArrangement;
 
     const PreparedReport& Prepared() const;
+    // Replaces the prepared result, e.g. with one loaded from a file.
+    void SetPrepared(PreparedReport prepared);
     // The PDF export component offered by the preview (the data module's).
     TfrxPDFExport* PDFExport = nullptr;
 

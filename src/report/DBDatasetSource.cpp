@@ -1,0 +1,65 @@
+#include "DBDatasetSource.h"
+
+#include "DataSet.h"
+#include "Exceptions.h"
+#include "Strings.h"
+
+namespace zrep {
+
+const QString kMsgNoDataSet = QStringLiteral("El conjunto de datos '%1' del reporte no tiene datos asignados");
+const QString kMsgNoField = QStringLiteral("%1: Campo '%2' no encontrado");
+
+void DBDatasetSource::First()
+{
+    if (!ds_.DataSet) throw Exception(kMsgNoDataSet.arg(ds_.UserName));
+    if (!ds_.DataSet->Active()) ds_.DataSet->Open();
+    ds_.DataSet->First();
+}
+
+void DBDatasetSource::Next()
+{
+    if (ds_.DataSet) ds_.DataSet->Next();
+}
+
+bool DBDatasetSource::Eof() const { return !ds_.DataSet || !ds_.DataSet->Active() || ds_.DataSet->IsEmpty() || ds_.DataSet->Eof(); }
+
+int DBDatasetSource::RowCount() const { return ds_.DataSet && ds_.DataSet->Active() ? ds_.DataSet->RecordCount() : 0; }
+
+TField* DBDatasetSource::field(const QString& name) const
+{
+    if (!ds_.DataSet) throw Exception(kMsgNoDataSet.arg(ds_.UserName));
+    bool offered = ds_.FieldAliases.isEmpty();
+    for (const QString& a : ds_.FieldAliases)
+        if (a.compare(name, Qt::CaseInsensitive) == 0) offered = true;
+    TField* f = offered ? ds_.DataSet->FindField(name) : nullptr;
+    if (!f) throw Exception(kMsgNoField.arg(ds_.UserName, name));
+    return f;
+}
+
+bool DBDatasetSource::HasField(const QString& name) const
+{
+    try {
+        field(name);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+ReportValue DBDatasetSource::Value(const QString& name) const
+{
+    const TField* f = field(name);
+    if (!ds_.DataSet->Active() || ds_.DataSet->IsEmpty()) return {};
+    QString text = f->AsString();
+    if (f->DataType() == TFieldType::String && f->Def().FixedChar) text = TrimRight(text);
+    return {f->Value(), text};
+}
+
+QByteArray DBDatasetSource::Bytes(const QString& name) const
+{
+    const TField* f = field(name);
+    if (!ds_.DataSet->Active() || ds_.DataSet->IsEmpty() || f->IsNull()) return {};
+    return f->AsBytes();
+}
+
+} // namespace zrep

@@ -1,0 +1,51 @@
+#pragma once
+// Lays a template out into pages: the pure part of the report engine (no
+// widgets, no database; rows come through RowSource).
+//
+// Flow: the page header opens every page. The master band makes one pass per
+// row of its source; a group header prints when its condition's value changes
+// and again at the top of each new page while its group lasts. Under each
+// master row the detail band prints one row per detail row, stretched to its
+// tallest text, then its footer, when there was at least one row. The report
+// summary prints once at the end. A band that does not fit above the bottom
+// margin moves to a new page, unless the page holds nothing but headers (a
+// band taller than a whole page is then cut at the margin).
+//
+// Events: a band's before-print procedure runs before its texts are
+// evaluated; its after-calc-height procedure after the band's height is known
+// and before views anchored to the bottom are placed.
+#include "PreparedReport.h"
+#include "ReportScript.h"
+#include "ReportTemplate.h"
+#include "RowSource.h"
+
+#include <QHash>
+#include <functional>
+
+namespace zrep {
+
+class LayoutEngine {
+public:
+    // Answers a variable by name (the report's value request).
+    using VariableFn = std::function<ReportValue(const QString& name)>;
+    // Reports progress over the data rows; returning false cancels (EAbort).
+    using ProgressFn = std::function<bool(int done, int total)>;
+
+    LayoutEngine(const ReportTemplate& tpl, const ReportScript& script);
+
+    // Sources by the user names the expressions use; not owned.
+    void AddSource(const QString& userName, RowSource* source);
+    VariableFn Variables;
+    ProgressFn Progress;
+
+    // Builds every page. Moves the master and detail sources; errors of the
+    // sources, the expressions and the script propagate.
+    PreparedReport Run();
+
+private:
+    const ReportTemplate& tpl_;
+    const ReportScript& script_;
+    QHash<QString, RowSource*> sources_;
+};
+
+} // namespace zrep

@@ -1,0 +1,190 @@
+#include "Painter.h"
+
+#include "TextLayout.h"
+#include "Units.h"
+
+#include <QCryptographicHash>
+#include <cairo-pdf.h>
+#include <pango/pangocairo.h>
+
+namespace zrep {
+namespace {
+
+// A thin solid line; half of it falls outside the view, as a frame drawn on
+// the view's edge does.
+constexpr double kFrameWidthPt = 0.5;
+
+void setColor(cairo_t* cr, const QColor& c) { cairo_set_source_rgba(cr, c.redF(), c.greenF(), c.blueF(), c.alphaF()); }
+
+QRectF toPt(const QRectF& mm) { return QRectF(MmToPt(mm.x()), MmToPt(mm.y()), MmToPt(mm.width()), MmToPt(mm.height())); }
+
+void paintFrame(cairo_t* cr, const QRectF& r, const FrameSides& f)
+{
+    if (!f.Any()) return;
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, kFrameWidthPt);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    auto line = [cr](double x1, double y1, double x2, double y2) {
+        cairo_move_to(cr, x1, y1);
+        cairo_line_to(cr, x2, y2);
+    };
+    if (f.Left) line(r.left(), r.top(), r.left(), r.bottom());
+    if (f.Right) line(r.right(), r.top(), r.right(), r.bottom());
+    if (f.Top) line(r.left(), r.top(), r.right(), r.top());
+    if (f.Bottom) line(r.left(), r.bottom(), r.right(), r.bottom());
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r)
+{
+    if (v.Fill) {
+        setColor(cr, *v.Fill);
+        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        cairo_fill(cr);
+    }
+    if (!v.Text.isEmpty()) {
+        const TextLayout::LayoutPtr layout = TextLayout::Create(v);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout.get(), nullptr, &logical);
+        const double textH = double(logical.height) / PANGO_SCALE;
+        const double gapX = MmToPt(v.GapX), gapY = MmToPt(v.GapY);
+        const double inner = r.height() - 2 * gapY;
+        double y = r.y() + gapY;
+        if (v.VertAlign == VAlign::Center) y += (inner - textH) / 2;
+        else if (v.VertAlign == VAlign::Bottom) y += inner - textH;
+        double x = r.x() + gapX;
+        if (!v.WordWrap) {
+            // Without a layout width Pango cannot align; place the line here.
+            const double textW = double(logical.width) / PANGO_SCALE;
+            const double innerW = r.width() - 2 * gapX;
+            if (v.Align == HAlign::Center) x += (innerW - textW) / 2;
+            else if (v.Align == HAlign::Right) x += innerW - textW;
+        }
+        cairo_save(cr);
+        // Text stays inside its view, as a memo clips what does not fit.
+        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        cairo_clip(cr);
+        setColor(cr, v.Font.Color);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout.get());
+        cairo_restore(cr);
+    }
+    paintFrame(cr, r, v.Frame);
+}
+
+void releaseImage(void* data) { delete static_cast<QImage*>(data); }
+
+void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r)
+{
+    QImage img = QImage::fromData(v.Image);
+    if (!img.isNull() && img.width() > 0 && img.height() > 0 && r.width() > 0 && r.height() > 0) {
+        // Qt's premultiplied ARGB32 has the memory layout of Cairo's ARGB32.
+        auto* owned = new QImage(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        cairo_surface_t* surf = cairo_image_surface_create_for_data(owned->bits(), CAIRO_FORMAT_ARGB32, owned->width(),
+                                                                    owned->height(), int(owned->bytesPerLine()));
+        static cairo_user_data_key_t key;
+        cairo_surface_set_user_data(surf, &key, owned, releaseImage);
+        // The same logo on every page is stored once in the PDF.
+        const QByteArray id = QCryptographicHash::hash(v.Image, QCryptographicHash::Sha1).toHex();
+        auto* idCopy = new QByteArray(id);
+        cairo_surface_set_mime_data(surf, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy->constData()),
+                                    idCopy->size(), [](void* p) { delete static_cast<QByteArray*>(p); }, idCopy);
+        double sx = r.width() / owned->width(), sy = r.height() / owned->height();
+        if (!v.Stretched) sx = sy = MmToPt(PxToMm(1));
+        else if (v.KeepAspectRatio) sx = sy = std::min(sx, sy);
+        const double w = owned->width() * sx, h = owned->height() * sy;
+        double x = r.x(), y = r.y();
+        if (v.Center) {
+            x += (r.width() - w) / 2;
+            y += (r.height() - h) / 2;
+        }
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        cairo_clip(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, sx, sy);
+        cairo_set_source_surface(cr, surf, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(surf);
+    }
+    paintFrame(cr, r, v.Frame);
+}
+
+struct StreamTarget {
+    QIODevice* out;
+    bool failed = false;
+};
+
+cairo_status_t writeToDevice(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto* t = static_cast<StreamTarget*>(closure);
+    if (t->out->write(reinterpret_cast<const char*>(data), length) != qint64(length)) {
+        t->failed = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace
+
+void Painter::PaintPage(cairo_t* cr, const PreparedPage& page)
+{
+    for (const PreparedView& v : page.Views) {
+        const QRectF r = toPt(v.Rect);
+        if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r);
+        else paintText(cr, v, r);
+    }
+}
+
+bool Painter::WritePdf(const PreparedReport& report, const PdfInfo& info, QIODevice& out, QString* error)
+{
+    StreamTarget target{&out};
+    const double w0 = report.Pages.empty() ? MmToPt(210) : MmToPt(report.Pages.front().Width);
+    const double h0 = report.Pages.empty() ? MmToPt(297) : MmToPt(report.Pages.front().Height);
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(writeToDevice, &target, w0, h0);
+    auto meta = [surface](cairo_pdf_metadata_t key, const QString& value) {
+        if (!value.isEmpty()) cairo_pdf_surface_set_metadata(surface, key, value.toUtf8().constData());
+    };
+    meta(CAIRO_PDF_METADATA_TITLE, info.Title);
+    meta(CAIRO_PDF_METADATA_SUBJECT, info.Subject);
+    meta(CAIRO_PDF_METADATA_AUTHOR, info.Author);
+    meta(CAIRO_PDF_METADATA_CREATOR, info.Creator);
+    cairo_t* cr = cairo_create(surface);
+    for (const PreparedPage& page : report.Pages) {
+        cairo_pdf_surface_set_size(surface, MmToPt(page.Width), MmToPt(page.Height));
+        PaintPage(cr, page);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS || target.failed) {
+        if (error) *error = target.failed ? out.errorString() : QString::fromUtf8(cairo_status_to_string(status));
+        return false;
+    }
+    return true;
+}
+
+QImage Painter::RenderPage(const PreparedPage& page, double dpi)
+{
+    const double scale = dpi / kPointsPerInch;  // device pixels per point
+    const QSize size(int(MmToPt(page.Width) * scale + 0.5), int(MmToPt(page.Height) * scale + 0.5));
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    cairo_surface_t* surf = cairo_image_surface_create_for_data(img.bits(), CAIRO_FORMAT_ARGB32, img.width(),
+                                                                img.height(), int(img.bytesPerLine()));
+    cairo_t* cr = cairo_create(surf);
+    cairo_scale(cr, scale, scale);
+    PaintPage(cr, page);
+    cairo_destroy(cr);
+    cairo_surface_flush(surf);
+    cairo_surface_destroy(surf);
+    return img;
+}
+
+} // namespace zrep

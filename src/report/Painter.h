@@ -1,0 +1,34 @@
+#pragma once
+// Draws prepared pages with Cairo: to a PDF file (fonts embedded as subsets,
+// text selectable) and to images for the preview.
+//
+// The painter's user unit is the PDF point; page coordinates in millimetres
+// are converted with MmToPt. Images get a scale of dpi / 72 first, so the same
+// drawing code serves every resolution.
+#include "PreparedReport.h"
+
+#include <QImage>
+#include <QIODevice>
+#include <QString>
+
+typedef struct _cairo cairo_t;
+
+namespace zrep {
+
+struct PdfInfo {
+    QString Title, Subject, Author, Creator;
+};
+
+class Painter {
+public:
+    // Draws `page` on `cr`, whose user unit is one point with the origin at
+    // the paper's top-left corner.
+    static void PaintPage(cairo_t* cr, const PreparedPage& page);
+    // Writes every page of `report` as PDF to `out`. Returns false, with
+    // `error` set, when Cairo or the device fails.
+    static bool WritePdf(const PreparedReport& report, const PdfInfo& info, QIODevice& out, QString* error);
+    // Page `index` drawn at `dpi` dots per inch on white.
+    static QImage RenderPage(const PreparedPage& page, double dpi);
+};
+
+} // namespace zrep

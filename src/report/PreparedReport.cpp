@@ -1,0 +1,164 @@
+#include "PreparedReport.h"
+
+#include "Exceptions.h"
+#include "SimpleHtml.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace zrep {
+namespace {
+
+const QString kMsgCannotWrite = QStringLiteral("No se pudo guardar el reporte en '%1': %2");
+const QString kMsgCannotRead = QStringLiteral("No se pudo abrir el reporte '%1': %2");
+const QString kMsgNotReport = QStringLiteral("El archivo no contiene un reporte preparado");
+const QString kFormat = QStringLiteral("zreport-prepared");
+
+const char* alignName(HAlign a)
+{
+    switch (a) {
+    case HAlign::Center: return "center";
+    case HAlign::Right: return "right";
+    case HAlign::Justify: return "justify";
+    default: return "left";
+    }
+}
+
+const char* valignName(VAlign a)
+{
+    switch (a) {
+    case VAlign::Center: return "center";
+    case VAlign::Bottom: return "bottom";
+    default: return "top";
+    }
+}
+
+HAlign alignFrom(const QString& s)
+{
+    if (s == u"center") return HAlign::Center;
+    if (s == u"right") return HAlign::Right;
+    if (s == u"justify") return HAlign::Justify;
+    return HAlign::Left;
+}
+
+VAlign valignFrom(const QString& s)
+{
+    if (s == u"center") return VAlign::Center;
+    if (s == u"bottom") return VAlign::Bottom;
+    return VAlign::Top;
+}
+
+QJsonObject viewToJson(const PreparedView& v)
+{
+    QJsonObject o;
+    o[u"kind"] = v.ViewKind == PreparedView::Kind::Picture ? u"picture"_qs : u"text"_qs;
+    o[u"name"] = v.Name;
+    o[u"band"] = v.Band;
+    o[u"rect"] = QJsonArray{v.Rect.x(), v.Rect.y(), v.Rect.width(), v.Rect.height()};
+    o[u"frame"] = v.Frame.ToString();
+    if (v.ViewKind == PreparedView::Kind::Picture) {
+        o[u"image"] = QString::fromLatin1(v.Image.toBase64());
+        o[u"center"] = v.Center;
+        o[u"keepAspectRatio"] = v.KeepAspectRatio;
+        o[u"stretched"] = v.Stretched;
+        return o;
+    }
+    o[u"text"] = v.Text;
+    o[u"html"] = v.Html;
+    o[u"font"] = QJsonObject{{u"name"_qs, v.Font.Family}, {u"size"_qs, v.Font.SizePt}, {u"bold"_qs, v.Font.Bold},
+                             {u"italic"_qs, v.Font.Italic}, {u"color"_qs, v.Font.Color.name()}};
+    o[u"align"] = alignName(v.Align);
+    o[u"valign"] = valignName(v.VertAlign);
+    o[u"wordWrap"] = v.WordWrap;
+    o[u"gap"] = QJsonArray{v.GapX, v.GapY};
+    if (v.Fill) o[u"fill"] = v.Fill->name();
+    return o;
+}
+
+PreparedView viewFromJson(const QJsonObject& o)
+{
+    PreparedView v;
+    v.ViewKind = o.value(u"kind").toString() == u"picture" ? PreparedView::Kind::Picture : PreparedView::Kind::Text;
+    v.Name = o.value(u"name").toString();
+    v.Band = o.value(u"band").toString();
+    const QJsonArray r = o.value(u"rect").toArray();
+    v.Rect = QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
+    v.Frame = FrameSides::Parse(o.value(u"frame").toString());
+    if (v.ViewKind == PreparedView::Kind::Picture) {
+        v.Image = QByteArray::fromBase64(o.value(u"image").toString().toLatin1());
+        v.Center = o.value(u"center").toBool(true);
+        v.KeepAspectRatio = o.value(u"keepAspectRatio").toBool(true);
+        v.Stretched = o.value(u"stretched").toBool(true);
+        return v;
+    }
+    v.Text = o.value(u"text").toString();
+    v.Html = o.value(u"html").toBool();
+    const QJsonObject f = o.value(u"font").toObject();
+    v.Font.Family = f.value(u"name").toString(v.Font.Family);
+    v.Font.SizePt = f.value(u"size").toDouble(v.Font.SizePt);
+    v.Font.Bold = f.value(u"bold").toBool();
+    v.Font.Italic = f.value(u"italic").toBool();
+    v.Font.Color = QColor(f.value(u"color").toString(u"#000000"_qs));
+    v.Align = alignFrom(o.value(u"align").toString());
+    v.VertAlign = valignFrom(o.value(u"valign").toString());
+    v.WordWrap = o.value(u"wordWrap").toBool(true);
+    const QJsonArray g = o.value(u"gap").toArray();
+    v.GapX = g.at(0).toDouble();
+    v.GapY = g.at(1).toDouble();
+    if (o.contains(u"fill")) v.Fill = QColor(o.value(u"fill").toString());
+    return v;
+}
+
+} // namespace
+
+QString PreparedView::PlainText() const { return Html ? SimpleHtml::ToPlainText(Text) : Text; }
+
+QByteArray PreparedReportToJson(const PreparedReport& report)
+{
+    QJsonArray pages;
+    for (const PreparedPage& p : report.Pages) {
+        QJsonArray views;
+        for (const PreparedView& v : p.Views) views.append(viewToJson(v));
+        pages.append(QJsonObject{{u"width"_qs, p.Width}, {u"height"_qs, p.Height}, {u"views"_qs, views}});
+    }
+    const QJsonObject root{{u"format"_qs, kFormat}, {u"version"_qs, 1}, {u"title"_qs, report.Title}, {u"pages"_qs, pages}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+PreparedReport PreparedReportFromJson(const QByteArray& json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    const QJsonObject root = doc.object();
+    if (root.value(u"format").toString() != kFormat) throw Exception(kMsgNotReport);
+    PreparedReport r;
+    r.Title = root.value(u"title").toString();
+    for (const QJsonValue& pv : root.value(u"pages").toArray()) {
+        const QJsonObject po = pv.toObject();
+        PreparedPage p;
+        p.Width = po.value(u"width").toDouble(210);
+        p.Height = po.value(u"height").toDouble(297);
+        for (const QJsonValue& vv : po.value(u"views").toArray()) p.Views.push_back(viewFromJson(vv.toObject()));
+        r.Pages.push_back(std::move(p));
+    }
+    return r;
+}
+
+void SavePreparedReport(const PreparedReport& report, const QString& path)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw Exception(kMsgCannotWrite.arg(path, f.errorString()));
+    f.write(PreparedReportToJson(report));
+    if (!f.commit()) throw Exception(kMsgCannotWrite.arg(path, f.errorString()));
+}
+
+PreparedReport LoadPreparedReport(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw Exception(kMsgCannotRead.arg(path, f.errorString()));
+    return PreparedReportFromJson(f.readAll());
+}
+
+} // namespace zrep

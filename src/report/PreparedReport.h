@@ -1,0 +1,60 @@
+#pragma once
+// The laid-out report: pages of views placed in millimetres from the top-left
+// corner of the paper. It is a display list: every text is final (expressions
+// evaluated, scripts run), so painting needs neither template nor data.
+#include "ReportTemplate.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace zrep {
+
+struct PreparedView {
+    enum class Kind { Text, Picture };
+    Kind ViewKind = Kind::Text;
+    QString Name;      // the template view it comes from
+    QString Band;      // the template band it comes from
+    QRectF Rect;       // mm, page coordinates
+    // Text views. With Html, Text holds simple tags (<b> <i> <u>) and escaped
+    // entities; otherwise it is plain text.
+    QString Text;
+    bool Html = false;
+    FontSpec Font;
+    HAlign Align = HAlign::Left;
+    VAlign VertAlign = VAlign::Top;
+    bool WordWrap = true;
+    double GapX = 0, GapY = 0;  // mm
+    FrameSides Frame;
+    std::optional<QColor> Fill;
+    // Pictures: the image file's bytes (PNG, JPEG or BMP); empty draws nothing.
+    QByteArray Image;
+    bool Center = true, KeepAspectRatio = true, Stretched = true;
+
+    // The text as a reader sees it (tags removed, entities resolved).
+    QString PlainText() const;
+};
+
+struct PreparedPage {
+    double Width = 210, Height = 297;  // mm
+    std::vector<PreparedView> Views;   // in drawing order
+};
+
+struct PreparedReport {
+    QString Title;
+    std::vector<PreparedPage> Pages;
+    int PageCount() const { return int(Pages.size()); }
+    bool Empty() const { return Pages.empty(); }
+};
+
+// The engine's own file of a prepared report (JSON; images in base64). Save
+// replaces an existing file atomically. Both raise Exception on failure.
+void SavePreparedReport(const PreparedReport& report, const QString& path);
+PreparedReport LoadPreparedReport(const QString& path);
+QByteArray PreparedReportToJson(const PreparedReport& report);
+PreparedReport PreparedReportFromJson(const QByteArray& json);
+
+} // namespace zrep

@@ -1,0 +1,265 @@
+#include "PreviewForm.h"
+
+#include "Application.h"
+#include "Dispatch.h"
+#include "Painter.h"
+#include "PreparedReport.h"
+#include "Report.h"
+#include "ReportTemplate.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zrep {
+namespace {
+
+const QString kCaption = QStringLiteral("Vista previa");
+const QString kMsgNotFound = QStringLiteral("No se encontró el texto \"%1\"");
+const QString kExportTitle = QStringLiteral("Exportar a PDF");
+const QString kPdfFilter = QStringLiteral("Archivo PDF (*.pdf)");
+const QString kSaveTitle = QStringLiteral("Guardar reporte");
+const QString kOpenTitle = QStringLiteral("Abrir reporte");
+const QString kReportFilter = QStringLiteral("Reporte preparado (*.zrp)");
+const QString kPageOf = QStringLiteral("de %1");
+
+// Screen resolution of 100 % zoom.
+constexpr double kScreenDpi = 96.0;
+// Printing draws each page as an image at this resolution.
+constexpr double kPrintDpi = 300.0;
+constexpr double kZooms[] = {0.5, 0.75, 1.0, 1.5, 2.0};
+
+QString fileFromDialog(QWidget* parent, const QString& title, const QString& filter, const QString& suffix, bool save)
+{
+    QFileDialog dlg(parent, title, QString(), filter);
+    dlg.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(suffix);
+    if (Application.ExecModal(&dlg) != QDialog::Accepted) return {};
+    const QStringList files = dlg.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+} // namespace
+
+TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
+    : QDialog(parent), report_(report), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("frxPreviewForm"));
+    const QString title = report.Prepared().Title;
+    setWindowTitle(title.isEmpty() ? kCaption : kCaption + QStringLiteral(" - ") + title);
+    resize(900, 1000);
+
+    auto* tools = new QHBoxLayout;
+    auto add = [&](QToolButton* b, auto slot) {
+        connect(b, &QToolButton::clicked, this, Guarded([this, slot] { (this->*slot)(); }));
+        tools->addWidget(b);
+    };
+    add(button(u"PrintB"_qs, u"Imprimir"_qs, u"Imprimir el reporte"_qs), &TfrxPreviewForm::Print);
+    add(button(u"PageSettingsB"_qs, u"Página"_qs, u"Configurar la página"_qs), &TfrxPreviewForm::PageSetup);
+    add(button(u"OpenB"_qs, u"Abrir"_qs, u"Abrir un reporte guardado"_qs), &TfrxPreviewForm::LoadFromFile);
+    add(button(u"SaveB"_qs, u"Guardar"_qs, u"Guardar el reporte"_qs), &TfrxPreviewForm::SaveToFile);
+    add(button(u"PdfB"_qs, u"PDF"_qs, u"Exportar a PDF"_qs), &TfrxPreviewForm::ExportPdf);
+
+    ZoomCB = new QComboBox(this);
+    ZoomCB->setObjectName(u"ZoomCB"_qs);
+    for (double z : kZooms) ZoomCB->addItem(QStringLiteral("%1 %").arg(int(z * 100)), z);
+    tools->addWidget(ZoomCB);
+    connect(ZoomCB, &QComboBox::activated, this, Guarded([this] { SetZoom(ZoomCB->currentData().toDouble()); }));
+
+    FindE = new QLineEdit(this);
+    FindE->setObjectName(u"FindE"_qs);
+    FindE->setPlaceholderText(u"Buscar"_qs);
+    tools->addWidget(FindE);
+    auto find = [this] {
+        if (!FindE->text().isEmpty() && !FindNext(FindE->text())) Application.ShowMessage(kMsgNotFound.arg(FindE->text()));
+    };
+    connect(FindE, &QLineEdit::returnPressed, this, Guarded(find));
+    QToolButton* findB = button(u"FindB"_qs, u"Buscar"_qs, u"Buscar el texto"_qs);
+    connect(findB, &QToolButton::clicked, this, Guarded(find));
+    tools->addWidget(findB);
+
+    tools->addStretch();
+    add(button(u"FirstB"_qs, u"|<"_qs, u"Primera página"_qs), &TfrxPreviewForm::First);
+    add(button(u"PriorB"_qs, u"<"_qs, u"Página anterior"_qs), &TfrxPreviewForm::Prior);
+    PageE = new QSpinBox(this);
+    PageE->setObjectName(u"PageE"_qs);
+    tools->addWidget(PageE);
+    connect(PageE, &QSpinBox::valueChanged, this, Guarded([this] { SetPage(PageE->value() - 1); }));
+    PageCountL = new QLabel(this);
+    PageCountL->setObjectName(u"PageCountL"_qs);
+    tools->addWidget(PageCountL);
+    add(button(u"NextB"_qs, u">"_qs, u"Página siguiente"_qs), &TfrxPreviewForm::Next);
+    add(button(u"LastB"_qs, u">|"_qs, u"Última página"_qs), &TfrxPreviewForm::Last);
+
+    PreviewSA = new QScrollArea(this);
+    PreviewSA->setObjectName(u"PreviewSA"_qs);
+    PreviewSA->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    PreviewSA->setBackgroundRole(QPalette::Dark);
+    PageL = new QLabel;
+    PageL->setObjectName(u"PageL"_qs);
+    PreviewSA->setWidget(PageL);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(tools);
+    layout->addWidget(PreviewSA, 1);
+
+    printer_->setPageSize(QPageSize(QPageSize::A4));
+    printer_->setPageOrientation(report.Template().Page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer_->setFullPage(true);
+
+    SetZoom(report.Template().Settings.PreviewZoom > 0 ? report.Template().Settings.PreviewZoom : 1.0);
+    updateNavigator();
+}
+
+TfrxPreviewForm::~TfrxPreviewForm() = default;
+
+QToolButton* TfrxPreviewForm::button(const QString& name, const QString& text, const QString& tip)
+{
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip);
+    return b;
+}
+
+int TfrxPreviewForm::PageCount() const { return report_.Prepared().PageCount(); }
+
+void TfrxPreviewForm::SetPage(int index)
+{
+    const int count = PageCount();
+    const int clamped = count == 0 ? 0 : std::clamp(index, 0, count - 1);
+    if (clamped == page_ && !shown_.isNull()) return;
+    page_ = clamped;
+    render();
+    updateNavigator();
+}
+
+void TfrxPreviewForm::SetZoom(double zoom)
+{
+    zoom_ = std::clamp(zoom, 0.1, 8.0);
+    const int at = ZoomCB->findData(zoom_);
+    if (at >= 0) ZoomCB->setCurrentIndex(at);
+    render();
+}
+
+void TfrxPreviewForm::updateNavigator()
+{
+    const QSignalBlocker block(PageE);
+    PageE->setRange(PageCount() > 0 ? 1 : 0, PageCount());
+    PageE->setValue(page_ + 1);
+    PageCountL->setText(kPageOf.arg(PageCount()));
+}
+
+void TfrxPreviewForm::render()
+{
+    const PreparedReport& r = report_.Prepared();
+    if (page_ >= r.PageCount()) {
+        shown_ = QImage();
+        PageL->clear();
+        return;
+    }
+    const PreparedPage& page = r.Pages[page_];
+    shown_ = Painter::RenderPage(page, kScreenDpi * zoom_);
+    if (foundPage_ == page_ && foundView_ >= 0 && foundView_ < int(page.Views.size())) {
+        const QRectF mm = page.Views[foundView_].Rect;
+        const double px = kScreenDpi * zoom_ / 25.4;  // pixels per millimetre
+        QPainter p(&shown_);
+        p.fillRect(QRectF(mm.x() * px, mm.y() * px, mm.width() * px, mm.height() * px), QColor(255, 200, 0, 90));
+    }
+    PageL->setPixmap(QPixmap::fromImage(shown_));
+    PageL->resize(shown_.size());
+}
+
+bool TfrxPreviewForm::FindNext(const QString& text)
+{
+    const PreparedReport& r = report_.Prepared();
+    int startPage = foundPage_ >= 0 ? foundPage_ : page_;
+    int startView = foundPage_ >= 0 ? foundView_ + 1 : 0;
+    const int pages = r.PageCount();
+    for (int n = 0; n <= pages; ++n) {
+        const int p = (startPage + n) % std::max(pages, 1);
+        if (p >= pages) break;
+        const auto& views = r.Pages[p].Views;
+        for (int v = n == 0 ? startView : 0; v < int(views.size()); ++v) {
+            if (views[v].PlainText().contains(text, Qt::CaseInsensitive)) {
+                foundPage_ = p;
+                foundView_ = v;
+                page_ = p;
+                render();
+                updateNavigator();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TfrxPreviewForm::Print()
+{
+    if (PageCount() == 0) return;
+    QPrintDialog dlg(printer_.get(), this);
+    dlg.setObjectName(u"PrintDialog"_qs);
+    dlg.setMinMax(1, PageCount());
+    if (Application.ExecModal(&dlg) != QDialog::Accepted) return;
+    int from = printer_->fromPage(), to = printer_->toPage();
+    if (from == 0 && to == 0) {
+        from = 1;
+        to = PageCount();
+    }
+    QPainter painter(printer_.get());
+    const PreparedReport& r = report_.Prepared();
+    for (int i = from - 1; i < to && i < PageCount(); ++i) {
+        if (i > from - 1) printer_->newPage();
+        const QImage img = Painter::RenderPage(r.Pages[i], kPrintDpi);
+        painter.drawImage(painter.viewport(), img);
+    }
+}
+
+void TfrxPreviewForm::PageSetup()
+{
+    QPageSetupDialog dlg(printer_.get(), this);
+    dlg.setObjectName(u"PageSetupDialog"_qs);
+    Application.ExecModal(&dlg);
+}
+
+void TfrxPreviewForm::ExportPdf()
+{
+    if (PageCount() == 0) return;
+    const QString path = fileFromDialog(this, kExportTitle, kPdfFilter, u"pdf"_qs, true);
+    if (path.isEmpty()) return;
+    TfrxPDFExport fallback;
+    const TfrxPDFExport& filter = report_.PDFExport ? *report_.PDFExport : fallback;
+    filter.Export(report_, path);
+}
+
+void TfrxPreviewForm::SaveToFile()
+{
+    const QString path = fileFromDialog(this, kSaveTitle, kReportFilter, u"zrp"_qs, true);
+    if (!path.isEmpty()) SavePreparedReport(report_.Prepared(), path);
+}
+
+void TfrxPreviewForm::LoadFromFile()
+{
+    const QString path = fileFromDialog(this, kOpenTitle, kReportFilter, u"zrp"_qs, false);
+    if (path.isEmpty()) return;
+    report_.SetPrepared(LoadPreparedReport(path));
+    foundPage_ = foundView_ = -1;
+    page_ = 0;
+    render();
+    updateNavigator();
+}
+
+} // namespace zrep

@@ -1,0 +1,69 @@
+#pragma once
+// The modal preview of a prepared report: page navigator, zoom, find, print
+// (with page setup), PDF export through the report's TfrxPDFExport, and save
+// and load of the prepared report in the engine's own file. Pages cannot be
+// edited. Dialogs are shown through Application.ExecModal; button handlers run
+// through the event dispatch, so failures reach the error display.
+#include <QDialog>
+#include <QImage>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QScrollArea;
+class QSpinBox;
+class QToolButton;
+
+namespace zrep {
+
+class TfrxReport;
+
+class TfrxPreviewForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrxPreviewForm(TfrxReport& report, QWidget* parent = nullptr);
+    ~TfrxPreviewForm() override;
+
+    int PageIndex() const { return page_; }  // 0-based
+    int PageCount() const;
+    double Zoom() const { return zoom_; }    // 1.0 = 100 %
+    void SetPage(int index);
+    void SetZoom(double zoom);
+    // Moves to the next view, after the highlighted one, whose text holds
+    // `text` (ignoring case), wrapping round; false when there is none.
+    bool FindNext(const QString& text);
+    // The image currently shown (the page at the zoom, with the find mark).
+    QImage ShownImage() const { return shown_; }
+
+    void First() { SetPage(0); }
+    void Prior() { SetPage(page_ - 1); }
+    void Next() { SetPage(page_ + 1); }
+    void Last() { SetPage(PageCount() - 1); }
+    void Print();
+    void PageSetup();
+    void ExportPdf();
+    void SaveToFile();
+    void LoadFromFile();
+
+private:
+    QToolButton* button(const QString& name, const QString& text, const QString& tip);
+    void render();
+    void updateNavigator();
+
+    TfrxReport& report_;
+    std::unique_ptr<QPrinter> printer_;
+    int page_ = 0;
+    double zoom_ = 1.0;
+    int foundPage_ = -1, foundView_ = -1;
+    QImage shown_;
+    QSpinBox* PageE = nullptr;
+    QLabel* PageCountL = nullptr;
+    QComboBox* ZoomCB = nullptr;
+    QLineEdit* FindE = nullptr;
+    QScrollArea* PreviewSA = nullptr;
+    QLabel* PageL = nullptr;
+};
+
+} // namespace zrep

@@ -1,0 +1,48 @@
+#include "ReportTemplate.h"
+
+namespace zrep {
+
+FrameSides FrameSides::Parse(const QString& letters)
+{
+    FrameSides f;
+    for (QChar c : letters.toUpper()) {
+        if (c == u'L') f.Left = true;
+        else if (c == u'R') f.Right = true;
+        else if (c == u'T') f.Top = true;
+        else if (c == u'B') f.Bottom = true;
+    }
+    return f;
+}
+
+QString FrameSides::ToString() const
+{
+    QString s;
+    if (Left) s += u'L';
+    if (Right) s += u'R';
+    if (Top) s += u'T';
+    if (Bottom) s += u'B';
+    return s;
+}
+
+const TemplateBand* ReportTemplate::FindBand(BandType type) const
+{
+    for (const TemplateBand& b : Bands)
+        if (b.Type == type) return &b;
+    return nullptr;
+}
+
+const TemplateBand* ReportTemplate::FindBand(const QString& name) const
+{
+    for (const TemplateBand& b : Bands)
+        if (b.Name == name) return &b;
+    return nullptr;
+}
+
+const ReportVariable* ReportTemplate::FindVariable(const QString& name) const
+{
+    for (const ReportVariable& v : Variables)
+        if (v.Name == name) return &v;
+    return nullptr;
+}
+
+} // namespace zrep

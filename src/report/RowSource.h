@@ -1,0 +1,28 @@
+#pragma once
+// The rows of a report dataset as the layout engine reads them. The engine
+// moves only the master and detail sources; others are read at their current
+// row. TfrxDBDataset adapts a TDataSet (DBDatasetSource); MemoryRowSource
+// holds rows in memory.
+#include "Expression.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace zrep {
+
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual void First() = 0;
+    virtual void Next() = 0;
+    virtual bool Eof() const = 0;
+    // A rough row count for progress; need not be exact.
+    virtual int RowCount() const = 0;
+    virtual bool HasField(const QString& field) const = 0;
+    // The current row's value and its printed text. Raises Exception when the
+    // field does not exist.
+    virtual ReportValue Value(const QString& field) const = 0;
+    virtual QByteArray Bytes(const QString& field) const = 0;
+};
+
+} // namespace zrep

@@ -1,0 +1,18 @@
+#pragma once
+// The simple HTML of report texts: <b>, <i>, <u> and <br>, with the entities
+// &amp; &lt; &gt; &quot;. Anything else that looks like a tag is shown as text.
+#include <QString>
+
+namespace zrep {
+
+class SimpleHtml {
+public:
+    // A value placed into an HTML text: its <, > and & must stay characters.
+    static QString Escape(const QString& text);
+    // The Pango markup for `html` (every character not part of a known tag or
+    // entity escaped, so the markup always parses).
+    static QString ToPangoMarkup(const QString& html);
+    static QString ToPlainText(const QString& html);
+};
+
+} // namespace zrep
