@@ -1,0 +1,144 @@
+// PDF export read back with poppler's pdfinfo and pdftotext.
+#include "SheetFixture.h"
+#include "TestSupport.h"
+
+#include "Exceptions.h"
+#include "PreparedReport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+using namespace zrep;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString info(const QString& pdf, const QString& key)
+{
+    for (const QString& line : run(u"pdfinfo"_qs, {pdf}).split(u'\n'))
+        if (line.startsWith(key + u':')) return line.mid(key.size() + 1).trimmed();
+    return {};
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The data module's export settings.
+struct SheetExport : TfrxPDFExport {
+    SheetExport() { Subject = u"Reporte Firma de Asistencia por Sesiones"_qs; }
+};
+
+} // namespace
+
+TEST(PdfExport, WritesA4PagesWithSubjectAuthorAndSearchableTextInOrder)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(60)});
+    f.Variables[u"gStObsErva"_qs] = u"Sin novedad"_qs;
+    f.Prepare();
+    const QString pdf = TempPath(u"hoja.pdf"_qs);
+    SheetExport().Export(f.Report, pdf);
+
+    EXPECT_EQ(info(pdf, u"Pages"_qs), u"2"_qs);
+    EXPECT_TRUE(info(pdf, u"Page size"_qs).contains(u"(A4)"_qs)) << info(pdf, u"Page size"_qs).toStdString();
+    EXPECT_EQ(info(pdf, u"Subject"_qs), u"Reporte Firma de Asistencia por Sesiones"_qs);
+    EXPECT_EQ(info(pdf, u"Author"_qs), DefaultPdfAuthor());
+    EXPECT_EQ(info(pdf, u"Creator"_qs), DefaultPdfAuthor());
+    EXPECT_EQ(info(pdf, u"Encrypted"_qs), u"no"_qs);
+
+    const QString text = run(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs});
+    const QStringList inOrder{u"Reporte Firma de Asistencia de la Actividad"_qs, u"Académica por Sesión"_qs,
+                              u"1722"_qs,
+                              u"Datos del Docente"_qs, u"De 08:00 Hasta 10:00"_qs, u"Asistente 001"_qs,
+                              u"Asistente 050"_qs, u"Datos del Docente"_qs, u"Asistente 060"_qs,
+                              u"Firma del coordinador"_qs, u"PEÑA MUÑOZ ÁNGELA"_qs, u"2026 DICIEMBRE 18"_qs,
+                              u"Observaciones: Sin novedad"_qs};
+    qsizetype at = 0;
+    for (const QString& piece : inOrder) {
+        const qsizetype found = text.indexOf(piece, at);
+        EXPECT_GE(found, 0) << "missing or out of order: " << piece.toStdString();
+        if (found >= 0) at = found + piece.size();
+    }
+    EXPECT_TRUE(run(u"pdffonts"_qs, {pdf}).contains(u"LiberationSans"_qs)) << "Arial drawn with the pinned font";
+}
+
+TEST(PdfExport, ReplacesAnExistingFileAndKeepsItWhenWritingFails)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(3)});
+    f.Prepare();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"hoja.pdf"_qs);
+    const QByteArray old("el archivo anterior");
+    {
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    SheetExport().Export(f.Report, pdf);
+    EXPECT_TRUE(readAll(pdf).startsWith("%PDF")) << "replaced without asking";
+
+    // A write that breaks off half way (file size limit) leaves the old file.
+    const QByteArray replaced = readAll(pdf);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 2048;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(SheetExport().Export(f.Report, pdf), Exception);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(readAll(pdf), replaced);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"hoja.pdf"_qs}) << "no temporary file left";
+
+    const QString missing = dir.filePath(u"no-existe/hoja.pdf"_qs);
+    try {
+        SheetExport().Export(f.Report, missing);
+        ADD_FAILURE() << "a folder that does not exist";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(u"No se pudo exportar el reporte a"_qs)) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST(PdfExport, AnUnpreparedReportIsNotExported)
+{
+    TfrxReport report;
+    const QString pdf = TempPath(u"vacio.pdf"_qs);
+    EXPECT_THROW(SheetExport().Export(report, pdf), Exception);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST(PreparedReportFile, SavedReportLoadsBackAndExportsTheSame)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(55)});
+    const PreparedReport& r = f.Prepare();
+    const QString file = TempPath(u"hoja.zrp"_qs);
+    SavePreparedReport(r, file);
+    const PreparedReport back = LoadPreparedReport(file);
+    EXPECT_EQ(PreparedReportToJson(back), PreparedReportToJson(r));
+    EXPECT_EQ(back.PageCount(), 2);
+    const QString notReport = TempPath(u"otro.zrp"_qs);
+    {
+        QFile other(notReport);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("{}");
+    }
+    EXPECT_THROW(LoadPreparedReport(notReport), Exception);
+}

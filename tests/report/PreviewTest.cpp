@@ -1,0 +1,118 @@
+// The preview window driven under the offscreen platform; dialogs are
+// answered through the application's modal responder.
+#include "SheetFixture.h"
+#include "TestSupport.h"
+
+#include "PreviewForm.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zrep;
+
+namespace {
+
+void click(QWidget* form, const char* name)
+{
+    auto* b = form->findChild<QToolButton*>(QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST(ReportPreview, ShowReportOpensTheModalPreviewAtFullSizeWithANavigator)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(120)});
+    f.Prepare();
+    MessageRecorder messages;
+    const QString pdf = TempPath(u"desde-vista.pdf"_qs);
+    const QString saved = TempPath(u"desde-vista.zrp"_qs);
+    QString answerFile;
+    int previews = 0;
+    ModalAnswer answer([&](QDialog* dlg) -> int {
+        if (auto* fd = qobject_cast<QFileDialog*>(dlg)) {
+            fd->selectFile(answerFile);
+            return QDialog::Accepted;
+        }
+        auto* form = qobject_cast<TfrxPreviewForm*>(dlg);
+        if (!form) return QDialog::Rejected;
+        ++previews;
+        EXPECT_EQ(form->objectName(), u"frxPreviewForm"_qs);
+        EXPECT_EQ(form->Zoom(), 1.0);
+        EXPECT_EQ(form->PageCount(), 3);
+        // 100 % is A4 at the screen's 96 dots per inch.
+        EXPECT_EQ(form->ShownImage().size(), QSize(794, 1123));
+        // Inside the black box of the form number, clear of its figures.
+        EXPECT_EQ(QColor(form->ShownImage().pixel(int(166 * 96 / 25.4), int(11 * 96 / 25.4))), QColor(Qt::black));
+
+        auto* pageE = form->findChild<QSpinBox*>(u"PageE"_qs);
+        click(form, "NextB");
+        EXPECT_EQ(form->PageIndex(), 1);
+        EXPECT_EQ(pageE->value(), 2);
+        click(form, "LastB");
+        EXPECT_EQ(form->PageIndex(), 2);
+        click(form, "NextB");
+        EXPECT_EQ(form->PageIndex(), 2) << "stays on the last page";
+        click(form, "FirstB");
+        EXPECT_EQ(form->PageIndex(), 0);
+        pageE->setValue(2);
+        EXPECT_EQ(form->PageIndex(), 1);
+
+        EXPECT_TRUE(form->FindNext(u"firma del coordinador"_qs));
+        EXPECT_EQ(form->PageIndex(), 2);
+        EXPECT_FALSE(form->FindNext(u"no aparece en la hoja"_qs));
+
+        answerFile = pdf;
+        click(form, "PdfB");
+        answerFile = saved;
+        click(form, "SaveB");
+        return QDialog::Rejected;
+    });
+    f.Report.ShowReport(true);
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(LoadPreparedReport(saved).PageCount(), 3);
+}
+
+TEST(ReportPreview, LoadingAPreparedReportReplacesThePages)
+{
+    SheetFixture big;
+    big.AddSession({.Attendees = Attendees(60)});
+    const QString file = TempPath(u"dos-paginas.zrp"_qs);
+    SavePreparedReport(big.Prepare(), file);
+
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(1)});
+    f.Prepare();
+    TfrxPreviewForm form(f.Report);
+    EXPECT_EQ(form.PageCount(), 1);
+    ModalAnswer answer([&](QDialog* dlg) {
+        if (auto* fd = qobject_cast<QFileDialog*>(dlg)) fd->selectFile(file);
+        return int(QDialog::Accepted);
+    });
+    click(&form, "OpenB");
+    EXPECT_EQ(form.PageCount(), 2);
+    EXPECT_EQ(f.Report.Prepared().PageCount(), 2);
+}
+
+TEST(ReportPreview, APreviewArrangementReplacesTheWindow)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(2)});
+    int shown = 0, dialogs = 0;
+    ModalAnswer answer([&](QDialog*) { return ++dialogs, int(QDialog::Rejected); });
+    f.Report.PreviewArrangement = [&](TfrxReport& r) {
+        ++shown;
+        EXPECT_EQ(r.Prepared().PageCount(), 1) << "prepared before it is shown";
+    };
+    f.Report.ShowReport(true);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dialogs, 0);
+}
