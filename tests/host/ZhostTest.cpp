@@ -1,0 +1,155 @@
+// zhost as a separate process on the demo database.
+#include "DatabaseSetup.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Outcome zhost(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ZAFREL_BUILD_DIR "/zhost"), args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class Zhost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        db = new QString(TempPath(QStringLiteral("zhost-demo.sqlite")));
+        InitDatabase({QStringLiteral("SQLITE"), *db, QString(), QString()}, true);
+    }
+    static void TearDownTestSuite() { delete db; }
+
+    static QStringList demoRoad(const QString& pdf)
+    {
+        return {QStringLiteral("report"), QStringLiteral("--db"), *db, QStringLiteral("--empresa"), QStringLiteral("1"),
+                QStringLiteral("--fecha"), QStringLiteral("16/12/2026"), QStringLiteral("--parametro"),
+                QStringLiteral("1"), QStringLiteral("--secuencial"), QStringLiteral("1"), QStringLiteral("--sesion"),
+                QStringLiteral("11"), QStringLiteral("--pdf"), pdf};
+    }
+    static QStringList with(QStringList args, const QString& option, const QString& value)
+    {
+        const int i = args.indexOf(option);
+        if (i >= 0) args[i + 1] = value;
+        else args << option << value;
+        return args;
+    }
+
+    static inline QString* db = nullptr;
+};
+
+} // namespace
+
+TEST_F(Zhost, ReportWritesTheDemoSheet)
+{
+    const QString pdf = TempPath(QStringLiteral("demo.pdf"));
+    const Outcome r = zhost(with(demoRoad(pdf), QStringLiteral("--observaciones"), QStringLiteral("Traer carné.")));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = pdfText(pdf);
+    for (const char* expected :
+         {"Reporte Firma de Asistencia de la Actividad", "Benítez Ruiz Óscar Iván", "SEGURIDAD Y SALUD EN EL TRABAJO",
+          "MÓDULO 1: IDENTIFICACIÓN DE PELIGROS Y VALORACIÓN DE RIESGOS", "SALA DE CAPACITACIÓN 2",
+          "SECCIÓN FORMACIÓN Y DESARROLLO", "De 10:30 Hasta 12:00", "ORDÓÑEZ CASTAÑO LUZ MARINA",
+          "2026 DICIEMBRE 16", "Traer carné."})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+
+    // Attendees in Spanish surname order, whatever the kind's name order.
+    const char* bySurname[] = {"Fabio Abad Álvarez", "Abad Torres Andrés Felipe", "Ábalos García José Luis",
+                               "Álvarez Zapata Camilo", "Muñoz Peña Lucía", "Nieto Cardona Mónica",
+                               "Ñúñez Ospina María Fernanda", "Peña Muñoz Ángela", "Valencia Díaz Fabio"};
+    qsizetype last = -1;
+    for (const char* name : bySurname) {
+        const qsizetype at = text.indexOf(QString::fromUtf8(name));
+        EXPECT_GT(at, last) << name;
+        last = at;
+    }
+}
+
+TEST_F(Zhost, OptionsThatDoNotMatchEndWithTheSystemsMessageAndNoFile)
+{
+    const QString pdf = TempPath(QStringLiteral("never.pdf"));
+    const struct { const char* why; QString option, value, message; } cases[] = {
+        {"no such session in the lookup", QStringLiteral("--sesion"), QStringLiteral("999"),
+         QStringLiteral("No existe la sesión")},
+        {"an hour not in the lists", QStringLiteral("--hora-inicial"), QStringLiteral("23:59"),
+         QStringLiteral("no está en el horario")},
+        {"an invalid date", QStringLiteral("--fecha"), QStringLiteral("31/02/2026"),
+         QStringLiteral("El formato de fecha no es válido...")},
+        {"a day without timetable", QStringLiteral("--fecha"), QStringLiteral("15/12/2026"),
+         QStringLiteral("No existen sesiones para la fecha seleccionada")},
+        {"a company that does not exist", QStringLiteral("--empresa"), QStringLiteral("99"),
+         QStringLiteral("La empresa 99 no existe")},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = zhost(with(demoRoad(pdf), c.option, c.value));
+        EXPECT_EQ(r.exitCode, 1) << c.why;
+        EXPECT_TRUE(r.err.contains(c.message)) << c.why << ": " << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf)) << c.why;
+    }
+}
+
+TEST_F(Zhost, AnExistingPdfIsReplacedByASheetAndKeptByAFailure)
+{
+    const QString pdf = TempPath(QStringLiteral("existing.pdf"));
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous content");
+    }
+    EXPECT_EQ(zhost(with(demoRoad(pdf), QStringLiteral("--sesion"), QStringLiteral("999"))).exitCode, 1);
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("previous content"));
+    kept.close();
+
+    ASSERT_EQ(zhost(demoRoad(pdf)).exitCode, 0);
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Participantes")));
+}
+
+TEST_F(Zhost, UsageErrorsExitWithTwoAndHelpIsSpanish)
+{
+    const QStringList bad[] = {
+        {QStringLiteral("report"), QStringLiteral("--db"), *db},                   // options missing
+        {QStringLiteral("report"), QStringLiteral("--db"), *db, QStringLiteral("--bogus")},
+        {QStringLiteral("initdb")},                                                 // no database
+        {QStringLiteral("--db"), *db, QStringLiteral("--pg"), QStringLiteral("x")},
+    };
+    for (const QStringList& args : bad) {
+        const Outcome r = zhost(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    const Outcome help = zhost({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("Uso:")));
+}
+
+TEST_F(Zhost, InitDbRefusesAnExistingSchema)
+{
+    const Outcome r = zhost({QStringLiteral("initdb"), QStringLiteral("--db"), *db, QStringLiteral("--demo")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.err.isEmpty());
+}
