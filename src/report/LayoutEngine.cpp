@@ -6,6 +6,7 @@
 #include "Units.h"
 
 #include <QImage>
+#include <pango/pango.h>
 #include <algorithm>
 
 namespace zrep {
@@ -170,9 +171,85 @@ private:
     void print(const TemplateBand& band)
     {
         BandInstance inst = build(band);
-        if (curY_ + inst.Height > bottom_ + kMmTolerance && !pageFresh_) newPage();
+        for (;;) {
+            if (curY_ + inst.Height <= bottom_ + kMmTolerance) break;
+            if (!pageFresh_) {
+                newPage();
+                continue;
+            }
+            // Taller than a whole page: its stretching texts go on over the
+            // next pages; anything else is cut at the margin.
+            BandInstance rest{inst.Tpl, 0, inst.Width, {}};
+            if (!split(inst, rest)) break;
+            place(inst);
+            newPage();
+            inst = std::move(rest);
+        }
         place(inst);
         if (inst.Height > 0 || !inst.Views.empty()) pageFresh_ = false;
+    }
+
+    // Moves the lines of `inst` that fall below the bottom margin into `rest`.
+    // False when a view that cannot be split crosses the margin.
+    bool split(BandInstance& inst, BandInstance& rest)
+    {
+        const double avail = bottom_ - curY_;
+        std::vector<ViewState*> over;
+        for (ViewState& v : inst.Views) {
+            if (!v.Visible || v.Top + v.Height <= avail + kMmTolerance) continue;
+            if (v.Tpl->Kind == ViewKind::Picture || v.Tpl->Stretch != StretchMode::ActualHeight || v.Top >= avail)
+                return false;
+            over.push_back(&v);
+        }
+        if (over.empty()) return false;
+        for (ViewState* v : over) {
+            ViewState tail = *v;
+            if (!splitText(*v, avail - v->Top, tail.Out.Text)) return false;
+            tail.Top = 0;
+            tail.Out.Rect = QRectF(0, 0, tail.Width, tail.Tpl->Height);
+            tail.Height = std::max(tail.Tpl->Height, TextLayout::TextHeightMm(tail.Out) + 2 * tail.Tpl->GapY);
+            rest.Height = std::max(rest.Height, tail.Height);
+            rest.Views.push_back(std::move(tail));
+        }
+        inst.Height = avail;
+        return true;
+    }
+
+    // Keeps in `v` the lines that fit in `avail` mm (at least one) and returns
+    // the others in `tail`.
+    bool splitText(ViewState& v, double avail, QString& tail)
+    {
+        v.Out.Rect = QRectF(0, 0, v.Width, v.Height);
+        const TextLayout::LayoutPtr layout = TextLayout::Create(v.Out);
+        const double gaps = 2 * v.Tpl->GapY;
+        PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+        int cutByte = -1, lines = 0;
+        double headHeight = 0;
+        do {
+            PangoRectangle line;
+            pango_layout_iter_get_line_extents(it, nullptr, &line);
+            const double lineBottom = PtToMm(double(line.y + line.height) / PANGO_SCALE) + gaps;
+            if (lines > 0 && lineBottom > avail + kMmTolerance) {
+                cutByte = pango_layout_iter_get_index(it);
+                break;
+            }
+            headHeight = lineBottom;
+            ++lines;
+        } while (pango_layout_iter_next_line(it));
+        pango_layout_iter_free(it);
+        if (cutByte < 0) return false;
+        // Pango counts UTF-8 bytes of the text it lays out (markup removed).
+        const QString plain = QString::fromUtf8(pango_layout_get_text(layout.get()), cutByte);
+        if (v.Out.Html) {
+            auto [head, rest] = SimpleHtml::SplitAt(v.Out.Text, plain.size());
+            v.Out.Text = head;
+            tail = rest;
+        } else {
+            tail = v.Out.Text.mid(plain.size());
+            v.Out.Text.truncate(plain.size());
+        }
+        v.Height = headHeight;
+        return true;
     }
 
     BandInstance build(const TemplateBand& band)
@@ -257,7 +334,8 @@ private:
             if (!v.Visible) continue;
             PreparedView o = v.Out;
             double height = v.Height;
-            // A band taller than the page is cut at the bottom margin.
+            // What still does not fit (a view that cannot be split) is cut at
+            // the bottom margin.
             height = std::min(height, bottom_ - (curY_ + v.Top));
             if (height <= 0) continue;
             o.Rect = QRectF(left_ + v.Left, curY_ + v.Top, v.Width, height);

@@ -8,8 +8,10 @@
 // master row the detail band prints one row per detail row, stretched to its
 // tallest text, then its footer, when there was at least one row. The report
 // summary prints once at the end. A band that does not fit above the bottom
-// margin moves to a new page, unless the page holds nothing but headers (a
-// band taller than a whole page is then cut at the margin).
+// margin moves to a new page. A band taller than a whole page continues its
+// stretching texts, line by line, on the pages that follow (each with its page
+// header, and the group header while its group lasts); other views that
+// cross the bottom margin are cut there.
 //
 // Events: a band's before-print procedure runs before its texts are
 // evaluated; its after-calc-height procedure after the band's height is known

@@ -17,11 +17,12 @@ constexpr std::array<std::pair<const char16_t*, char16_t>, 4> kEntities{
     {{u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}}};
 
 // Walks `html`, calling onTag(markup or nullptr) for known tags and onChar for
-// every character the reader sees.
+// every character the reader sees; `at` is the index of the token in `html`.
 template <class OnTag, class OnChar>
-void walk(const QString& html, OnTag onTag, OnChar onChar)
+void walk(const QString& html, OnTag onTag, OnChar onChar, qsizetype* at = nullptr)
 {
     for (qsizetype i = 0; i < html.size();) {
+        if (at) *at = i;
         bool matched = false;
         if (html[i] == u'<') {
             for (const Tag& t : kTags) {
@@ -85,6 +86,36 @@ QString SimpleHtml::ToPangoMarkup(const QString& html)
         });
     for (qsizetype k = open.size() - 1; k >= 0; --k) out += QStringLiteral("</") + open[k] + u'>';
     return out;
+}
+
+std::pair<QString, QString> SimpleHtml::SplitAt(const QString& html, qsizetype plainOffset)
+{
+    qsizetype at = 0, seen = 0, cut = -1;
+    QStringList open, openAtCut;
+    walk(
+        html,
+        [&](const char16_t* markup) {
+            if (!markup) {
+                if (seen++ == plainOffset && cut < 0) cut = at, openAtCut = open;
+                return;
+            }
+            const QString m = QString::fromUtf16(markup);
+            if (m.startsWith(u"</")) {
+                const qsizetype i = open.lastIndexOf(m.mid(2, m.size() - 3));
+                if (i >= 0) open.removeAt(i);
+            } else {
+                open.append(m.mid(1, m.size() - 2));
+            }
+        },
+        [&](QChar) {
+            if (seen++ == plainOffset && cut < 0) cut = at, openAtCut = open;
+        },
+        &at);
+    if (cut < 0) return {html, QString()};
+    QString head = html.left(cut), tail;
+    for (qsizetype k = openAtCut.size() - 1; k >= 0; --k) head += QStringLiteral("</") + openAtCut[k] + u'>';
+    for (const QString& t : openAtCut) tail += u'<' + t + u'>';
+    return {head, tail + html.mid(cut)};
 }
 
 QString SimpleHtml::ToPlainText(const QString& html)

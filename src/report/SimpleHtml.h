@@ -3,6 +3,8 @@
 // &amp; &lt; &gt; &quot;. Anything else that looks like a tag is shown as text.
 #include <QString>
 
+#include <utility>
+
 namespace zrep {
 
 class SimpleHtml {
@@ -13,6 +15,10 @@ public:
     // entity escaped, so the markup always parses).
     static QString ToPangoMarkup(const QString& html);
     static QString ToPlainText(const QString& html);
+    // Cuts `html` where its plain text reaches `plainOffset` characters: the
+    // head closes the tags open at the cut and the tail opens them again, so
+    // both halves print as the whole did.
+    static std::pair<QString, QString> SplitAt(const QString& html, qsizetype plainOffset);
 };
 
 } // namespace zrep

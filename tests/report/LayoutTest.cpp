@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "PreparedReport.h"
 #include "ReportTemplate.h"
+#include "SimpleHtml.h"
 
 #include <gtest/gtest.h>
 
@@ -305,4 +306,56 @@ TEST(SheetLayout, SecondPreparationShowsOnlyTheNewValues)
     ASSERT_EQ(r.PageCount(), 1);
     EXPECT_EQ(ViewNamed(r.Pages[0], u"MmoHorario"_qs)->Text, u"De 14:00 Hasta 10:00"_qs);
     EXPECT_EQ(ViewNamed(r.Pages[0], u"Memo9"_qs)->PlainText(), u"Observaciones: Segunda"_qs);
+}
+
+TEST(SheetLayout, ObservationsLongerThanAPageGoOnOverTheNextPages)
+{
+    QString text;
+    for (int i = 1; i <= 400; ++i) text += QStringLiteral("Renglón %1 de las observaciones con <marcas> & más.\n").arg(i);
+    text = text.trimmed();
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(2)});
+    f.Variables[u"gStObsErva"_qs] = text;
+    const PreparedReport& r = f.Prepare();
+    ASSERT_GE(r.PageCount(), 3);
+    // Too tall for the rest of page 1, the box starts on page 2 and goes on.
+    EXPECT_EQ(ViewNamed(r.Pages[0], u"Memo9"_qs), nullptr);
+    QString printed;
+    for (int i = 1; i < r.PageCount(); ++i) {
+        const auto boxes = ViewsNamed(r.Pages[i], u"Memo9"_qs);
+        ASSERT_EQ(boxes.size(), 1u) << "page " << i + 1;
+        EXPECT_LE(boxes[0]->Rect.bottom(), 287 + kTol);
+        if (i < r.PageCount() - 1) {
+            EXPECT_GT(boxes[0]->Rect.bottom(), 280) << "a full page of lines";
+        }
+        EXPECT_NEAR(boxes[0]->Rect.y(), 25, kTol) << "right under the page header";
+        EXPECT_EQ(ViewNamed(r.Pages[i], u"Memo5"_qs), nullptr) << "the session's group is over";
+        if (i > 1) {
+            EXPECT_FALSE(boxes[0]->Text.startsWith(u"<b>Observaciones"_qs));
+        }
+        EXPECT_EQ(boxes[0]->Fill, QColor(192, 192, 192));
+        printed += boxes[0]->PlainText();
+    }
+    EXPECT_EQ(printed, u"Observaciones: "_qs + text) << "no line lost or repeated";
+}
+
+TEST(SimpleHtmlSplit, HalvesKeepTheirTags)
+{
+    struct Case {
+        const char* html;
+        int at;
+        const char* head;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {"<b>Obs:</b> uno dos", 7, "<b>Obs:</b> un", "o dos"},
+        {"<b>negrita larga</b>", 3, "<b>neg</b>", "<b>rita larga</b>"},
+        {"a &amp; b", 3, "a &amp;", " b"},
+        {"corto", 10, "corto", ""},
+    };
+    for (const Case& c : cases) {
+        const auto [head, tail] = SimpleHtml::SplitAt(QString::fromUtf8(c.html), c.at);
+        EXPECT_EQ(head, QString::fromUtf8(c.head)) << c.html;
+        EXPECT_EQ(tail, QString::fromUtf8(c.tail)) << c.html;
+    }
 }
