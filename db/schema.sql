@@ -2,6 +2,7 @@
 -- One script for SQLite and PostgreSQL: plain types, keys and indexes only.
 -- Date-times are TIMESTAMP; SQLite keeps them as text 'YYYY-MM-DD HH:MM:SS',
 -- which sorts and compares as the dates do.
+-- Only columns that a statement filters or joins on are NOT NULL.
 -- Columns with the same name mean the same thing in every table; the data
 -- server types result columns from this file by name.
 
@@ -77,18 +78,19 @@ CREATE TABLE FD_DHORA (
   ANO_CALE SMALLINT NOT NULL,
   MES_CALE SMALLINT NOT NULL,
   DIA_CALE SMALLINT NOT NULL,
-  HOR_INIC TIMESTAMP NOT NULL,
-  HOR_FINA TIMESTAMP,
-  PRIMARY KEY (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, ANO_CALE, MES_CALE, DIA_CALE, HOR_INIC)
+  HOR_INIC TIMESTAMP,
+  HOR_FINA TIMESTAMP
 );
+-- A day may hold several time slots: the timetable of one session on one day.
+CREATE INDEX FD_DHORA_DIA ON FD_DHORA (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, ANO_CALE, MES_CALE, DIA_CALE);
 
 CREATE TABLE FD_DPLIN (
   COD_EMPR SMALLINT NOT NULL,
   RMT_PARA SMALLINT NOT NULL,
   RMT_PLCU SMALLINT NOT NULL,
   COD_SESI INTEGER NOT NULL,
-  TIP_ASIS CHAR(1) NOT NULL,
-  IDE_NTIF DOUBLE PRECISION NOT NULL,
+  TIP_ASIS CHAR(1),
+  IDE_NTIF DOUBLE PRECISION,
   COD_ARBO SMALLINT,
   IDE_ARBO CHAR(2),
   RMT_NIVE INTEGER,
@@ -96,9 +98,11 @@ CREATE TABLE FD_DPLIN (
   COD_NIV1 INTEGER,
   COD_NIV2 INTEGER,
   COD_NIV3 INTEGER,
-  COD_NIV4 INTEGER,
-  PRIMARY KEY (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, TIP_ASIS, IDE_NTIF)
+  COD_NIV4 INTEGER
 );
+-- The attendees of one session. Kind and number may be missing in rows that
+-- other modules register; such a row still prints, without a name.
+CREATE INDEX FD_DPLIN_SESION ON FD_DPLIN (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI);
 
 CREATE TABLE FD_ENTID (
   COD_EMPR SMALLINT NOT NULL,

@@ -3,11 +3,24 @@
 // QtSql connection (QSQLITE or QPSQL).
 //
 // A provider either runs its own statement (the server side of the contract)
-// or the client's command text. Each distinct statement text is prepared once
-// per connection and then only executed; results are never cached. Result
-// columns are typed from the schema's column catalogue (db/schema.sql), so a
-// TIMESTAMP column arrives as a date-time and a CHAR(n) column blank-filled on
-// every driver.
+// or the client's command text; a text sent to an own-statement provider is
+// ignored. Each distinct statement text is prepared once per connection and
+// then only executed; results are never cached. Result columns are typed from
+// the schema's column catalogue (db/schema.sql), so a TIMESTAMP column arrives
+// as a date-time and a CHAR(n) column blank-filled on every driver; names not
+// in the catalogue take the driver's value type. Column names are upper case.
+//
+// Parameters: every colon-prefixed name of the text becomes a positional
+// marker bound with the value of the first binding of that name (a repeated
+// name takes the one value; a name without binding is null). Date-times are
+// bound as the text 'YYYY-MM-DD HH:MM:SS', the stored form on SQLite and an
+// untyped literal that PostgreSQL reads as the compared column's TIMESTAMP.
+// On SQLite text values lose their trailing blanks, as PostgreSQL ignores them
+// when comparing with CHAR(n): a blank-filled field value passed on as a
+// parameter finds its row on both drivers.
+//
+// Opening a SQLite file never creates it (a missing file is an error; only
+// InitDatabase creates one), and a file that is no database fails at open.
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -52,7 +65,8 @@ public:
 
     const TStatementStats& Stats() const { return stats_; }
     void ResetStats() { stats_ = {}; }
-    // Sees every statement with its bound values, in the order sent.
+    // Sees every statement as the client or provider wrote it (named
+    // parameters, not markers) with the values bound to its markers, in order.
     std::function<void(const QString& sql, const QVector<QVariant>& values)> OnStatement;
 
     QSqlDatabase& Database();

@@ -392,13 +392,20 @@ void TDataSet::buildFields(const Result& r)
     }
     rows_.clear();
     rows_.reserve(r.Rows.size());
-    for (const QVector<QVariant>& in : r.Rows) {
-        QVector<QVariant> row(fields_.size());
-        for (TField* f : fields_) {
-            const int c = source[f->Index()];
-            if (c >= 0 && c < in.size()) row[f->Index()] = CoerceFieldValue(in[c], f->Def());
+    try {
+        for (const QVector<QVariant>& in : r.Rows) {
+            QVector<QVariant> row(fields_.size());
+            for (TField* f : fields_) {
+                const int c = source[f->Index()];
+                if (c >= 0 && c < in.size()) row[f->Index()] = CoerceFieldValue(in[c], f->Def());
+            }
+            rows_.append(std::move(row));
         }
-        rows_.append(std::move(row));
+    } catch (const Exception& e) {
+        // A value that does not fit its field fails the open as a whole.
+        rows_.clear();
+        removeCreatedFields();
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(objectName(), e.Message()));
     }
 }
 

@@ -10,6 +10,8 @@
 //           calculated fields, then run AfterScroll. A move that stays (Next at
 //           the last row) only sets Eof/Bof.
 //   Handlers may open or move other datasets; that never moves this one.
+//   As in the class library, First leaves Bof set and Last leaves Eof set, so
+//   "First; while not Eof" and "Last; while not Bof" both visit every row.
 // A null reads as empty text, 0 or an invalid date-time.
 #include <QByteArray>
 #include <QDateTime>
@@ -237,6 +239,7 @@ public:
     void Insert();          // starts a new row; fields are then set
     void Append() { Insert(); }
     void Post();            // stores the row at its index position; cursor on it
+                            // (Insert while a row is pending posts that row first)
     void Cancel();
 
 protected:

@@ -122,6 +122,15 @@ TEST_F(Events, MissingColumnOfAPersistentFieldIsADatabaseError)
     EXPECT_FALSE(ds.Active());
 }
 
+TEST_F(Events, ValueThatDoesNotFitItsFieldFailsTheOpenAndLeavesItClosed)
+{
+    ds.Rows = {{1, QStringLiteral("Ana")}, {QStringLiteral("uno"), QStringLiteral("Luis")}};
+    EXPECT_THROW(ds.Open(), EDatabaseError);
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_TRUE(log.isEmpty()) << "no event for an open that failed";
+}
+
 TEST(DataSetFields, WithoutPersistentFieldsTheResultColumnsBecomeFieldsUntilClose)
 {
     TFixedDataSet ds;
