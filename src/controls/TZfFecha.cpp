@@ -1,4 +1,5 @@
 #include "TZfFecha.h"
+#include "ZGlyphs.h"
 
 #include "Application.h"
 #include "Dispatch.h"
@@ -16,6 +17,8 @@ const char* const TZfFecha::CalendarName = "Calendario";
 TZfFecha::TZfFecha(QWidget* parent) : QToolButton(parent)
 {
     setAutoRaise(true);
+    setIcon(CalendarGlyph());
+    setIconSize(QSize(20, 20));
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QToolButton::clicked, this, Guarded([this] { pickDate(); }));
 }
