@@ -1,26 +1,13 @@
 #include "Application.h"
 #include "DataServer.h"
 #include "Exceptions.h"
+#include "HeaderSql.h"
 #include "TestDb.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The session-header statement as the parameter form sends it for every
-// driver other than Oracle.
-const QString kHeaderSql = QStringLiteral(
-    "SELECT D.RMT_PARA, D.RMT_PLCU, CAST(MIN(D.COD_SESI) AS INTEGER) AS COD_SESI, S.NOM_SESI, D.FEC_INIC, "
-    "D.HOR_INIC, D.HOR_FINA, D.RES_PONS, D.TIP_FORM, D.ENT_EXPO, D.LUG_SESI FROM FD_DPLSE D, FD_SESIO S, FD_MHORA M, "
-    "FD_DHORA H WHERE (D.COD_EMPR = S.COD_EMPR) AND (D.COD_SESI = S.COD_SESI) AND (D.COD_EMPR = :P_COD_EMPR) AND "
-    "(D.RMT_PARA = :P_RMT_PARA) AND (D.RMT_PLCU = :P_RMT_PLCU) AND (D.FEC_INIC <= :P_FEC_SESI) AND (D.FEC_FINA >= "
-    ":P_FEC_SESI) AND (D.COD_SESI = :P_COD_SESI) AND (M.COD_EMPR = D.COD_EMPR) AND (M.ANO_CALE = :P_ANO_CALE) AND "
-    "(M.MES_CALE = :P_MES_CALE) AND (M.RMT_PARA = D.RMT_PARA) AND (M.RMT_PLCU = D.RMT_PLCU) AND (M.COD_SESI = "
-    "D.COD_SESI) AND (H.COD_EMPR = D.COD_EMPR) AND (H.ANO_CALE = M.ANO_CALE) AND (H.MES_CALE = M.MES_CALE) AND "
-    "(H.DIA_CALE = :P_DIA_CALE) AND (H.RMT_PARA = M.RMT_PARA) AND (H.RMT_PLCU = M.RMT_PLCU) AND (H.COD_SESI = "
-    "M.COD_SESI) GROUP BY D.RMT_PARA, D.RMT_PLCU, S.NOM_SESI, D.FEC_INIC, D.HOR_INIC, D.HOR_FINA, D.RES_PONS, "
-    "D.TIP_FORM, D.ENT_EXPO, D.LUG_SESI ");
 
 QDateTime at(int d, int h = 0, int m = 0)
 {

@@ -1,6 +1,7 @@
 #include "DataServer.h"
 #include "DatabaseSetup.h"
 #include "Exceptions.h"
+#include "HeaderSql.h"
 #include "SchemaCatalogue.h"
 #include "TestDb.h"
 #include "TestSupport.h"
@@ -207,6 +208,28 @@ TEST_P(Demo, SessionsHaveTheirPeopleTimetablesAndResponsibleContracts)
               0);
     // Accented names are stored as written.
     EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM BI_EMPLE WHERE NOM_EMPL = 'Ángela' AND APE_EMPL = 'Peña Muñoz'"), 1);
+}
+
+TEST_P(Demo, HeaderStatementFindsBothDemoSessionsOnTheirDates)
+{
+    SClientDataSet header;
+    header.ProviderName = QStringLiteral("DtsPFdDplse");
+    header.RemoteServer = connection();
+    header.SetCommandText(kHeaderSql);
+    for (const TSessionRef& s : {DemoSession(), DemoLargeSession()}) {
+        header.Close();
+        header.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(qint16(s.Empresa));
+        header.ParamByName(QStringLiteral("P_RMT_PARA")).SetAsSmallInt(qint16(s.Parametro));
+        header.ParamByName(QStringLiteral("P_RMT_PLCU")).SetAsSmallInt(qint16(s.Secuencial));
+        header.ParamByName(QStringLiteral("P_FEC_SESI")).SetAsDate(s.Fecha);
+        header.ParamByName(QStringLiteral("P_COD_SESI")).SetAsString(QString::number(s.Sesion));
+        header.ParamByName(QStringLiteral("P_ANO_CALE")).SetAsWord(quint16(s.Fecha.year()));
+        header.ParamByName(QStringLiteral("P_MES_CALE")).SetAsWord(quint16(s.Fecha.month()));
+        header.ParamByName(QStringLiteral("P_DIA_CALE")).SetAsWord(quint16(s.Fecha.day()));
+        header.Open();
+        ASSERT_EQ(header.RecordCount(), 1) << "session " << s.Sesion;
+        EXPECT_EQ(header.FieldByName(QStringLiteral("COD_SESI"))->AsInteger(), s.Sesion);
+    }
 }
 
 TEST(SetupSqlite, CreatesAMissingFileAndRemovesItWhenTheSetUpFails)
