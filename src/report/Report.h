@@ -7,6 +7,13 @@
 //
 // The engine knows datasets only through TfrxDBDataset, which wraps a dataset
 // of the dataset layer under the user name the template's expressions use.
+//
+// The stages can also be driven one by one (benchmarks, tools):
+//   TemplateLoader::Load + ReportScript::Parse  (TemplateLoader.h, ReportScript.h)
+//   LayoutEngine over RowSource rows             (LayoutEngine.h, MemoryRowSource.h)
+//   Painter::WritePdf / Painter::RenderPage      (Painter.h)
+//   SavePreparedReport / LoadPreparedReport      (PreparedReport.h)
+// See README.md in this folder for units, fonts and settings.
 #include <QObject>
 #include <QString>
 #include <QStringList>

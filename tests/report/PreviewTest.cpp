@@ -7,6 +7,10 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -115,4 +119,31 @@ TEST(ReportPreview, APreviewArrangementReplacesTheWindow)
     f.Report.ShowReport(true);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(dialogs, 0);
+}
+
+TEST(ReportPreview, PrintsThroughThePrintDialogAndOffersPageSetup)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(60)});
+    f.Prepare();
+    TfrxPreviewForm form(f.Report);
+    const QString pdf = TempPath(u"impreso.pdf"_qs);
+    QStringList shown;
+    ModalAnswer answer([&](QDialog* dlg) {
+        shown << dlg->objectName();
+        if (auto* pd = qobject_cast<QPrintDialog*>(dlg)) {
+            // A file printer stands in for the default one.
+            pd->printer()->setOutputFormat(QPrinter::PdfFormat);
+            pd->printer()->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+    click(&form, "PageSettingsB");
+    click(&form, "PrintB");
+    EXPECT_EQ(shown, (QStringList{u"PageSetupDialog"_qs, u"PrintDialog"_qs}));
+    QProcess info;
+    info.start(u"pdfinfo"_qs, {pdf});
+    info.waitForFinished(-1);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(u"Pages:\\s+2"_qs)));
 }
