@@ -1,5 +1,7 @@
 #include "RptPreview.h"
 
+#include "Application.h"
+#include "PreviewForm.h"
 #include "Report.h"
 
 namespace {
@@ -30,8 +32,12 @@ void AssignRptPreview(const QList<QObject*>& components)
         // it after the plug-in has loaded.
         for (zrep::TfrxReport* r : reports)
             r->PreviewArrangement = [](zrep::TfrxReport& report) {
-                if (const auto& a = RptPreviewArrangement()) a(report);
-                else report.PreviewArrangement = nullptr, report.ShowReport(false);
+                if (const auto& a = RptPreviewArrangement()) {
+                    a(report);
+                    return;
+                }
+                zrep::TfrxPreviewForm preview(report);
+                Application.ExecModal(&preview);
             };
     }
 }
