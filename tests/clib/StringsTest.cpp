@@ -30,7 +30,7 @@ TEST(StrToInt, ConvertsDecimalTextAndRaisesOtherwise)
     EXPECT_EQ(StrToInt(QStringLiteral("800")), 800);
     EXPECT_EQ(StrToInt(QStringLiteral(" -12 ")), -12);
     EXPECT_EQ(StrToInt(QStringLiteral("0042")), 42);
-    for (const QString bad : {QStringLiteral(""), QStringLiteral("abc"), QStringLiteral("12a"), QStringLiteral("0x10"),
+    for (const QString& bad : {QStringLiteral(""), QStringLiteral("abc"), QStringLiteral("12a"), QStringLiteral("0x10"),
                               QStringLiteral("1e3"), QStringLiteral("99999999999")}) {
         try {
             StrToInt(bad);
