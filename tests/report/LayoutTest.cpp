@@ -253,6 +253,8 @@ TEST(SheetLayout, CompanyLogoBoxTakesImagesAndStaysEmptyOtherwise)
     };
     const Case cases[] = {
         {PngBytes(120, 60), true, "a PNG logo"},
+        {ImageBytes(80, 40, "JPEG"), true, "a JPEG logo"},
+        {ImageBytes(80, 40, "BMP"), true, "a BMP logo"},
         {QByteArray(), false, "no logo: an empty framed box"},
         {QByteArray("not an image at all"), false, "bytes that are no image leave the box empty"},
     };
@@ -358,4 +360,19 @@ TEST(SimpleHtmlSplit, HalvesKeepTheirTags)
         EXPECT_EQ(head, QString::fromUtf8(c.head)) << c.html;
         EXPECT_EQ(tail, QString::fromUtf8(c.tail)) << c.html;
     }
+}
+
+TEST(SheetLayout, DatasetErrorsPropagateAndKeepTheEarlierResult)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(60)});
+    ASSERT_EQ(f.Prepare().PageCount(), 2);
+    f.Header.AfterScroll = [](TDataSet*) { throw EDatabaseError(u"El servidor no responde"_qs); };
+    try {
+        f.Report.PrepareReport(true);
+        ADD_FAILURE() << "the dataset's error must reach the caller";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"El servidor no responde"_qs);
+    }
+    EXPECT_EQ(f.Report.Prepared().PageCount(), 2);
 }

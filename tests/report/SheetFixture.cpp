@@ -131,13 +131,15 @@ int CountViews(const zrep::PreparedReport& r, const QString& name)
     return n;
 }
 
-QByteArray PngBytes(int w, int h)
+QByteArray PngBytes(int w, int h) { return ImageBytes(w, h, "PNG"); }
+
+QByteArray ImageBytes(int w, int h, const char* format)
 {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(QColor(200, 30, 30));
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
+    img.save(&buf, format);
     return bytes;
 }

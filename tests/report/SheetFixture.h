@@ -50,3 +50,4 @@ const zrep::PreparedView* ViewNamed(const zrep::PreparedPage& page, const QStrin
 int CountViews(const zrep::PreparedReport& r, const QString& name);
 QString TemplatePath();
 QByteArray PngBytes(int w, int h);
+QByteArray ImageBytes(int w, int h, const char* format);
