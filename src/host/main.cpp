@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLibraryInfo>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTranslator>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +102,16 @@ int runWindow(QApplication& app, const THostOptions& o)
     return rc;
 }
 
+// Qt wants a private runtime folder; without one it warns on standard error,
+// which the batch road keeps for the system's own messages.
+void ensureRuntimeDir()
+{
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) return;
+    const QString dir = QDir::temp().filePath(QStringLiteral("zhost-runtime-%1").arg(getuid()));
+    if (QDir().mkpath(dir) && QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+}
+
 bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
@@ -132,6 +144,7 @@ int main(int argc, char** argv)
     // still builds its real widgets.
     if (o.command != THostOptions::Command::Window) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    ensureRuntimeDir();
     QApplication app(argc, argv);
     QTranslator qt;
     installSpanish(app, qt);
