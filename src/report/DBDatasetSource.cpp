@@ -7,7 +7,6 @@
 namespace zrep {
 
 const QString kMsgNoDataSet = QStringLiteral("El conjunto de datos '%1' del reporte no tiene datos asignados");
-const QString kMsgNoField = QStringLiteral("%1: Campo '%2' no encontrado");
 
 void DBDatasetSource::First()
 {
@@ -32,7 +31,7 @@ TField* DBDatasetSource::field(const QString& name) const
     for (const QString& a : ds_.FieldAliases)
         if (a.compare(name, Qt::CaseInsensitive) == 0) offered = true;
     TField* f = offered ? ds_.DataSet->FindField(name) : nullptr;
-    if (!f) throw Exception(kMsgNoField.arg(ds_.UserName, name));
+    if (!f) throw Exception(FieldNotFoundMessage(ds_.UserName, name));
     return f;
 }
 

@@ -4,8 +4,6 @@
 
 namespace zrep {
 
-const QString kMsgNoField = QStringLiteral("%1: Campo '%2' no encontrado");
-
 MemoryRowSource::MemoryRowSource(QString name, QStringList fields, QVector<QVector<QVariant>> rows)
     : name_(std::move(name)), fields_(std::move(fields)), rows_(std::move(rows))
 {
@@ -23,7 +21,7 @@ bool MemoryRowSource::HasField(const QString& field) const { return index(field)
 ReportValue MemoryRowSource::Value(const QString& field) const
 {
     const int i = index(field);
-    if (i < 0) throw Exception(kMsgNoField.arg(name_, field));
+    if (i < 0) throw Exception(FieldNotFoundMessage(name_, field));
     // Reading past the end behaves like a dataset's empty current row.
     if (current_ >= rows_.size() || i >= rows_[current_].size()) return {};
     return ReportValue::FromVariant(rows_[current_][i]);

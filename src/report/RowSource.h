@@ -10,6 +10,12 @@
 
 namespace zrep {
 
+// The message of a field that a source does not have.
+inline QString FieldNotFoundMessage(const QString& source, const QString& field)
+{
+    return QStringLiteral("%1: Campo '%2' no encontrado").arg(source, field);
+}
+
 class RowSource {
 public:
     virtual ~RowSource() = default;
