@@ -74,10 +74,12 @@ struct TDataServer::Impl {
     QSqlDatabase db;
     std::unordered_map<QString, Prepared, QStringHash> cache;
 
+    // The driver's text is always scrubbed; our own part only for a secret
+    // long enough not to match ordinary words of the message.
     [[noreturn]] void fail(const QString& what, const QString& detail) const
     {
-        QString m = detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
-        throw EDatabaseError(ScrubSecret(m, secret));
+        const QString head = secret.size() >= 4 ? ScrubSecret(what, secret) : ScrubSecret(what, QString());
+        throw EDatabaseError(detail.isEmpty() ? head : head + QStringLiteral(": ") + ScrubSecret(detail, secret));
     }
 
     void openSqlite();

@@ -82,6 +82,16 @@ TEST(ConnectionErrors, PostgresqlServerThatIsDownGivesTheDriverTextAndNeverThePa
     }
 }
 
+TEST(ConnectionErrors, MalformedConnectionStringIsReportedBeforeAnyAttempt)
+{
+    const char* const bad[] = {"host=/tmp port=abc", "host='/tmp/sin cerrar", "solo-una-palabra"};
+    for (const char* conninfo : bad) {
+        const QString m = openError({QStringLiteral("PG"), QString::fromLatin1(conninfo), {}, QStringLiteral("x")});
+        EXPECT_TRUE(m.startsWith(QStringLiteral("Cadena de conexión PostgreSQL no válida: "))) << conninfo << ": "
+                                                                                               << m.toStdString();
+    }
+}
+
 TEST(ConnectionErrors, WrongPasswordOrDatabaseOnARealServerNeverShowsThePassword)
 {
     if (!TestDb::PgAvailable()) GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";
