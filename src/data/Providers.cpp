@@ -10,13 +10,14 @@ const TProvider providers[] = {
     {"DstPBiEmple", nullptr},
     {"DtsPTemporal", nullptr},
     {"DtsPAuxiliar", nullptr},
-    // Attendees in a fixed order (kind, then number), so that attendees with
-    // equal surnames come out the same way on every driver.
+    // Attendees in a fixed order (kind, then number; missing values first on
+    // every driver), so that attendees with equal surnames come out the same
+    // way on SQLite and PostgreSQL.
     {"DtsPFdDplin",
      " SELECT RMT_PARA, RMT_PLCU, COD_SESI, TIP_ASIS, IDE_NTIF, COD_ARBO, IDE_ARBO, RMT_NIVE, COD_EMIN,"
      " COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4  FROM FD_DPLIN  WHERE (COD_EMPR = :P_COD_EMPR) AND"
      "  (RMT_PARA = :P_RMT_PARA) AND  (RMT_PLCU = :P_RMT_PLCU) AND  (COD_SESI = :P_COD_SESI)"
-     "  ORDER BY TIP_ASIS, IDE_NTIF "},
+     "  ORDER BY COALESCE(TIP_ASIS, ''), COALESCE(IDE_NTIF, -1) "},
     {"DtsPGnTerce",
      " SELECT COD_TERC, NOM_TERC, APE_TERC  FROM GN_TERCE  WHERE (COD_EMPR = :P_COD_EMPR) AND"
      "  (COD_TERC = :P_COD_TERC) "},

@@ -125,6 +125,7 @@ TEST_P(Server, OwnStatementProvidersReturnTheirContractColumns)
         "INSERT INTO FD_DPLIN (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, TIP_ASIS, IDE_NTIF, COD_ARBO, IDE_ARBO, "
         "RMT_NIVE, COD_EMIN, COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4) VALUES (1, 1, 1, 11, 'E', 1023456789, 1, 'A', "
         "1201, 1, 1, 2, 3, 4);"
+        "INSERT INTO FD_DPLIN (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI) VALUES (1, 1, 1, 11);"
         "INSERT INTO GN_NIVEL (COD_EMPR, COD_ARBO, IDE_ARBO, COD_NIVE, NUM_NIVE, IDE_NIVE, NOM_NIVE) VALUES "
         "(1, 1, 'A', 4, 1, '01', 'SECCIÓN NÓMINA');"
         "INSERT INTO GN_ANIVE (COD_EMPR, COD_ARBO, IDE_ARBO, RMT_ANIV, RMT_ANTE, COD_NIVE, NUM_NIVE, IDE_NIVE) "
@@ -155,7 +156,11 @@ TEST_P(Server, OwnStatementProvidersReturnTheirContractColumns)
     for (TField* f : dplin.Fields()) cols << f->FieldName();
     EXPECT_EQ(cols, QStringList({"RMT_PARA", "RMT_PLCU", "COD_SESI", "TIP_ASIS", "IDE_NTIF", "COD_ARBO", "IDE_ARBO",
                                  "RMT_NIVE", "COD_EMIN", "COD_NIV1", "COD_NIV2", "COD_NIV3", "COD_NIV4"}));
-    ASSERT_EQ(dplin.RecordCount(), 1);
+    ASSERT_EQ(dplin.RecordCount(), 2);
+    EXPECT_TRUE(dplin.FieldByName(QStringLiteral("IDE_NTIF"))->IsNull())
+        << "a row without kind and number comes first on every driver";
+    EXPECT_EQ(dplin.FieldByName(QStringLiteral("TIP_ASIS"))->AsString(), QString());
+    dplin.Next();
     EXPECT_EQ(dplin.FieldByName(QStringLiteral("IDE_NTIF"))->AsString(), QStringLiteral("1023456789"));
     EXPECT_EQ(dplin.FieldByName(QStringLiteral("IDE_ARBO"))->AsString(), QStringLiteral("A "));
 
