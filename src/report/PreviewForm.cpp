@@ -17,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -120,8 +121,36 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     printer_->setPageOrientation(report.Template().Page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer_->setFullPage(true);
 
+    // Keys of the page navigator.
+    const std::pair<QKeySequence, void (TfrxPreviewForm::*)()> keys[] = {
+        {QKeySequence(Qt::Key_PageDown), &TfrxPreviewForm::Next}, {QKeySequence(Qt::Key_PageUp), &TfrxPreviewForm::Prior},
+        {QKeySequence(Qt::CTRL | Qt::Key_Home), &TfrxPreviewForm::First}, {QKeySequence(Qt::CTRL | Qt::Key_End), &TfrxPreviewForm::Last}};
+    for (const auto& [key, slot] : keys)
+        connect(new QShortcut(key, this), &QShortcut::activated, this, Guarded([this, slot = slot] { (this->*slot)(); }));
+
+    showButtons(report.Template().Settings.PreviewButtons);
     SetZoom(report.Template().Settings.PreviewZoom > 0 ? report.Template().Settings.PreviewZoom : 1.0);
     updateNavigator();
+}
+
+void TfrxPreviewForm::showButtons(const QStringList& buttons)
+{
+    // The template's list of preview buttons; an empty list shows them all.
+    const std::pair<const char*, QStringList> groups[] = {
+        {"print", {u"PrintB"_qs}},
+        {"pageSetup", {u"PageSettingsB"_qs}},
+        {"load", {u"OpenB"_qs}},
+        {"save", {u"SaveB"_qs}},
+        {"export", {u"PdfB"_qs}},
+        {"zoom", {u"ZoomCB"_qs}},
+        {"find", {u"FindE"_qs, u"FindB"_qs}},
+        {"navigator", {u"FirstB"_qs, u"PriorB"_qs, u"PageE"_qs, u"PageCountL"_qs, u"NextB"_qs, u"LastB"_qs}},
+    };
+    for (const auto& [setting, names] : groups) {
+        const bool shown = buttons.isEmpty() || buttons.contains(QString::fromLatin1(setting), Qt::CaseInsensitive);
+        for (const QString& name : names)
+            if (auto* w = findChild<QWidget*>(name)) w->setVisible(shown);
+    }
 }
 
 TfrxPreviewForm::~TfrxPreviewForm() = default;

@@ -2,7 +2,8 @@
 // The modal preview of a prepared report: page navigator, zoom, find, print
 // (with page setup), PDF export through the report's TfrxPDFExport, and save
 // and load of the prepared report in the engine's own file. Pages cannot be
-// edited. Dialogs are shown through Application.ExecModal; button handlers run
+// edited; the template's settings choose the buttons shown and the zoom at
+// opening. Page Up, Page Down, Ctrl+Home and Ctrl+End move between pages. Dialogs are shown through Application.ExecModal; button handlers run
 // through the event dispatch, so failures reach the error display.
 #include <QDialog>
 #include <QImage>
@@ -50,6 +51,7 @@ public:
 private:
     QToolButton* button(const QString& name, const QString& text, const QString& tip);
     void render();
+    void showButtons(const QStringList& buttons);
     void updateNavigator();
 
     TfrxReport& report_;

@@ -147,3 +147,44 @@ TEST(ReportPreview, PrintsThroughThePrintDialogAndOffersPageSetup)
     info.waitForFinished(-1);
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(u"Pages:\\s+2"_qs)));
 }
+
+TEST(ReportPreview, TemplateChoosesTheButtonsAndKeysTurnThePages)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(120)});
+    f.Prepare();
+    {
+        TfrxPreviewForm form(f.Report);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        for (const char* name : {"PrintB", "PageSettingsB", "OpenB", "SaveB", "PdfB", "FindB", "NextB"})
+            EXPECT_TRUE(form.findChild<QWidget*>(QString::fromLatin1(name))->isVisible()) << name;
+        QTest::keyClick(&form, Qt::Key_PageDown);
+        EXPECT_EQ(form.PageIndex(), 1);
+        QTest::keyClick(&form, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(form.PageIndex(), 2);
+        QTest::keyClick(&form, Qt::Key_PageUp);
+        EXPECT_EQ(form.PageIndex(), 1);
+    }
+    // The same sheet under a template that offers only the navigator.
+    QFile in(TemplatePath());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray json = in.readAll();
+    json.replace(R"("previewButtons": ["print", "load", "save", "export", "zoom", "find", "outline", "pageSetup", "tools", "navigator", "exportQuick"])",
+                 R"("previewButtons": ["navigator"])");
+    const QString copy = TempPath(u"solo-navegador.json"_qs);
+    {
+        // The copy lives elsewhere, so its logo is named by its full path.
+        QFile out(copy);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(json.replace(R"("image": "Picture2.png")", R"("image": ")" ZAFREL_SOURCE_DIR R"(/src/plugin/DRuZeduz/Picture2.png")"));
+    }
+    f.Report.LoadFromFile(copy);
+    ASSERT_EQ(f.Report.Template().Settings.PreviewButtons, QStringList{u"navigator"_qs});
+    TfrxPreviewForm form(f.Report);
+    form.show();
+    EXPECT_FALSE(form.findChild<QWidget*>(u"PrintB"_qs)->isVisible());
+    EXPECT_FALSE(form.findChild<QWidget*>(u"PdfB"_qs)->isVisible());
+    EXPECT_TRUE(form.findChild<QWidget*>(u"NextB"_qs)->isVisible());
+}
