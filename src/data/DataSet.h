@@ -197,7 +197,8 @@ protected:
     // Fetches the rows of an open. Values are converted to the fields' types
     // by the dataset (fixed text blank-filled, long text cut).
     virtual Result InternalOpen() = 0;
-    // Rows of the data fields, in field order of the persistent or created fields.
+    // One vector per row with a slot per field, in field order; the slots of
+    // calculated fields stay null (their values live in calc_).
     QVector<QVector<QVariant>> rows_;
     QList<TField*> fields_;
     bool writable_ = false;  // in-memory table: rows may be inserted
