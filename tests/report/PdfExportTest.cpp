@@ -12,6 +12,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace zrep;
 
@@ -74,7 +75,13 @@ TEST(PdfExport, WritesA4PagesWithSubjectAuthorAndSearchableTextInOrder)
         EXPECT_GE(found, 0) << "missing or out of order: " << piece.toStdString();
         if (found >= 0) at = found + piece.size();
     }
-    EXPECT_TRUE(run(u"pdffonts"_qs, {pdf}).contains(u"LiberationSans"_qs)) << "Arial drawn with the pinned font";
+    const QString fonts = run(u"pdffonts"_qs, {pdf});
+    EXPECT_TRUE(fonts.contains(u"LiberationSans"_qs)) << "Arial drawn with the pinned font";
+    for (const QString& line : fonts.split(u'\n').mid(2)) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(line.contains(u" yes "_qs)) << "embedded: " << line.toStdString();
+        }
+    }
 }
 
 TEST(PdfExport, ReplacesAnExistingFileAndKeepsItWhenWritingFails)
@@ -105,6 +112,14 @@ TEST(PdfExport, ReplacesAnExistingFileAndKeepsItWhenWritingFails)
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(readAll(pdf), replaced);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"hoja.pdf"_qs}) << "no temporary file left";
+
+    // A folder the user may not write in (root writes anywhere, so not as root).
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        EXPECT_THROW(SheetExport().Export(f.Report, pdf), Exception);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(readAll(pdf), replaced);
+    }
 
     const QString missing = dir.filePath(u"no-existe/hoja.pdf"_qs);
     try {
