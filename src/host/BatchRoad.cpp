@@ -1,6 +1,9 @@
 #include "BatchRoad.h"
 
 #include "Application.h"
+#include "DataServer.h"
+#include "NamedSql.h"
+#include "PreparedReport.h"
 #include "Report.h"
 #include "RptPreview.h"
 
@@ -10,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,11 +21,55 @@
 #include <QWidget>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
 // Raised by a step of the road that cannot go on; the message is already out.
 struct RoadStopped {};
+
+// Diagnostics for the benchmark (bench/), read from the environment.
+//   ZHOST_TRACE_STATEMENTS=FILE  every statement sent, one line each:
+//       the positional text, then its bound values, tab-separated; a value is
+//       N (null), I<integer>, F<double> or T<text>; \t \n \r \\ are escaped.
+//   ZHOST_SAVE_PREPARED=FILE     the prepared report in the engine's own file.
+QString diagnosticPath(const char* name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+QByteArray escapeField(const QString& s)
+{
+    QByteArray out;
+    const QByteArray utf8 = s.toUtf8();
+    out.reserve(utf8.size());
+    for (char ch : utf8) {
+        switch (ch) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QByteArray traceLine(const QString& sql, const QVector<QVariant>& values)
+{
+    QByteArray line = escapeField(ParseNamedSql(sql).Positional);
+    for (const QVariant& v : values) {
+        line += '\t';
+        if (v.isNull()) line += 'N';
+        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            line += 'F' + QByteArray::number(v.toDouble(), 'g', 17);
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
+                 || v.typeId() == QMetaType::Short || v.typeId() == QMetaType::Bool)
+            line += 'I' + QByteArray::number(v.toLongLong());
+        else line += 'T' + escapeField(v.toString());
+    }
+    return line + '\n';
+}
 
 class Road {
 public:
@@ -78,6 +126,7 @@ private:
         check();
         form_ = QWidget::find(WId(wid));
         if (!form_) stop(QStringLiteral("El módulo no devolvió su formulario."));
+        traceStatements();
 
         chooseCompany();
         typeDate();
@@ -92,6 +141,20 @@ private:
         accept->click();
         check();
         if (!written_) stop(QStringLiteral("El reporte no produjo ninguna hoja."));
+    }
+
+    // The connection is already open here: the form has read the companies.
+    void traceStatements()
+    {
+        const QString path = diagnosticPath("ZHOST_TRACE_STATEMENTS");
+        if (path.isEmpty()) return;
+        auto* connection = child<SDCOMConnection>("DCOMCnction");
+        trace_ = std::make_shared<QFile>(path);
+        if (!trace_->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            stop(QStringLiteral("No se pudo crear el archivo de sentencias %1.").arg(path));
+        connection->Server().OnStatement = [file = trace_](const QString& sql, const QVector<QVariant>& values) {
+            file->write(traceLine(sql, values));
+        };
     }
 
     void chooseCompany()
@@ -165,6 +228,8 @@ private:
         zrep::TfrxPDFExport fallback;
         const zrep::TfrxPDFExport* exporter = report.PDFExport ? report.PDFExport : &fallback;
         try {
+            if (const QString path = diagnosticPath("ZHOST_SAVE_PREPARED"); !path.isEmpty())
+                zrep::SavePreparedReport(report.Prepared(), path);
             exporter->Export(report, o_.pdf);
             written_ = true;
         } catch (const std::exception& e) {
@@ -176,6 +241,7 @@ private:
     const TConnectionArgs& c_;
     TModuleLoader module_;
     QWidget* form_ = nullptr;
+    std::shared_ptr<QFile> trace_;
     bool failed_ = false;
     bool accepted_ = false;
     bool written_ = false;
