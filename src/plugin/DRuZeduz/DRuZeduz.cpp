@@ -34,9 +34,9 @@ constexpr TFieldType Stamp = TFieldType::DateTime;
 constexpr TFieldType Text = TFieldType::String;
 constexpr TFieldType Blob = TFieldType::Blob;
 
-void AddFields(TDataSet* ds, std::initializer_list<FieldSpec> specs)
+void AddFields(TDataSet* ds, std::initializer_list<FieldSpec> fields)
 {
-    for (const FieldSpec& s : specs) {
+    for (const FieldSpec& s : fields) {
         TFieldDef def;
         def.Name = QString::fromLatin1(s.Name);
         def.DataType = s.Type;
