@@ -55,6 +55,17 @@ TFieldType typeOfDriverValue(QMetaType t)
     }
 }
 
+const QString kSqliteBloqueada = QStringLiteral("La base de datos SQLite «%1» está bloqueada por otra conexión");
+
+// SQLITE_BUSY or SQLITE_LOCKED, extended codes included: another connection
+// holds the file, and the busy timeout ran out waiting for it.
+bool sqliteLocked(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 5 || code == 6);
+}
+
 QString driverText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
@@ -105,11 +116,14 @@ void TDataServer::Impl::openSqlite()
     if (!db.open())
         fail(QStringLiteral("No se pudo abrir la base de datos SQLite «%1»").arg(path), driverText(db.lastError()));
     // SQLite reads the header lazily; a file that is no database fails here,
-    // at open, instead of at the first statement of a user's action.
+    // at open, instead of at the first statement of a user's action. A file
+    // another connection holds locked is a database all the same.
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
+    if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+        if (sqliteLocked(probe.lastError())) fail(kSqliteBloqueada.arg(path), driverText(probe.lastError()));
         fail(QStringLiteral("El archivo «%1» no es una base de datos SQLite válida").arg(path),
              driverText(probe.lastError()));
+    }
 }
 
 void TDataServer::Impl::openPg()
@@ -221,7 +235,9 @@ TDataServer::Result TDataServer::Execute(const QString& provider, const QString&
     if (!q.exec()) {
         const QString detail = driverText(q.lastError());
         // A failed statement may have lost its server-side preparation.
+        const bool locked = d->sqlite && sqliteLocked(q.lastError());
         d->cache.erase(it);
+        if (locked) d->fail(kSqliteBloqueada.arg(d->params.Server), detail);
         d->fail(QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»").arg(provider), detail);
     }
 

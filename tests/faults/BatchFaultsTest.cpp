@@ -1,0 +1,209 @@
+// zhost report on databases that are missing, damaged, locked or out of
+// reach, and on rows that break what the sheet expects: every road ends with
+// the system's own message and exit 1, or with a whole sheet; never a crash,
+// a hang or a broken PDF, and a PDF already at the target path stays whole.
+#include "FaultSupport.h"
+#include "TestDb.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kPrevious = QByteArrayLiteral("%PDF-1.4 hoja anterior, que debe seguir entera");
+
+// Runs the demo road on `db` into a path that already holds a PDF and checks
+// that the road failed with `message` and left that PDF as it was.
+void expectFailureKeepingThePdf(const char* why, const QString& db, const QString& message,
+                                const QStringList& env = {}, bool pg = false)
+{
+    const QString pdf = TempPath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
+    WriteFile(pdf, kPrevious);
+    const ProcessOutcome r = Zhost(DemoRoad(db, pdf, pg), env);
+    EXPECT_EQ(r.exitCode, 1) << why << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(message)) << why << ": " << r.err.toStdString();
+    EXPECT_EQ(ReadFile(pdf), kPrevious) << why;
+    EXPECT_TRUE(QDir(QFileInfo(pdf).path()).entryList({QFileInfo(pdf).fileName() + QStringLiteral("*")}).size() == 1)
+        << why << ": no temporary file is left beside the PDF";
+}
+
+TEST(BatchFaults, DatabaseFilesThatCannotServeEndWithTheirMessage)
+{
+    const QString random = TempPath(QStringLiteral("aleatorio.sqlite"));
+    {
+        QByteArray bytes(64 * 1024, '\0');
+        quint32 x = 2463534242u;  // xorshift: the same bytes at every run
+        for (char& b : bytes) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            b = char(x);
+        }
+        WriteFile(random, bytes);
+    }
+    const QString truncated = TempPath(QStringLiteral("cortada.sqlite"));
+    WriteFile(truncated, ReadFile(DemoCopy()).left(100000));
+    const QString empty = TempPath(QStringLiteral("vacia.sqlite"));
+    WriteFile(empty, QByteArray());
+    const QString folder = TempPath(QStringLiteral("carpeta.sqlite"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    const struct {
+        const char* why;
+        QString db, message;
+    } cases[] = {
+        {"the file is missing", TempPath(QStringLiteral("no-existe.sqlite")),
+         QStringLiteral("No existe el archivo de base de datos SQLite")},
+        {"a folder stands where the file should be", folder,
+         QStringLiteral("no es un archivo de base de datos SQLite")},
+        {"random bytes", random, QStringLiteral("no es una base de datos SQLite válida")},
+        {"a database cut short", truncated, QStringLiteral("no es una base de datos SQLite válida")},
+        {"an empty file has no tables", empty, QStringLiteral("no such table: GN_EMPRE")},
+    };
+    for (const auto& c : cases) expectFailureKeepingThePdf(c.why, c.db, c.message);
+    EXPECT_FALSE(QFile::exists(cases[0].db)) << "a missing database is never created";
+}
+
+// Root reads any file whatever its mode, so as root the road runs as the
+// unprivileged user nobody, in a folder that user may enter and write.
+TEST(BatchFaults, AnUnreadableDatabaseEndsWithTheOpenMessage)
+{
+    const QString dir = QDir::temp().filePath(QStringLiteral("zafrel-faults-") + QUuid::createUuid().toString(QUuid::Id128));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile::setPermissions(dir, QFileDevice::Permissions(0x7777));
+    const QString db = QDir(dir).filePath(QStringLiteral("cerrada.sqlite"));
+    ASSERT_TRUE(QFile::copy(DemoCopy(), db));
+    ASSERT_TRUE(QFile::setPermissions(db, QFileDevice::Permissions()));
+    const QString pdf = QDir(dir).filePath(QStringLiteral("hoja.pdf"));
+    WriteFile(pdf, kPrevious);
+    QFile::setPermissions(pdf, QFileDevice::Permissions(0x6666));
+
+    QStringList args = DemoRoad(db, pdf);
+    QString program = QStringLiteral(ZAFREL_BUILD_DIR "/zhost");
+    if (geteuid() == 0) {
+        args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                           QStringLiteral("--clear-groups"), program} + args;
+        program = QStringLiteral("setpriv");
+    }
+    const ProcessOutcome r = RunProcess(program, args, {QStringLiteral("HOME=") + dir, QStringLiteral("XDG_RUNTIME_DIR=")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("No se pudo abrir la base de datos SQLite"))) << r.err.toStdString();
+    EXPECT_EQ(ReadFile(pdf), kPrevious);
+    QDir(dir).removeRecursively();
+}
+
+// A writer that holds the file locked makes the road wait a bounded time and
+// then end with a message that names the lock, not with a hang and not with a
+// verdict that the file is no database.
+TEST(BatchFaults, ADatabaseLockedByAnotherWriterEndsWithTheLockMessage)
+{
+    const QString db = DemoCopy();
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        writer.setDatabaseName(db);
+        ASSERT_TRUE(writer.open());
+        QSqlQuery q(writer);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = NOM_SESI")));
+        expectFailureKeepingThePdf("an exclusive transaction of another connection", db,
+                                   QStringLiteral("está bloqueada por otra conexión"));
+        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+TEST(BatchFaults, APostgresqlServerThatIsDownAtLoadEndsWithTheConnectionMessage)
+{
+    const QString secret = QStringLiteral("clave-de-prueba-5521");
+    const QString conninfo =
+        QStringLiteral("host=%1 port=5999 dbname=rrhh user=rrhh").arg(TempPath(QStringLiteral("sin-servidor")));
+    expectFailureKeepingThePdf("no server behind the socket", conninfo,
+                               QStringLiteral("No se pudo conectar con el servidor PostgreSQL"),
+                               {QStringLiteral("PGPASSWORD=") + secret}, true);
+}
+
+// Rows that break what the sheet expects still make a whole sheet: a logo
+// that is no image leaves the logo box empty, a null prints blank, a text
+// longer than its field is cut to the field, bytes that are not UTF-8 show as
+// replacement characters.
+TEST(BatchFaults, RowsThatBreakTheirFieldsStillMakeAWholeSheet)
+{
+    const QString longName = QStringLiteral("NOMBRE LARGO ") + QString(87, u'X') + QStringLiteral("MÁS ALLÁ DEL CAMPO");
+    const struct {
+        const char* why;
+        QStringList statements;
+        QStringList present, absent;
+    } cases[] = {
+        {"a logo of random bytes", {QStringLiteral("UPDATE GN_EMPRE SET BMP_REPO = randomblob(4000)")}, {}, {}},
+        {"a logo cut after the PNG signature",
+         {QStringLiteral("UPDATE GN_EMPRE SET BMP_REPO = X'89504E470D0A1A0A0000000D49484452'")}, {}, {}},
+        {"a logo stored as text", {QStringLiteral("UPDATE GN_EMPRE SET BMP_REPO = 'no soy una imagen'")}, {}, {}},
+        {"surnames of employees null", {QStringLiteral("UPDATE BI_EMPLE SET APE_EMPL = NULL")}, {},
+         {QStringLiteral("Abad Torres")}},
+        {"session name null", {QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = NULL")}, {},
+         {QStringLiteral("MÓDULO 1")}},
+        {"place null", {QStringLiteral("UPDATE FD_DPLSE SET LUG_SESI = NULL")}, {},
+         {QStringLiteral("SALA DE CAPACITACIÓN 2")}},
+        {"a session name longer than its 100 characters",
+         {QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = '%1'").arg(longName)}, {QStringLiteral("NOMBRE LARGO")},
+         {QStringLiteral("MÁS ALLÁ DEL CAMPO")}},
+        {"a place of 1000 characters", {QStringLiteral("UPDATE FD_DPLSE SET LUG_SESI = hex(randomblob(500))")}, {}, {}},
+        {"bytes that are not UTF-8 in the session name",
+         {QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = CAST(X'534553494F4E20FF20C328' AS TEXT)")},
+         {QStringLiteral("SESION")}, {}},
+        {"bytes that are not UTF-8 in surnames",
+         {QStringLiteral("UPDATE BI_EMPLE SET APE_EMPL = CAST(X'80C0E0F0EDA080' AS TEXT)")}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const QString pdf = TempPath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
+        const ProcessOutcome r = Zhost(DemoRoad(DemoCopy(c.statements), pdf));
+        EXPECT_EQ(r.exitCode, 0) << c.why << ": " << r.err.toStdString();
+        ASSERT_TRUE(PdfIsWhole(pdf)) << c.why;
+        const QString text = PdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Reporte Firma de Asistencia de la Actividad"))) << c.why;
+        EXPECT_TRUE(text.contains(QStringLiteral("ORDÓÑEZ CASTAÑO LUZ MARINA"))) << c.why << ": the sheet is complete";
+        for (const QString& s : c.present) EXPECT_TRUE(text.contains(s)) << c.why << ": " << s.toStdString();
+        for (const QString& s : c.absent) EXPECT_FALSE(text.contains(s)) << c.why << ": " << s.toStdString();
+    }
+}
+
+// The password reaches the server and nothing else: not the command line
+// (zhost takes it from PGPASSWORD), not standard error or output, whether
+// the server refuses it or accepts it.
+TEST(BatchFaults, ThePasswordNeverReachesAnOutput)
+{
+    if (!TestDb::PgAvailable()) GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";
+    TestDb db(QStringLiteral("PG"), TestDb::Content::Demo);
+    const QString right = db.Params().Password;
+    ASSERT_FALSE(right.isEmpty());
+    const QString wrong = QStringLiteral("Clave-Equivocada-7731");
+
+    const QString refused = TempPath(QStringLiteral("rechazada.pdf"));
+    const ProcessOutcome no = Zhost(DemoRoad(db.Params().Server, refused, true), {QStringLiteral("PGPASSWORD=") + wrong});
+    EXPECT_EQ(no.exitCode, 1) << no.err.toStdString();
+    EXPECT_TRUE(no.err.contains(QStringLiteral("No se pudo conectar con el servidor PostgreSQL"))) << no.err.toStdString();
+    EXPECT_FALSE(QFile::exists(refused));
+
+    const QString pdf = TempPath(QStringLiteral("aceptada.pdf"));
+    const ProcessOutcome yes = Zhost(DemoRoad(db.Params().Server, pdf, true), {QStringLiteral("PGPASSWORD=") + right});
+    EXPECT_EQ(yes.exitCode, 0) << yes.err.toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("ORDÓÑEZ CASTAÑO LUZ MARINA")));
+
+    for (const ProcessOutcome* r : {&no, &yes})
+        for (const QString& secret : {right, wrong}) {
+            EXPECT_FALSE(r->err.contains(secret)) << r->err.toStdString();
+            EXPECT_FALSE(r->out.contains(secret)) << r->out.toStdString();
+        }
+    for (const QString& arg : DemoRoad(db.Params().Server, pdf, true)) EXPECT_FALSE(arg.contains(right));
+}
+
+}  // namespace

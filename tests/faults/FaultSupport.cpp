@@ -1,0 +1,142 @@
+#include "FaultSupport.h"
+
+#include "DatabaseSetup.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+QString demoTemplate()
+{
+    static const QString path = [] {
+        const QString p = TempPath(QStringLiteral("faults-demo-template.sqlite"));
+        InitDatabase({QStringLiteral("SQLITE"), p, QString(), QString()}, true);
+        return p;
+    }();
+    return path;
+}
+}  // namespace
+
+QString DemoCopy(const QStringList& statements)
+{
+    const QString path = TempPath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".sqlite"));
+    EXPECT_TRUE(QFile::copy(demoTemplate(), path));
+    if (statements.isEmpty()) return path;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        for (const QString& sql : statements) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return path;
+}
+
+ProcessOutcome RunProcess(const QString& program, const QStringList& args, const QStringList& env)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove(QStringLiteral("DISPLAY"));
+    for (const QString& line : env) {
+        const qsizetype eq = line.indexOf(u'=');
+        e.insert(line.left(eq), line.mid(eq + 1));
+    }
+    p.setProcessEnvironment(e);
+    p.start(program, args);
+    // A hang shows as a failure instead of stalling the suite.
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("(no terminó)")};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+ProcessOutcome Zhost(const QStringList& args, const QStringList& env)
+{
+    return RunProcess(QStringLiteral(ZAFREL_BUILD_DIR "/zhost"), args, env);
+}
+
+QStringList DemoRoad(const QString& db, const QString& pdf, bool pg)
+{
+    const TSessionRef s = DemoSession();
+    return {QStringLiteral("report"), pg ? QStringLiteral("--pg") : QStringLiteral("--db"), db,
+            QStringLiteral("--empresa"), QString::number(s.Empresa), QStringLiteral("--fecha"),
+            s.Fecha.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("--parametro"),
+            QString::number(s.Parametro), QStringLiteral("--secuencial"), QString::number(s.Secuencial),
+            QStringLiteral("--sesion"), QString::number(s.Sesion), QStringLiteral("--pdf"), pdf};
+}
+
+QString PdfText(const QString& path)
+{
+    return RunProcess(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
+}
+
+bool PdfIsWhole(const QString& path)
+{
+    const ProcessOutcome r = RunProcess(QStringLiteral("pdfinfo"), {path});
+    return r.exitCode == 0 && r.err.trimmed().isEmpty() && r.out.contains(QStringLiteral("Pages:"));
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(content);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+OwnPgCluster::OwnPgCluster()
+{
+    // Beside the test's own folder, which the postgres user may not enter.
+    dir_ = QDir::temp().filePath(QStringLiteral("zafrel-pg-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+    // The socket lives in the cluster's own folder, so any port number does.
+    const ProcessOutcome r = RunProcess(QStringLiteral(ZAFREL_SOURCE_DIR "/scripts/pg-cluster.sh"),
+                                        {QStringLiteral("start"), dir_}, {QStringLiteral("ZAFREL_PG_PORT=54399")});
+    if (r.exitCode != 0) {
+        ADD_FAILURE() << "pg-cluster.sh start: " << r.err.toStdString();
+        return;
+    }
+    for (const QString& line : r.out.split(u'\n')) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = line.left(eq), value = line.mid(eq + 1);
+        if (key == u"ZAFREL_TEST_PG") conninfo_ = value;
+        else if (key == u"ZAFREL_TEST_PG_PASSWORD") password_ = value;
+        else if (key == u"ZAFREL_TEST_PG_CTL") ctl_ = value;
+    }
+}
+
+OwnPgCluster::~OwnPgCluster()
+{
+    RunProcess(QStringLiteral(ZAFREL_SOURCE_DIR "/scripts/pg-cluster.sh"), {QStringLiteral("stop"), dir_});
+}
+
+void OwnPgCluster::StopNow()
+{
+    QStringList cmd = ctl_.split(u' ', Qt::SkipEmptyParts);
+    cmd << QStringLiteral("-m") << QStringLiteral("immediate") << QStringLiteral("-w") << QStringLiteral("stop");
+    // As root the cluster belongs to the postgres user, as the script set it up.
+    if (geteuid() == 0) cmd = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + cmd;
+    const QString program = geteuid() == 0 ? QStringLiteral("runuser") : cmd.takeFirst();
+    const ProcessOutcome r = RunProcess(program, cmd);
+    EXPECT_EQ(r.exitCode, 0) << "pg_ctl stop: " << r.err.toStdString();
+}

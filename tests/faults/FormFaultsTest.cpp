@@ -1,0 +1,259 @@
+// The loaded form in-process: a server that goes away in the middle of a
+// report, a file locked after the load, typed texts and the statements they
+// cause, and the password kept out of every message and log.
+#include "Application.h"
+#include "DataServer.h"
+#include "DatabaseSetup.h"
+#include "Exceptions.h"
+#include "FaultSupport.h"
+#include "Report.h"
+#include "RptPreview.h"
+#include "TestDb.h"
+#include "TestSupport.h"
+#include "TZFDBQbe.h"
+#include "ZBoundary.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+extern "C" std::uintptr_t ZOpLoadDllW(std::int32_t, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
+                                      const char16_t*, const char16_t*, const char16_t*, const char16_t*);
+extern "C" void ZOpUnLoadDll();
+
+namespace {
+
+const char16_t* w(const QString& s)
+{
+    return reinterpret_cast<const char16_t*>(s.utf16());
+}
+
+struct Statement {
+    QString Sql;
+    QVector<QVariant> Values;
+};
+
+// Qt's own log lines (warnings of drivers and widgets) while it lives.
+class LogRecorder {
+public:
+    LogRecorder()
+    {
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines() << m; });
+    }
+    ~LogRecorder() { qInstallMessageHandler(previous_); }
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+// The plug-in loaded through its export on `protocol`/`server`, driven as a
+// user drives it on the demo session.
+class LoadedForm : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ZOpUnLoadDll();
+        SetRptPreviewArrangement({});
+    }
+
+    QWidget* load(const QString& protocol, const QString& server, const QString& password = QString())
+    {
+        SetRptPreviewArrangement([this](zrep::TfrxReport&) { ++shown; });
+        const TSessionRef s = DemoSession();
+        form = QWidget::find(WId(ZOpLoadDllW(0, w(protocol), w(QStringLiteral("ZAFREL")), w(server), u"zafrel",
+                                             w(password), w(QString::number(s.Empresa)), u"", u"1.0;16/12/2026")));
+        return form;
+    }
+    TDataServer& server() { return form->findChild<SDCOMConnection*>(QStringLiteral("DCOMCnction"))->Server(); }
+    void recordStatements()
+    {
+        server().OnStatement = [this](const QString& sql, const QVector<QVariant>& values) {
+            statements.append({sql, values});
+        };
+    }
+
+    // Types the demo session's date and picks its row in the course lookup;
+    // `inDialog` acts on the dialog first, `entry` answers its entry by
+    // example (one responder serves both: it may not replace itself).
+    void chooseDemoSession(const std::function<void(QDialog*)>& inDialog = {},
+                           const std::function<int(QDialog*)>& entry = {})
+    {
+        const TSessionRef s = DemoSession();
+        form->findChild<QLineEdit*>(QStringLiteral("EdtFecSesi"))->setText(s.Fecha.toString(QStringLiteral("dd/MM/yyyy")));
+        ModalAnswer pick([&](QDialog* d) {
+            if (d->objectName() != u"Captura") return entry ? entry(d) : int(QDialog::Rejected);
+            if (inDialog) inDialog(d);
+            auto* grid = d->findChild<QAbstractItemView*>(QStringLiteral("DBGrid1"));
+            const QAbstractItemModel* m = grid->model();
+            for (int row = 0; row < m->rowCount(); ++row)
+                if (m->index(row, 0).data().toInt() == s.Parametro && m->index(row, 1).data().toInt() == s.Secuencial &&
+                    m->index(row, 2).data().toInt() == s.Sesion) {
+                    grid->setCurrentIndex(m->index(row, 0));
+                    d->findChild<QAbstractButton*>(QStringLiteral("BitBtnAceptar"))->click();
+                    break;
+                }
+            return d->result();
+        });
+        form->findChild<QAbstractButton*>(QStringLiteral("ZPFieldCodCurs"))->click();
+    }
+    void accept() { form->findChild<QAbstractButton*>(QStringLiteral("BitBtnAcepta"))->click(); }
+
+    MessageRecorder rec;
+    QWidget* form = nullptr;
+    int shown = 0;
+    QVector<Statement> statements;
+};
+
+TEST_F(LoadedForm, AServerStoppedInTheMiddleOfAReportEndsItWithAMessage)
+{
+    OwnPgCluster pg;
+    ASSERT_TRUE(pg.Started());
+    InitDatabase({QStringLiteral("PG"), pg.ConnInfo(), QString(), pg.Password()}, true);
+    ASSERT_NE(load(QStringLiteral("PG"), pg.ConnInfo(), pg.Password()), nullptr) << rec.all.join(u'\n').toStdString();
+    chooseDemoSession();
+    ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+
+    // A few statements into the report (header, its lookups, the attendees)
+    // the server goes away.
+    int seen = 0;
+    server().OnStatement = [&](const QString&, const QVector<QVariant>&) {
+        if (++seen == 4) pg.StopNow();
+    };
+    accept();
+    ASSERT_GE(seen, 4);
+    ASSERT_EQ(rec.errors.size(), 1) << rec.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(rec.errors[0].startsWith(QStringLiteral("Error al ejecutar la sentencia del proveedor")))
+        << rec.errors[0].toStdString();
+    EXPECT_EQ(shown, 0) << "no sheet from half the data";
+
+    // The form stays usable: another try ends with a message as well.
+    rec.clear();
+    accept();
+    EXPECT_FALSE(rec.errors.isEmpty());
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(LoadedForm, AFileLockedAfterTheLoadEndsTheAcceptWithTheLockMessage)
+{
+    const QString db = DemoCopy();
+    ASSERT_NE(load(QStringLiteral("SQLITE"), db), nullptr) << rec.all.join(u'\n').toStdString();
+    chooseDemoSession();
+    ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        writer.setDatabaseName(db);
+        ASSERT_TRUE(writer.open());
+        QSqlQuery q(writer);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << q.lastError().text().toStdString();
+        accept();
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase(name);
+    ASSERT_EQ(rec.errors.size(), 1) << rec.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(rec.errors[0].contains(QStringLiteral("está bloqueada por otra conexión"))) << rec.errors[0].toStdString();
+    EXPECT_EQ(shown, 0);
+
+    // Once the writer is gone the same Accept makes the sheet.
+    rec.clear();
+    accept();
+    EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+    EXPECT_EQ(shown, 1);
+}
+
+// Every text a user types, hostile or not, reaches the database only as a
+// bound value: the statement texts are the system's own.
+TEST_F(LoadedForm, TypedTextsReachTheDatabaseOnlyAsBoundValues)
+{
+    const QString hostile = QStringLiteral("x'); DROP TABLE FD_SESIO; --");
+    const QString db = DemoCopy();
+    ASSERT_NE(load(QStringLiteral("SQLITE"), db), nullptr) << rec.all.join(u'\n').toStdString();
+    recordStatements();
+
+    // The entry by example gets the hostile text in the text columns; it
+    // finds no row, so it is cleared again before the row is picked.
+    bool narrow = true;
+    chooseDemoSession(
+        [&](QDialog* d) {
+            auto* qbe = d->findChild<TZFDBQbe*>(QStringLiteral("ZFDBQbe1"));
+            qbe->click();
+            narrow = false;
+            qbe->click();
+            d->findChild<QLineEdit*>(QStringLiteral("edtBusqueda"))->setText(hostile);
+            d->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(hostile);
+            d->findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"))->click();
+        },
+        [&](QDialog* entry) {
+            for (const char* column : {"COD_CURS", "NOM_CURS"}) {
+                auto* edit = entry->findChild<QLineEdit*>(QString::fromLatin1(column));
+                if (!edit) ADD_FAILURE() << "no entry for " << column;
+                else edit->setText(narrow ? hostile : QString());
+            }
+            return int(QDialog::Accepted);
+        });
+    form->findChild<QPlainTextEdit*>(QStringLiteral("MmoObsErva"))->setPlainText(hostile);
+    accept();
+    ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+    EXPECT_EQ(shown, 1);
+
+    bool bound = false;
+    for (const Statement& s : statements) {
+        EXPECT_FALSE(s.Sql.contains(QStringLiteral("DROP"))) << s.Sql.toStdString();
+        for (const QVariant& v : s.Values) bound = bound || v.toString().contains(QStringLiteral("DROP TABLE"));
+    }
+    EXPECT_TRUE(bound) << "the entry by example carried the typed text as a value";
+    QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("typed-check"));
+    check.setDatabaseName(db);
+    ASSERT_TRUE(check.open());
+    EXPECT_TRUE(check.tables().contains(QStringLiteral("FD_SESIO")));
+    check.close();
+    check = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("typed-check"));
+}
+
+// The password goes to the server and nowhere else: not into a message, an
+// exception's text or Qt's log, whether the server refuses or accepts it.
+TEST_F(LoadedForm, ThePasswordStaysOutOfMessagesAndLogs)
+{
+    if (!TestDb::PgAvailable()) GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";
+    TestDb pg(QStringLiteral("PG"), TestDb::Content::Demo);
+    const QString right = pg.Params().Password;
+    const QString wrong = QStringLiteral("Clave-Equivocada-4410");
+    LogRecorder log;
+
+    EXPECT_EQ(load(QStringLiteral("PG"), pg.Params().Server, wrong), nullptr);
+    ASSERT_EQ(rec.errors.size(), 1) << rec.all.join(u'\n').toStdString();
+    EXPECT_TRUE(rec.errors[0].contains(QStringLiteral("No se pudo conectar con el servidor PostgreSQL")));
+
+    ASSERT_NE(load(QStringLiteral("PG"), pg.Params().Server, right), nullptr) << rec.all.join(u'\n').toStdString();
+    chooseDemoSession();
+    accept();
+    EXPECT_EQ(shown, 1);
+    // A statement that fails on the open connection.
+    try {
+        server().Execute(QStringLiteral("DtsPTemporal"), QStringLiteral("SELECT * FROM NO_EXISTE"), {});
+        ADD_FAILURE() << "the statement ran";
+    } catch (const EDatabaseError& e) {
+        rec.all << e.Message() << QString::fromUtf8(e.what());
+    }
+    for (const QString& secret : {right, wrong}) {
+        for (const QString& m : rec.all) EXPECT_FALSE(m.contains(secret)) << m.toStdString();
+        for (const QString& m : LogRecorder::lines()) EXPECT_FALSE(m.contains(secret)) << m.toStdString();
+    }
+}
+
+}  // namespace
