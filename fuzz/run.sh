@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs each one
+# over its committed seeds for a bounded number of inputs.
+#   fuzz/run.sh [RUNS]      default 20000 inputs per target
+# New inputs the fuzzer finds go to build-fuzz/corpus/<target>/, never into
+# fuzz/seeds/. A crash leaves its input in build-fuzz/ and fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-20000}
+dir=build-fuzz
+scripts/deps.sh clang libclang-rt-14-dev
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAFREL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+targets=(fuzz_parametros fuzz_fechas fuzz_qbe fuzz_formulario)
+cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+
+export QT_QPA_PLATFORM=offscreen
+export LC_ALL=C.UTF-8
+# Qt and fontconfig keep caches for the process's lifetime; leaks are not
+# what these targets look for.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for t in "${targets[@]}"; do
+  mkdir -p "$dir/corpus/$t"
+  echo "== $t ($runs inputs)"
+  (cd "$dir" && "./fuzz/$t" -runs="$runs" -max_len=512 -timeout=20 -print_final_stats=0 \
+      "corpus/$t" "../fuzz/seeds/$t" 2>&1 | tail -3)
+done
+echo "fuzz: every target ran $runs inputs without a fault"
