@@ -1,10 +1,11 @@
 #include "NamedSql.h"
 
+#include <QHash>
+
 namespace {
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-}
 
-TNamedSql ParseNamedSql(const QString& text)
+TNamedSql parse(const QString& text)
 {
     TNamedSql out;
     out.Positional.reserve(text.size());
@@ -39,4 +40,17 @@ TNamedSql ParseNamedSql(const QString& text)
         }
     }
     return out;
+}
+
+} // namespace
+
+TNamedSql ParseNamedSql(const QString& text)
+{
+    // A derivation sets the same few command texts again for every row it
+    // looks up, so the parse of each text is kept; a program that builds
+    // ever new texts only refills the table now and then.
+    thread_local QHash<QString, TNamedSql> parsed;
+    if (const auto it = parsed.constFind(text); it != parsed.constEnd()) return *it;
+    if (parsed.size() >= 256) parsed.clear();
+    return *parsed.insert(text, parse(text));
 }
