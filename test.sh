@@ -7,10 +7,15 @@ cd "$(dirname "$0")"
 
 builddir=build
 extra=()
+sanitize=
 if [ "${1:-}" = "--sanitize" ]; then
+  sanitize=1
   builddir=build-sanitize
   extra=(-DZAFREL_SANITIZE=ON)
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  # Leaks count too; only fontconfig's caches, which live until exit, are
+  # suppressed.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS=suppressions=$PWD/tests/faults/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 
@@ -23,4 +28,13 @@ while IFS= read -r line; do export "$line"; done < <(scripts/pg-cluster.sh start
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
-ctest --test-dir "$builddir" --output-on-failure -j"$(nproc)"
+if [ -z "$sanitize" ]; then
+  ctest --test-dir "$builddir" --output-on-failure -j"$(nproc)"
+else
+  # LeakSanitizer's own tracer dies of a signal at the exit of
+  # plugin_exports_tests (the module opened with RTLD_NODELETE), so those
+  # cases run without the leak check, under ASan and UBSan all the same.
+  ctest --test-dir "$builddir" --output-on-failure -j"$(nproc)" -E '^ModuleExports\.'
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+    ctest --test-dir "$builddir" --output-on-failure -j"$(nproc)" -R '^ModuleExports\.'
+fi
