@@ -300,7 +300,7 @@ private:
             o.ViewKind = PreparedView::Kind::Picture;
             o.Image = tv.DataSet.isEmpty() ? tv.Image : source(tv.DataSet)->Bytes(tv.DataField);
             // Bytes that are no image leave the box empty rather than failing.
-            if (!o.Image.isEmpty() && QImage::fromData(o.Image).isNull()) o.Image.clear();
+            if (!o.Image.isEmpty() && !isImage(o.Image)) o.Image.clear();
             o.Center = tv.Center;
             o.KeepAspectRatio = tv.KeepAspectRatio;
             o.Stretched = tv.Stretched;
@@ -318,6 +318,14 @@ private:
         o.GapX = tv.GapX;
         o.GapY = tv.GapY;
         o.Fill = tv.Fill;
+    }
+
+    // The same logo comes back on every page; it is decoded once to know.
+    bool isImage(const QByteArray& bytes)
+    {
+        auto it = images_.constFind(bytes);
+        if (it == images_.constEnd()) it = images_.insert(bytes, !QImage::fromData(bytes).isNull());
+        return *it;
     }
 
     const TextTemplate& textTemplate(const QString& text)
@@ -351,6 +359,7 @@ private:
     const LayoutEngine::ProgressFn& progress_;
     const TemplateBand *pageHeader_, *group_, *master_, *detail_, *footer_, *summary_;
     QHash<QString, TextTemplate> texts_;
+    QHash<QByteArray, bool> images_;  // image bytes -> whether they decode
     PreparedReport out_;
     double top_ = 0, bottom_ = 0, left_ = 0, width_ = 0, curY_ = 0;
     bool pageFresh_ = true;  // nothing but headers on the page yet
