@@ -4,6 +4,7 @@
 #include "Units.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
 
@@ -76,25 +77,57 @@ void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r)
 
 void releaseImage(void* data) { delete static_cast<QImage*>(data); }
 
-void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r)
-{
-    QImage img = QImage::fromData(v.Image);
-    if (!img.isNull() && img.width() > 0 && img.height() > 0 && r.width() > 0 && r.height() > 0) {
+// The Cairo surfaces of the images drawn so far, by their bytes. A report
+// repeats its logos on every page: each is decoded and converted once per
+// export, and its unique id stores it once in the PDF.
+class ImageCache {
+public:
+    ImageCache() = default;
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+    ~ImageCache()
+    {
+        for (cairo_surface_t* s : surfaces_) if (s) cairo_surface_destroy(s);
+    }
+
+    // Null when the bytes are no image.
+    cairo_surface_t* Surface(const QByteArray& bytes)
+    {
+        auto it = surfaces_.constFind(bytes);
+        if (it == surfaces_.constEnd()) it = surfaces_.insert(bytes, create(bytes));
+        return *it;
+    }
+
+private:
+    static cairo_surface_t* create(const QByteArray& bytes)
+    {
+        const QImage img = QImage::fromData(bytes);
+        if (img.isNull() || img.width() <= 0 || img.height() <= 0) return nullptr;
         // Qt's premultiplied ARGB32 has the memory layout of Cairo's ARGB32.
         auto* owned = new QImage(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         cairo_surface_t* surf = cairo_image_surface_create_for_data(owned->bits(), CAIRO_FORMAT_ARGB32, owned->width(),
                                                                     owned->height(), int(owned->bytesPerLine()));
         static cairo_user_data_key_t key;
         cairo_surface_set_user_data(surf, &key, owned, releaseImage);
-        // The same logo on every page is stored once in the PDF.
-        const QByteArray id = QCryptographicHash::hash(v.Image, QCryptographicHash::Sha1).toHex();
+        const QByteArray id = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
         auto* idCopy = new QByteArray(id);
         cairo_surface_set_mime_data(surf, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy->constData()),
                                     idCopy->size(), [](void* p) { delete static_cast<QByteArray*>(p); }, idCopy);
-        double sx = r.width() / owned->width(), sy = r.height() / owned->height();
+        return surf;
+    }
+
+    QHash<QByteArray, cairo_surface_t*> surfaces_;
+};
+
+void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r, ImageCache& images)
+{
+    cairo_surface_t* surf = v.Image.isEmpty() ? nullptr : images.Surface(v.Image);
+    if (surf && r.width() > 0 && r.height() > 0) {
+        const int iw = cairo_image_surface_get_width(surf), ih = cairo_image_surface_get_height(surf);
+        double sx = r.width() / iw, sy = r.height() / ih;
         if (!v.Stretched) sx = sy = MmToPt(PxToMm(1));
         else if (v.KeepAspectRatio) sx = sy = std::min(sx, sy);
-        const double w = owned->width() * sx, h = owned->height() * sy;
+        const double w = iw * sx, h = ih * sy;
         double x = r.x(), y = r.y();
         if (v.Center) {
             x += (r.width() - w) / 2;
@@ -109,9 +142,17 @@ void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r)
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
         cairo_paint(cr);
         cairo_restore(cr);
-        cairo_surface_destroy(surf);
     }
     paintFrame(cr, r, v.Frame);
+}
+
+void paintPage(cairo_t* cr, const PreparedPage& page, ImageCache& images)
+{
+    for (const PreparedView& v : page.Views) {
+        const QRectF r = toPt(v.Rect);
+        if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r, images);
+        else paintText(cr, v, r);
+    }
 }
 
 struct StreamTarget {
@@ -133,11 +174,8 @@ cairo_status_t writeToDevice(void* closure, const unsigned char* data, unsigned 
 
 void Painter::PaintPage(cairo_t* cr, const PreparedPage& page)
 {
-    for (const PreparedView& v : page.Views) {
-        const QRectF r = toPt(v.Rect);
-        if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r);
-        else paintText(cr, v, r);
-    }
+    ImageCache images;
+    paintPage(cr, page, images);
 }
 
 bool Painter::WritePdf(const PreparedReport& report, const PdfInfo& info, QIODevice& out, QString* error)
@@ -154,12 +192,15 @@ bool Painter::WritePdf(const PreparedReport& report, const PdfInfo& info, QIODev
     meta(CAIRO_PDF_METADATA_AUTHOR, info.Author);
     meta(CAIRO_PDF_METADATA_CREATOR, info.Creator);
     cairo_t* cr = cairo_create(surface);
-    for (const PreparedPage& page : report.Pages) {
-        cairo_pdf_surface_set_size(surface, MmToPt(page.Width), MmToPt(page.Height));
-        PaintPage(cr, page);
-        cairo_show_page(cr);
+    {
+        ImageCache images;
+        for (const PreparedPage& page : report.Pages) {
+            cairo_pdf_surface_set_size(surface, MmToPt(page.Width), MmToPt(page.Height));
+            paintPage(cr, page, images);
+            cairo_show_page(cr);
+        }
+        cairo_destroy(cr);
     }
-    cairo_destroy(cr);
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
