@@ -101,12 +101,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: zbench-render LIST.dl OUT.pdf\n");
         return 2;
     }
+    // The list is drawn as it is read: nothing but Cairo's own state grows
+    // with the number of views.
     std::ifstream in(argv[1]);
-    std::vector<std::vector<std::string>> list;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) list.push_back(split(line));
-    if (list.empty()) {
-        std::fprintf(stderr, "empty display list %s\n", argv[1]);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
     const auto t0 = std::chrono::steady_clock::now();
@@ -116,7 +115,9 @@ int main(int argc, char** argv)
     std::map<std::string, cairo_surface_t*> images;
     bool started = false;
     long views = 0;
-    for (const auto& f : list) {
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        const std::vector<std::string> f = split(line);
         if (f[0] == "F") {
             ctx = makeContext(f.size() > 1 ? f[1] : std::string());
         } else if (f[0] == "P") {

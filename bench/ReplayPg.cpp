@@ -49,6 +49,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "connect: %s\n", PQerrorMessage(conn));
         return 1;
     }
+    // The road connects before its first statement; only the statements are
+    // compared with its time in the data server.
+    const auto t1 = std::chrono::steady_clock::now();
     std::unordered_map<std::string, std::string> prepared;  // text -> statement name
     long rows = 0, bytes = 0;
     std::vector<const char*> values;
@@ -80,9 +83,11 @@ int main(int argc, char** argv)
             }
         PQclear(r);
     }
+    const auto t2 = std::chrono::steady_clock::now();
     PQfinish(conn);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::fprintf(stderr, "statements=%zu distinct=%zu rows=%ld bytes=%ld work_ms=%.3f\n", trace.size(), prepared.size(),
-                 rows, bytes, ms);
+    const double connectMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const double ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    std::fprintf(stderr, "statements=%zu distinct=%zu rows=%ld bytes=%ld connect_ms=%.3f work_ms=%.3f\n", trace.size(),
+                 prepared.size(), rows, bytes, connectMs, ms);
     return 0;
 }

@@ -23,6 +23,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(db));
         return 1;
     }
+    // The road connects before its first statement; only the statements are
+    // compared with its time in the data server.
+    const auto t1 = std::chrono::steady_clock::now();
     std::unordered_map<std::string, sqlite3_stmt*> prepared;
     long rows = 0, bytes = 0;
     for (const zbench::Statement& st : trace) {
@@ -62,10 +65,12 @@ int main(int argc, char** argv)
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     }
+    const auto t2 = std::chrono::steady_clock::now();
     for (auto& [sql, stmt] : prepared) sqlite3_finalize(stmt);
     sqlite3_close(db);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::fprintf(stderr, "statements=%zu distinct=%zu rows=%ld bytes=%ld work_ms=%.3f\n", trace.size(), prepared.size(),
-                 rows, bytes, ms);
+    const double connectMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const double ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    std::fprintf(stderr, "statements=%zu distinct=%zu rows=%ld bytes=%ld connect_ms=%.3f work_ms=%.3f\n", trace.size(),
+                 prepared.size(), rows, bytes, connectMs, ms);
     return 0;
 }

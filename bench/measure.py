@@ -2,8 +2,8 @@
 """Measures the report road against its floors and the peer (see run.sh).
 
 Every figure is the median of several runs of a whole process, with the
-child's own peak resident set (wait4). Writes a Markdown report."""
-import json, os, re, shutil, statistics, subprocess, sys, tempfile, time
+child's own peak resident set (GNU time). Writes a Markdown report."""
+import json, os, re, shutil, statistics, subprocess, sys, time
 
 B = os.path.abspath(sys.argv[1])          # build directory
 W = os.path.abspath(sys.argv[2])          # work directory (databases, traces, PDFs)
@@ -19,18 +19,24 @@ ENV.pop("ZHOST_SAVE_PREPARED", None)
 CHROMIUM = shutil.which("chromium")
 
 
+RSS_FILE = os.path.join(W, "maxrss.txt")
+
+
 def run(cmd, env=None, out=None):
-    """Wall seconds and peak RSS (KB) of one child."""
+    """Wall seconds and peak RSS (KB) of one child.
+
+    The peak comes from GNU time around the child: a child forked straight
+    from this interpreter would inherit its resident set into ru_maxrss."""
     t0 = time.perf_counter()
-    p = subprocess.Popen(cmd, env=env or ENV, stdout=subprocess.DEVNULL if out is None else out,
-                         stderr=subprocess.PIPE)
+    p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", RSS_FILE, *cmd], env=env or ENV,
+                         stdout=subprocess.DEVNULL if out is None else out, stderr=subprocess.PIPE)
     err = p.stderr.read()
-    _, status, ru = os.wait4(p.pid, 0)
-    p.returncode = os.waitstatus_to_exitcode(status)
+    p.wait()
     wall = time.perf_counter() - t0
     if p.returncode != 0:
         sys.exit(f"failed ({p.returncode}): {' '.join(cmd)}\n{err.decode(errors='replace')}")
-    return wall, ru.ru_maxrss, err.decode(errors="replace")
+    rss = int(open(RSS_FILE).read().split()[-1])
+    return wall, rss, err.decode(errors="replace")
 
 
 def median_of(cmd, reps, env=None, before=None):
@@ -77,9 +83,12 @@ def callgrind(cmd, name):
 
 
 def statements_per_attendee(trace, n):
-    lines = open(trace, encoding="utf-8").read().splitlines()
-    opens = sum(1 for l in lines if " FROM FD_DPLIN " in l.split("\t")[0])
-    return len(lines), opens
+    sent = opens = 0
+    with open(trace, encoding="utf-8") as f:
+        for line in f:
+            sent += 1
+            opens += " FROM FD_DPLIN " in line.split("\t", 1)[0]
+    return sent, opens
 
 
 results = {"sizes": SIZES, "reps": REPS, "sqlite": {}, "pg": {}}
