@@ -87,9 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     statements = 0;
 
     switch (action) {
-    case 0:
+    case 0: {
+        // A text that is no integer leaves the size as it was.
+        const QSize before = form->size();
         CambiarTamanoW(w(fields.value(0)), w(fields.value(1)));
+        if (!messages.isEmpty() && form->size() != before) std::abort();
         break;
+    }
     case 1: {
         auto* edit = form->findChild<QLineEdit*>(QStringLiteral("EdtFecSesi"));
         edit->clear();
