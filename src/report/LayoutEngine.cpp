@@ -5,6 +5,7 @@
 #include "TextLayout.h"
 #include "Units.h"
 
+#include <QHash>
 #include <QImage>
 #include <pango/pango.h>
 #include <algorithm>
@@ -16,6 +17,27 @@ const QString kMsgNoDataSet = QStringLiteral("El reporte no conoce el conjunto d
 const QString kMsgNoObject = QStringLiteral("El reporte no tiene el objeto '%1'");
 const QString kMsgNoProperty = QStringLiteral("El objeto '%1' del reporte no tiene la propiedad '%2'");
 const QString kMsgNoVariable = QStringLiteral("El reporte no tiene la variable '%1'");
+
+// What the height of a laid-out text depends on (TextLayout::Create).
+struct MeasureKey {
+    QString Text, Family;
+    double SizePt = 0, WidthMm = 0, GapX = 0;
+    bool Bold = false, Italic = false, Html = false, WordWrap = false;
+    HAlign Align = HAlign::Left;
+    bool operator==(const MeasureKey&) const = default;
+
+    explicit MeasureKey(const PreparedView& v)
+        : Text(v.Text), Family(v.Font.Family), SizePt(v.Font.SizePt), WidthMm(v.Rect.width()), GapX(v.GapX),
+          Bold(v.Font.Bold), Italic(v.Font.Italic), Html(v.Html), WordWrap(v.WordWrap), Align(v.Align)
+    {
+    }
+};
+
+size_t qHash(const MeasureKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.Text, k.Family, k.SizePt, k.WidthMm, k.GapX, k.Bold, k.Italic, k.Html, k.WordWrap,
+                      int(k.Align));
+}
 
 // One view while its band is being built.
 struct ViewState {
@@ -207,7 +229,7 @@ private:
             if (!splitText(*v, avail - v->Top, tail.Out.Text)) return false;
             tail.Top = 0;
             tail.Out.Rect = QRectF(0, 0, tail.Width, tail.Tpl->Height);
-            tail.Height = std::max(tail.Tpl->Height, TextLayout::TextHeightMm(tail.Out) + 2 * tail.Tpl->GapY);
+            tail.Height = std::max(tail.Tpl->Height, textHeightMm(tail.Out) + 2 * tail.Tpl->GapY);
             rest.Height = std::max(rest.Height, tail.Height);
             rest.Views.push_back(std::move(tail));
         }
@@ -273,7 +295,7 @@ private:
             fill(v, ctx, band.Name);
             if (band.Stretched && v.Tpl->Stretch == StretchMode::ActualHeight && v.Tpl->Kind != ViewKind::Picture) {
                 v.Out.Rect = QRectF(0, 0, v.Width, v.Height);
-                const double textHeight = TextLayout::TextHeightMm(v.Out) + 2 * v.Tpl->GapY;
+                const double textHeight = textHeightMm(v.Out) + 2 * v.Tpl->GapY;
                 v.Height = std::max(v.Height, textHeight);
             }
             if (v.Visible && v.Tpl->Stretch != StretchMode::MaxHeight && v.Tpl->Anchor == BandAlign::None)
@@ -320,6 +342,16 @@ private:
         o.Fill = tv.Fill;
     }
 
+    // Unit names and other repeated texts of a list are measured once per
+    // run: shaping them again would give the same height.
+    double textHeightMm(const PreparedView& view)
+    {
+        MeasureKey key(view);
+        auto it = heights_.constFind(key);
+        if (it == heights_.constEnd()) it = heights_.insert(std::move(key), TextLayout::TextHeightMm(view));
+        return *it;
+    }
+
     // The same logo comes back on every page; it is decoded once to know.
     bool isImage(const QByteArray& bytes)
     {
@@ -360,6 +392,7 @@ private:
     const TemplateBand *pageHeader_, *group_, *master_, *detail_, *footer_, *summary_;
     QHash<QString, TextTemplate> texts_;
     QHash<QByteArray, bool> images_;  // image bytes -> whether they decode
+    QHash<MeasureKey, double> heights_;  // text heights in mm, without gaps
     PreparedReport out_;
     double top_ = 0, bottom_ = 0, left_ = 0, width_ = 0, curY_ = 0;
     bool pageFresh_ = true;  // nothing but headers on the page yet
