@@ -211,7 +211,7 @@ TDataServer::Result TDataServer::Execute(const QString& provider, const QString&
     for (const QString& name : prep.Sql.Names) {
         QVariant v;
         for (const Binding& b : params)
-            if (b.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (SameName(b.Name, name)) {
                 v = b.Value;
                 break;
             }

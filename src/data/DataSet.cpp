@@ -293,7 +293,7 @@ void TParam::Clear()
 TParam* TParams::FindParam(const QString& name) const
 {
     for (const auto& p : items_)
-        if (p->Name().compare(name, Qt::CaseInsensitive) == 0) return p.get();
+        if (SameName(p->Name(), name)) return p.get();
     return nullptr;
 }
 
@@ -317,7 +317,7 @@ void TParams::ParseSQL(const QString& text)
     for (const QString& name : ParseNamedSql(text).Names) {
         TParam& p = Add(name);
         for (const auto& o : old)
-            if (o->Name().compare(name, Qt::CaseInsensitive) == 0) {
+            if (SameName(o->Name(), name)) {
                 p = *o;
                 break;
             }
@@ -346,7 +346,7 @@ TField* TDataSet::AddField(const TFieldDef& def)
 TField* TDataSet::FindField(const QString& name) const
 {
     for (TField* f : fields_)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+        if (SameName(f->FieldName(), name)) return f;
     return nullptr;
 }
 
