@@ -48,11 +48,13 @@ double textToFloat(const QString& s)
     return d;
 }
 
-int toInt(double d, const QString& shown)
+// The value is shown only in the message: formatting it for every row
+// would cost more than the conversion itself.
+int toInt(const QVariant& v)
 {
-    const double r = std::round(d);
+    const double r = std::round(v.toDouble());
     if (!std::isfinite(r) || r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max())
-        throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(shown));
+        throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(v.toString()));
     return int(r);
 }
 
@@ -121,7 +123,7 @@ QVariant CoerceFieldValue(const QVariant& v, const TFieldDef& def)
             if (Trim(v.toString()).isEmpty()) return QVariant();
             return StrToInt(v.toString());
         }
-        if (isNumber(v)) return toInt(v.toDouble(), v.toString());
+        if (isNumber(v)) return toInt(v);
         throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(v.toString()));
     case TFieldType::Float:
         if (text) {
@@ -176,7 +178,7 @@ int TField::AsInteger() const
         if (Trim(v.toString()).isEmpty()) return 0;
         return StrToInt(v.toString());
     }
-    if (isNumber(v)) return toInt(v.toDouble(), v.toString());
+    if (isNumber(v)) return toInt(v);
     throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(AsString()));
 }
 
