@@ -112,6 +112,14 @@ void ensureRuntimeDir()
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
 }
 
+// Without a window, standard error carries the system's own messages only:
+// the libraries' warnings (an image decoder's complaint about a broken logo, a
+// driver's notice after the server went away) are dropped there.
+void quietLibraryMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+
 bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
@@ -142,7 +150,10 @@ int main(int argc, char** argv)
     }
     // Without a window the road runs on the offscreen platform; the plug-in
     // still builds its real widgets.
-    if (o.command != THostOptions::Command::Window) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (o.command != THostOptions::Command::Window) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(quietLibraryMessages);
+    }
 
     ensureRuntimeDir();
     QApplication app(argc, argv);
