@@ -1,7 +1,7 @@
 // Preloaded into zhost (LD_PRELOAD) to measure the road's data time: the wall
 // time spent inside the data server's Execute, from the call to the returned
 // result (statement, driver, conversions, rows). Written to the file named by
-// ZBENCH_DATA_TIME at exit.
+// ZBENCH_DATA_TIME at exit by the process that ran statements.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +15,9 @@ long calls = 0;
 struct Report {
     ~Report()
     {
+        // The preload reaches every process of the command (GNU time too);
+        // only the one that ran statements reports.
+        if (calls == 0) return;
         if (const char* path = std::getenv("ZBENCH_DATA_TIME"))
             if (FILE* f = std::fopen(path, "w")) {
                 std::fprintf(f, "data_ms=%.3f calls=%ld\n", totalMs, calls);

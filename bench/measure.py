@@ -66,6 +66,8 @@ def chromium_cmd(html, pdf, profile):
 def data_ms(cmd):
     """The road's time inside the data server (the preloaded timer)."""
     f = os.path.join(W, "datatime.txt")
+    if os.path.exists(f):
+        os.remove(f)
     env = dict(ENV, LD_PRELOAD=f"{B}/libzbench-datatime.so", ZBENCH_DATA_TIME=f)
     run(cmd, env)
     return float(re.search(r"data_ms=([\d.]+)", open(f).read()).group(1))
