@@ -192,8 +192,9 @@ if 1000 in S and 10000 in S:
               + (f", peer {b['peer'][0] / a['peer'][0]:.2f}x" if "peer" in a else "") + ".\n")
     g_road = (b["road"][1] - a["road"][1]) / 9000
     g_render = (b["render"][1] - a["render"][1]) / 9000
+    ratio = f"ratio {g_road / g_render:.2f}" if g_render > 0.05 else "the render floor does not grow"
     md.append(f"Peak-memory growth per attendee (1,000 to 10,000): road {g_road:.2f} KB, render floor "
-              f"{g_render:.2f} KB, ratio {g_road / g_render if g_render else float('nan'):.2f}.\n")
+              f"{g_render:.2f} KB; {ratio}.\n")
 cgs = {n: S[n]["callgrind"] for n in SIZES if "callgrind" in S[n]}
 if cgs:
     md.append("### Instructions (callgrind)\n")
