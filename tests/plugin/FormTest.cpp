@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -239,4 +240,20 @@ TEST_F(ParameterForm, AcceptTwiceShowsAFreshReportEachTime)
     EXPECT_EQ(DtmRuZeduz->QryFdDplse->FieldByName(QStringLiteral("LUG_SESI"))->AsString().trimmed(),
               QStringLiteral("SALA NUEVA"));
     EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+}
+
+TEST_F(ParameterForm, TheGroupAndTheObservationsKeepTheirRightMarginsOnResize)
+{
+    const struct { int width, group, memo; } cases[] = {
+        {743, 665, 628},  // the designed size
+        {900, 822, 785},
+        {600, 522, 485},
+    };
+    form->show();  // as embedded by the host
+    for (const auto& c : cases) {
+        form->CambiarTamano(c.width, 446);
+        EXPECT_EQ(form->GroupBox1->width(), c.group) << c.width;
+        EXPECT_EQ(form->MmoObsErva->width(), c.memo) << c.width;
+        EXPECT_EQ(form->GroupBox1->x(), 32);
+    }
 }

@@ -23,10 +23,21 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <algorithm>
 
 using namespace URuZeduzTextos;
 
 TFrmRuZeduz* FrmRuZeduz = nullptr;
+
+namespace {
+// Right margins of the anchored controls in the form's design (743 wide).
+constexpr int kMargenDerechoGrupo = 743 - (32 + 665);
+constexpr int kMargenDerechoMemo = 665 - (20 + 628);
+} // namespace
 
 TFrmRuZeduz::TFrmRuZeduz(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::make_unique<Ui::TFrmRuZeduz>())
 {
@@ -51,6 +62,14 @@ TFrmRuZeduz::TFrmRuZeduz(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
 
     // Settings on the inherited components.
     PnlOkCancel->move(230, 298);
+    BitBtnAcepta->setGeometry(81, 6, BitBtnAcepta->width(), 31);
+    Panel3->resize(729, Panel3->height());
+    PnlStatus->resize(729, PnlStatus->height());
+    ProgressBar1->resize(727, ProgressBar1->height());
+    GridPanel1->resize(743, GridPanel1->height());
+    PnlMenu->resize(556, PnlMenu->height());
+    PnlZafrel->move(557, PnlZafrel->y());
+    ImgZafrel->resize(181, 57);
     ZFDBQbe1->Tag = 1;
     ZFDBQbe1->setVisible(false);
     NotasZafrel->TituloForma = TituloNotas;
@@ -73,6 +92,16 @@ TFrmRuZeduz::TFrmRuZeduz(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
 }
 
 TFrmRuZeduz::~TFrmRuZeduz() = default;
+
+void TFrmRuZeduz::resizeEvent(QResizeEvent* event)
+{
+    TFrmFormaProcesos::resizeEvent(event);
+    // The group box and the observations are anchored left, top and right:
+    // they keep their right margins as the host resizes the form.
+    PnlCliente->resize(width(), PnlCliente->height());
+    GroupBox1->resize(std::max(0, PnlCliente->width() - kMargenDerechoGrupo - GroupBox1->x()), GroupBox1->height());
+    MmoObsErva->resize(std::max(0, GroupBox1->width() - kMargenDerechoMemo - MmoObsErva->x()), MmoObsErva->height());
+}
 
 bool TFrmRuZeduz::eventFilter(QObject* watched, QEvent* event)
 {
