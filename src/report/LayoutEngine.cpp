@@ -18,27 +18,6 @@ const QString kMsgNoObject = QStringLiteral("El reporte no tiene el objeto '%1'"
 const QString kMsgNoProperty = QStringLiteral("El objeto '%1' del reporte no tiene la propiedad '%2'");
 const QString kMsgNoVariable = QStringLiteral("El reporte no tiene la variable '%1'");
 
-// What the height of a laid-out text depends on (TextLayout::Create).
-struct MeasureKey {
-    QString Text, Family;
-    double SizePt = 0, WidthMm = 0, GapX = 0;
-    bool Bold = false, Italic = false, Html = false, WordWrap = false;
-    HAlign Align = HAlign::Left;
-    bool operator==(const MeasureKey&) const = default;
-
-    explicit MeasureKey(const PreparedView& v)
-        : Text(v.Text), Family(v.Font.Family), SizePt(v.Font.SizePt), WidthMm(v.Rect.width()), GapX(v.GapX),
-          Bold(v.Font.Bold), Italic(v.Font.Italic), Html(v.Html), WordWrap(v.WordWrap), Align(v.Align)
-    {
-    }
-};
-
-size_t qHash(const MeasureKey& k, size_t seed = 0)
-{
-    return qHashMulti(seed, k.Text, k.Family, k.SizePt, k.WidthMm, k.GapX, k.Bold, k.Italic, k.Html, k.WordWrap,
-                      int(k.Align));
-}
-
 // One view while its band is being built.
 struct ViewState {
     const TemplateView* Tpl = nullptr;
@@ -346,7 +325,7 @@ private:
     // run: shaping them again would give the same height.
     double textHeightMm(const PreparedView& view)
     {
-        MeasureKey key(view);
+        TextLayout::Key key(view);
         auto it = heights_.constFind(key);
         if (it == heights_.constEnd()) it = heights_.insert(std::move(key), TextLayout::TextHeightMm(view));
         return *it;
@@ -392,7 +371,7 @@ private:
     const TemplateBand *pageHeader_, *group_, *master_, *detail_, *footer_, *summary_;
     QHash<QString, TextTemplate> texts_;
     QHash<QByteArray, bool> images_;  // image bytes -> whether they decode
-    QHash<MeasureKey, double> heights_;  // text heights in mm, without gaps
+    QHash<TextLayout::Key, double> heights_;  // text heights in mm, without gaps
     PreparedReport out_;
     double top_ = 0, bottom_ = 0, left_ = 0, width_ = 0, curY_ = 0;
     bool pageFresh_ = true;  // nothing but headers on the page yet

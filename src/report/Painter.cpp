@@ -38,7 +38,60 @@ void paintFrame(cairo_t* cr, const QRectF& r, const FrameSides& f)
     cairo_restore(cr);
 }
 
-void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r)
+// The shaped layouts of the texts drawn lately, by what their layout depends
+// on. Unit names, column titles and the header block come back row after row
+// and page after page; shaping them again would give the same glyphs. Two
+// generations keep what was used recently and bound what a long list holds.
+class LayoutCache {
+public:
+    struct Shaped {
+        PangoLayout* Layout = nullptr;
+        PangoRectangle Logical{};
+    };
+
+    LayoutCache() = default;
+    LayoutCache(const LayoutCache&) = delete;
+    LayoutCache& operator=(const LayoutCache&) = delete;
+    ~LayoutCache()
+    {
+        release(recent_);
+        release(older_);
+    }
+
+    // Valid until the next call.
+    const Shaped& Get(const PreparedView& v)
+    {
+        TextLayout::Key key(v);
+        if (auto it = recent_.constFind(key); it != recent_.constEnd()) return *it;
+        Shaped s;
+        if (auto old = older_.find(key); old != older_.end()) {
+            s = *old;
+            older_.erase(old);
+        } else {
+            s.Layout = TextLayout::Create(v).release();
+            pango_layout_get_extents(s.Layout, nullptr, &s.Logical);
+        }
+        if (recent_.size() >= kGeneration) {
+            release(older_);
+            older_ = std::move(recent_);
+            recent_ = {};
+        }
+        return *recent_.insert(std::move(key), s);
+    }
+
+private:
+    static constexpr qsizetype kGeneration = 512;
+
+    static void release(QHash<TextLayout::Key, Shaped>& h)
+    {
+        for (const Shaped& s : std::as_const(h)) g_object_unref(s.Layout);
+        h.clear();
+    }
+
+    QHash<TextLayout::Key, Shaped> recent_, older_;
+};
+
+void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r, LayoutCache& layouts)
 {
     if (v.Fill) {
         setColor(cr, *v.Fill);
@@ -46,9 +99,8 @@ void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r)
         cairo_fill(cr);
     }
     if (!v.Text.isEmpty()) {
-        const TextLayout::LayoutPtr layout = TextLayout::Create(v);
-        PangoRectangle logical;
-        pango_layout_get_extents(layout.get(), nullptr, &logical);
+        const LayoutCache::Shaped& shaped = layouts.Get(v);
+        const PangoRectangle& logical = shaped.Logical;
         const double textH = double(logical.height) / PANGO_SCALE;
         const double gapX = MmToPt(v.GapX), gapY = MmToPt(v.GapY);
         const double inner = r.height() - 2 * gapY;
@@ -69,7 +121,7 @@ void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r)
         cairo_clip(cr);
         setColor(cr, v.Font.Color);
         cairo_move_to(cr, x, y);
-        pango_cairo_show_layout(cr, layout.get());
+        pango_cairo_show_layout(cr, shaped.Layout);
         cairo_restore(cr);
     }
     paintFrame(cr, r, v.Frame);
@@ -146,12 +198,18 @@ void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r, ImageCach
     paintFrame(cr, r, v.Frame);
 }
 
-void paintPage(cairo_t* cr, const PreparedPage& page, ImageCache& images)
+// What one export reuses from page to page.
+struct PaintCaches {
+    ImageCache Images;
+    LayoutCache Layouts;
+};
+
+void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches)
 {
     for (const PreparedView& v : page.Views) {
         const QRectF r = toPt(v.Rect);
-        if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r, images);
-        else paintText(cr, v, r);
+        if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r, caches.Images);
+        else paintText(cr, v, r, caches.Layouts);
     }
 }
 
@@ -174,8 +232,8 @@ cairo_status_t writeToDevice(void* closure, const unsigned char* data, unsigned 
 
 void Painter::PaintPage(cairo_t* cr, const PreparedPage& page)
 {
-    ImageCache images;
-    paintPage(cr, page, images);
+    PaintCaches caches;
+    paintPage(cr, page, caches);
 }
 
 bool Painter::WritePdf(const PreparedReport& report, const PdfInfo& info, QIODevice& out, QString* error)
@@ -193,10 +251,10 @@ bool Painter::WritePdf(const PreparedReport& report, const PdfInfo& info, QIODev
     meta(CAIRO_PDF_METADATA_CREATOR, info.Creator);
     cairo_t* cr = cairo_create(surface);
     {
-        ImageCache images;
+        PaintCaches caches;
         for (const PreparedPage& page : report.Pages) {
             cairo_pdf_surface_set_size(surface, MmToPt(page.Width), MmToPt(page.Height));
-            paintPage(cr, page, images);
+            paintPage(cr, page, caches);
             cairo_show_page(cr);
         }
         cairo_destroy(cr);

@@ -15,6 +15,7 @@
 // the environment variable ZAFREL_FONT_DIR.
 #include "PreparedReport.h"
 
+#include <QHash>
 #include <pango/pango.h>
 
 #include <memory>
@@ -29,6 +30,22 @@ public:
     };
     using LayoutPtr = std::unique_ptr<PangoLayout, Unref>;
 
+    // All that Create reads of a view: views with equal keys get equal
+    // layouts, so one measure or one shaped layout serves them all.
+    struct Key {
+        QString Text, Family;
+        double SizePt = 0, WidthMm = 0, GapX = 0;
+        bool Bold = false, Italic = false, Html = false, WordWrap = false;
+        HAlign Align = HAlign::Left;
+        bool operator==(const Key&) const = default;
+
+        explicit Key(const PreparedView& v)
+            : Text(v.Text), Family(v.Font.Family), SizePt(v.Font.SizePt), WidthMm(v.Rect.width()), GapX(v.GapX),
+              Bold(v.Font.Bold), Italic(v.Font.Italic), Html(v.Html), WordWrap(v.WordWrap), Align(v.Align)
+        {
+        }
+    };
+
     // The layout of `view`'s text, `width` points wide (the view's width less
     // its gaps), wrapped, aligned and justified as the view says.
     static LayoutPtr Create(const PreparedView& view);
@@ -40,5 +57,11 @@ public:
     // system's default set is used for want of the Liberation fonts.
     static QString FontDirectory();
 };
+
+inline size_t qHash(const TextLayout::Key& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.Text, k.Family, k.SizePt, k.WidthMm, k.GapX, k.Bold, k.Italic, k.Html, k.WordWrap,
+                      int(k.Align));
+}
 
 } // namespace zrep
