@@ -22,6 +22,13 @@ namespace {
 struct Prepared {
     TNamedSql Sql;
     std::unique_ptr<QSqlQuery> Query;
+    // The result's columns as the first execution described them: their
+    // names and the catalogue's types are the same at every execution. A
+    // column the catalogue does not know is typed again each time, by the
+    // driver or by its first value.
+    QVector<TDataServer::Column> Columns;
+    QVector<bool> Catalogued;
+    bool Described = false;
 };
 
 struct QStringHash {
@@ -243,38 +250,50 @@ TDataServer::Result TDataServer::Execute(const QString& provider, const QString&
 
     Result r;
     const QSqlRecord rec = q.record();
-    QVector<bool> typed(rec.count(), true);
-    for (int i = 0; i < rec.count(); ++i) {
-        QString name = rec.fieldName(i);
-        if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) name = name.mid(dot + 1);
-        Column c;
-        c.Name = name.toUpper();
-        if (const TSchemaColumn* sc = TSchemaCatalogue::Instance().Find(c.Name)) {
-            c.Type = sc->Type;
-            c.Size = sc->Size;
-            c.FixedChar = sc->FixedChar;
-        } else if (rec.field(i).metaType().isValid()) {
-            c.Type = typeOfDriverValue(rec.field(i).metaType());
-        } else {
-            typed[i] = false;
+    const int count = rec.count();
+    if (!prep.Described || prep.Columns.size() != count) {
+        prep.Columns.clear();
+        prep.Catalogued.clear();
+        for (int i = 0; i < count; ++i) {
+            QString name = rec.fieldName(i);
+            if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) name = name.mid(dot + 1);
+            Column c;
+            c.Name = name.toUpper();
+            const TSchemaColumn* sc = TSchemaCatalogue::Instance().Find(c.Name);
+            if (sc) {
+                c.Type = sc->Type;
+                c.Size = sc->Size;
+                c.FixedChar = sc->FixedChar;
+            }
+            prep.Columns.append(c);
+            prep.Catalogued.append(sc != nullptr);
         }
-        r.Columns.append(c);
+        prep.Described = true;
+    }
+    r.Columns = prep.Columns;
+    QVector<bool> typed(count, true);
+    for (int i = 0; i < count; ++i) {
+        if (prep.Catalogued[i]) continue;
+        if (const QMetaType mt = rec.field(i).metaType(); mt.isValid()) r.Columns[i].Type = typeOfDriverValue(mt);
+        else typed[i] = false;
+    }
+    QVector<TFieldDef> defs(count);
+    for (int i = 0; i < count; ++i) {
+        defs[i].DataType = r.Columns[i].Type;
+        defs[i].Size = r.Columns[i].Size;
+        defs[i].FixedChar = r.Columns[i].FixedChar;
     }
     try {
         while (q.next()) {
-            QVector<QVariant> row(rec.count());
-            for (int i = 0; i < rec.count(); ++i) {
+            QVector<QVariant> row(count);
+            for (int i = 0; i < count; ++i) {
                 QVariant v = q.value(i);
                 if (!typed[i] && !v.isNull()) {
                     // An expression column of SQLite: the first value decides.
-                    r.Columns[i].Type = typeOfDriverValue(v.metaType());
+                    r.Columns[i].Type = defs[i].DataType = typeOfDriverValue(v.metaType());
                     typed[i] = true;
                 }
-                TFieldDef def;
-                def.DataType = r.Columns[i].Type;
-                def.Size = r.Columns[i].Size;
-                def.FixedChar = r.Columns[i].FixedChar;
-                row[i] = CoerceFieldValue(v, def);
+                row[i] = CoerceFieldValue(v, defs[i]);
             }
             r.Rows.append(std::move(row));
         }
