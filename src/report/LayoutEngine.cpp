@@ -1,6 +1,7 @@
 #include "LayoutEngine.h"
 
 #include "Exceptions.h"
+#include "Painter.h"
 #include "SimpleHtml.h"
 #include "TextLayout.h"
 #include "Units.h"
@@ -335,7 +336,7 @@ private:
     bool isImage(const QByteArray& bytes)
     {
         auto it = images_.constFind(bytes);
-        if (it == images_.constEnd()) it = images_.insert(bytes, !QImage::fromData(bytes).isNull());
+        if (it == images_.constEnd()) it = images_.insert(bytes, !Painter::DecodeImage(bytes).isNull());
         return *it;
     }
 

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
 
@@ -153,7 +155,7 @@ public:
 private:
     static cairo_surface_t* create(const QByteArray& bytes)
     {
-        const QImage img = QImage::fromData(bytes);
+        const QImage img = Painter::DecodeImage(bytes);
         if (img.isNull() || img.width() <= 0 || img.height() <= 0) return nullptr;
         // Qt's premultiplied ARGB32 has the memory layout of Cairo's ARGB32.
         auto* owned = new QImage(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
@@ -267,6 +269,25 @@ bool Painter::WritePdf(const PreparedReport& report, const PdfInfo& info, QIODev
         return false;
     }
     return true;
+}
+
+QImage Painter::DecodeImage(const QByteArray& bytes)
+{
+    // A report carries one or two logos; a few entries are enough, and the
+    // oldest makes room for a new one.
+    constexpr qsizetype kKept = 4;
+    static QMutex mutex;
+    static QList<std::pair<QByteArray, QImage>> kept;
+    {
+        const QMutexLocker lock(&mutex);
+        for (const auto& [b, img] : std::as_const(kept))
+            if (b == bytes) return img;
+    }
+    QImage img = QImage::fromData(bytes);
+    const QMutexLocker lock(&mutex);
+    if (kept.size() >= kKept) kept.removeFirst();
+    kept.append({bytes, img});
+    return img;
 }
 
 QImage Painter::RenderPage(const PreparedPage& page, double dpi)

@@ -29,6 +29,10 @@ public:
     static bool WritePdf(const PreparedReport& report, const PdfInfo& info, QIODevice& out, QString* error);
     // Page `index` drawn at `dpi` dots per inch on white.
     static QImage RenderPage(const PreparedPage& page, double dpi);
+    // The image held in `bytes` (PNG, JPEG or BMP), null when they are no
+    // image. The layout checks a picture's bytes before the painter draws
+    // them, so the last few images decoded are kept for the next caller.
+    static QImage DecodeImage(const QByteArray& bytes);
 };
 
 } // namespace zrep
