@@ -82,7 +82,9 @@ public:
     }
 
 private:
-    static constexpr qsizetype kGeneration = 512;
+    // A page of the sheet has about a hundred distinct texts; two pages'
+    // worth keep nearly every reuse at a fraction of the memory.
+    static constexpr qsizetype kGeneration = 128;
 
     static void release(QHash<TextLayout::Key, Shaped>& h)
     {
