@@ -37,16 +37,8 @@ struct TStatementStats {
 
 class TDataServer {
 public:
-    struct Column {
-        QString Name;
-        TFieldType Type = TFieldType::String;
-        int Size = 0;
-        bool FixedChar = false;
-    };
-    struct Result {
-        QVector<Column> Columns;
-        QVector<QVector<QVariant>> Rows;
-    };
+    using Column = TResultColumn;
+    using Result = TResultSet;
     struct Binding {
         QString Name;
         QVariant Value;

@@ -134,6 +134,19 @@ struct TLocateOptions {
     bool PartialKey = false;
 };
 
+// The rows a dataset fetches, as the data server delivers them: columns typed
+// from the schema, one vector of values per row.
+struct TResultColumn {
+    QString Name;
+    TFieldType Type = TFieldType::String;
+    int Size = 0;
+    bool FixedChar = false;
+};
+struct TResultSet {
+    QVector<TResultColumn> Columns;
+    QVector<QVector<QVariant>> Rows;
+};
+
 class TDataSet : public QObject {
     Q_OBJECT
 public:
@@ -184,16 +197,8 @@ signals:
     void DataChanged();
 
 protected:
-    struct Column {
-        QString Name;
-        TFieldType Type = TFieldType::String;
-        int Size = 0;
-        bool FixedChar = false;
-    };
-    struct Result {
-        QVector<Column> Columns;
-        QVector<QVector<QVariant>> Rows;
-    };
+    using Column = TResultColumn;
+    using Result = TResultSet;
     // Fetches the rows of an open. Values are converted to the fields' types
     // by the dataset (fixed text blank-filled, long text cut).
     virtual Result InternalOpen() = 0;

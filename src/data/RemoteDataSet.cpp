@@ -34,10 +34,5 @@ TDataSet::Result SClientDataSet::InternalOpen()
     bindings.reserve(params_.Count());
     for (int i = 0; i < params_.Count(); ++i)
         bindings.append({params_[i].Name(), params_[i].Value(), params_[i].DataType()});
-    TDataServer::Result in = conn->Server().Execute(ProviderName, commandText_, bindings);
-    Result out;
-    out.Columns.reserve(in.Columns.size());
-    for (const TDataServer::Column& c : in.Columns) out.Columns.append({c.Name, c.Type, c.Size, c.FixedChar});
-    out.Rows = std::move(in.Rows);
-    return out;
+    return conn->Server().Execute(ProviderName, commandText_, bindings);
 }
