@@ -76,10 +76,14 @@ TEST_F(Zhost, ReportWritesTheDemoSheet)
           "2026 DICIEMBRE 16", "Traer carné."})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
 
-    // Attendees in Spanish surname order, whatever the kind's name order.
-    const char* bySurname[] = {"Fabio Abad Álvarez", "Abad Torres Andrés Felipe", "Ábalos García José Luis",
-                               "Álvarez Zapata Camilo", "Muñoz Peña Lucía", "Nieto Cardona Mónica",
-                               "Ñúñez Ospina María Fernanda", "Peña Muñoz Ángela", "Valencia Díaz Fabio"};
+    // Every attendee, in Spanish surname order whatever the kind's name order.
+    const char* bySurname[] = {
+        "Fabio Abad Álvarez", "Abad Torres Andrés Felipe", "Ábalos García José Luis",
+        "Jorge Enrique Álvarez Martínez", "Álvarez Zapata Camilo", "Fabio Echeverri Jiménez",
+        "Gloria Inés Hernández Orozco", "Gloria Inés López Valencia", "Mora Ruiz Gloria Inés",
+        "José Luis Mora Zapata", "Ximena Muñoz Castaño", "Muñoz Peña Lucía", "Nieto Cardona Mónica",
+        "Ñúñez Ospina María Fernanda", "Orozco Bolaños Iván", "Peña Muñoz Ángela", "Peña Muñoz Paola",
+        "Gloria Inés Ramírez Íñiguez", "Ruiz Mora Sebastián", "Valencia Díaz Fabio"};
     qsizetype last = -1;
     for (const char* name : bySurname) {
         const qsizetype at = text.indexOf(QString::fromUtf8(name));
