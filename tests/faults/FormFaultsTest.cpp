@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "DataServer.h"
 #include "DatabaseSetup.h"
+#include "LookupAnswer.h"
 #include "Exceptions.h"
 #include "FaultSupport.h"
 #include "Report.h"
@@ -96,16 +97,7 @@ protected:
         ModalAnswer pick([&](QDialog* d) {
             if (d->objectName() != u"Captura") return entry ? entry(d) : int(QDialog::Rejected);
             if (inDialog) inDialog(d);
-            auto* grid = d->findChild<QAbstractItemView*>(QStringLiteral("DBGrid1"));
-            const QAbstractItemModel* m = grid->model();
-            for (int row = 0; row < m->rowCount(); ++row)
-                if (m->index(row, 0).data().toInt() == s.Parametro && m->index(row, 1).data().toInt() == s.Secuencial &&
-                    m->index(row, 2).data().toInt() == s.Sesion) {
-                    grid->setCurrentIndex(m->index(row, 0));
-                    d->findChild<QAbstractButton*>(QStringLiteral("BitBtnAceptar"))->click();
-                    break;
-                }
-            return d->result();
+            return AcceptLookupRow(d, SessionRow(s.Parametro, s.Secuencial, s.Sesion));
         });
         form->findChild<QAbstractButton*>(QStringLiteral("ZPFieldCodCurs"))->click();
     }

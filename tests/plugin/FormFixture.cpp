@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "DatabaseSetup.h"
+#include "LookupAnswer.h"
 #include "Report.h"
 #include "RptPreview.h"
 #include "UCrearProceso.h"
@@ -77,17 +78,10 @@ void ParameterForm::answerLookup(const QString& sesion)
 {
     modal = std::make_unique<ModalAnswer>([sesion](QDialog* d) {
         if (sesion.isEmpty()) return int(QDialog::Rejected);
-        auto* grid = d->findChild<QAbstractItemView*>(QStringLiteral("DBGrid1"));
-        auto* ok = d->findChild<QAbstractButton*>(QStringLiteral("BitBtnAceptar"));
-        const QAbstractItemModel* m = grid->model();
-        for (int row = 0; row < m->rowCount(); ++row)
-            if (m->index(row, 2).data().toString() == sesion) {
-                grid->setCurrentIndex(m->index(row, 0));
-                ok->click();
-                return d->result();
-            }
-        ADD_FAILURE() << "no lookup row for session " << sesion.toStdString();
-        return int(QDialog::Rejected);
+        const int result = AcceptLookupRow(
+            d, [&](const QAbstractItemModel& m, int row) { return m.index(row, 2).data().toString() == sesion; });
+        if (result != QDialog::Accepted) ADD_FAILURE() << "no lookup row for session " << sesion.toStdString();
+        return result;
     });
 }
 

@@ -2,6 +2,7 @@
 // a user drives it, and the prepared sheet read back view by view.
 #include "Application.h"
 #include "DatabaseSetup.h"
+#include "LookupAnswer.h"
 #include "PreparedReport.h"
 #include "Report.h"
 #include "RptPreview.h"
@@ -9,7 +10,6 @@
 #include "ZBoundary.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,18 +51,7 @@ TEST(WholeRoad, FromTheLoadExportToThePreparedSheet)
     ASSERT_NE(form, nullptr) << rec.all.join(u'\n').toStdString();
     form->findChild<QLineEdit*>(QStringLiteral("EdtFecSesi"))->setText(s.Fecha.toString(QStringLiteral("dd/MM/yyyy")));
     {
-        ModalAnswer pick([&](QDialog* d) {
-            auto* grid = d->findChild<QAbstractItemView*>(QStringLiteral("DBGrid1"));
-            const QAbstractItemModel* m = grid->model();
-            for (int row = 0; row < m->rowCount(); ++row)
-                if (m->index(row, 0).data().toInt() == s.Parametro && m->index(row, 1).data().toInt() == s.Secuencial &&
-                    m->index(row, 2).data().toInt() == s.Sesion) {
-                    grid->setCurrentIndex(m->index(row, 0));
-                    d->findChild<QAbstractButton*>(QStringLiteral("BitBtnAceptar"))->click();
-                    break;
-                }
-            return d->result();
-        });
+        ModalAnswer pick([&](QDialog* d) { return AcceptLookupRow(d, SessionRow(s.Parametro, s.Secuencial, s.Sesion)); });
         form->findChild<QAbstractButton*>(QStringLiteral("ZPFieldCodCurs"))->click();
     }
     auto* start = form->findChild<QComboBox*>(QStringLiteral("cmbHorInic"));
