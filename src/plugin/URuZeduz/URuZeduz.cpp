@@ -239,7 +239,6 @@ void TFrmRuZeduz::ZPFieldCodCursClick(QObject*)
     for (horario->Last(); !horario->Bof(); horario->Prior()) {
         cmbHorInic->addItem(FormatDateTime(timeFormat, horario->FieldByName(QStringLiteral("HOR_INIC"))->AsDateTime()));
         cmbHorFina->addItem(FormatDateTime(timeFormat, horario->FieldByName(QStringLiteral("HOR_FINA"))->AsDateTime()));
-        if (horario->RecNo() == 1) break;
     }
     cmbHorInic->setCurrentIndex(0);
     cmbHorFina->setCurrentIndex(0);
