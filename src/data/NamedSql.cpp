@@ -35,6 +35,9 @@ TNamedSql parse(const QString& text)
             out.Positional += u'?';
             i = j;
         } else {
+            // A semicolon ends the statement; anything but blanks after it
+            // is a second one.
+            if (c == u';' && !out.Compound && !QStringView(text).mid(i + 1).trimmed().isEmpty()) out.Compound = true;
             out.Positional += c;
             ++i;
         }

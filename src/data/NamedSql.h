@@ -4,13 +4,15 @@
 //
 // Names inside quoted literals ('...', "...") and comments ("-- ...") are not
 // parameters, nor is the cast operator "::". A name that occurs twice is
-// listed twice, in order of appearance.
+// listed twice, in order of appearance. A text that goes on after a
+// semicolon outside literals and comments holds more than one statement.
 #include <QString>
 #include <QStringList>
 
 struct TNamedSql {
     QString Positional;  // the text with every parameter replaced by "?"
     QStringList Names;   // one entry per marker, in order
+    bool Compound = false;  // more than one statement
 };
 
 TNamedSql ParseNamedSql(const QString& text);
