@@ -5,10 +5,12 @@
 #include "NamedSql.h"
 #include "Providers.h"
 #include "SchemaCatalogue.h"
+#include "SqliteStatement.h"
 #include "Strings.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -21,11 +23,11 @@ namespace {
 
 struct Prepared {
     TNamedSql Sql;
-    std::unique_ptr<QSqlQuery> Query;
-    // The result's columns as the first execution described them: their
-    // names and the catalogue's types are the same at every execution. A
-    // column the catalogue does not know is typed again each time, by the
-    // driver or by its first value.
+    std::unique_ptr<TSqliteStatement> Native;  // SQLite
+    std::unique_ptr<QSqlQuery> Query;          // PostgreSQL
+    // The result's columns as the statement or its first execution described
+    // them. A column the catalogue does not know is typed again at each
+    // execution, by its declaration, the driver or its first value.
     QVector<TDataServer::Column> Columns;
     QVector<bool> Catalogued;
     bool Described = false;
@@ -82,15 +84,54 @@ QString driverText(const QSqlError& e)
     return t.isEmpty() ? QStringLiteral("error desconocido") : t;
 }
 
+// Turns each row's values into the columns' types; a column that neither the
+// catalogue, a declaration nor the driver typed takes its first value's type.
+class TRowTyper {
+public:
+    TRowTyper(TDataServer::Result& r, QVector<bool>& typed) : r_(r), typed_(typed), defs_(r.Columns.size())
+    {
+        for (int i = 0; i < defs_.size(); ++i) {
+            defs_[i].DataType = r.Columns[i].Type;
+            defs_[i].Size = r.Columns[i].Size;
+            defs_[i].FixedChar = r.Columns[i].FixedChar;
+        }
+    }
+
+    template <class ValueAt>
+    void Append(ValueAt valueAt)
+    {
+        const int count = int(defs_.size());
+        QVector<QVariant> row(count);
+        for (int i = 0; i < count; ++i) {
+            const QVariant v = valueAt(i);
+            if (!typed_[i] && !v.isNull()) {
+                r_.Columns[i].Type = defs_[i].DataType = typeOfDriverValue(v.metaType());
+                typed_[i] = true;
+            }
+            row[i] = CoerceFieldValue(v, defs_[i]);
+        }
+        r_.Rows.append(std::move(row));
+    }
+
+private:
+    TDataServer::Result& r_;
+    QVector<bool>& typed_;
+    QVector<TFieldDef> defs_;
+};
+
 } // namespace
 
 struct TDataServer::Impl {
+    using Cache = std::unordered_map<QString, Prepared, QStringHash>;
+
     SDCOMConnection::Params params;
     QString connName;
     QString secret;  // the password actually used, to keep it out of messages
     bool sqlite = false;
     QSqlDatabase db;
-    std::unordered_map<QString, Prepared, QStringHash> cache;
+    sqlite3* handle = nullptr;  // SQLite's own, when the driver exposes it
+    TStatementStats* stats = nullptr;
+    Cache cache;
 
     // The driver's text is always scrubbed; our own part only for a secret
     // long enough not to match ordinary words of the message.
@@ -102,6 +143,10 @@ struct TDataServer::Impl {
 
     void openSqlite();
     void openPg();
+    Cache::iterator prepare(const QString& provider, const QString& sql);
+    void describe(Prepared& prep, const QVector<QString>& names);
+    Result runSqlite(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
+    Result runQt(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
 };
 
 void TDataServer::Impl::openSqlite()
@@ -131,6 +176,7 @@ void TDataServer::Impl::openSqlite()
         fail(QStringLiteral("El archivo «%1» no es una base de datos SQLite válida").arg(path),
              driverText(probe.lastError()));
     }
+    handle = TSqliteStatement::HandleOf(db.driver()->handle());
 }
 
 void TDataServer::Impl::openPg()
@@ -161,6 +207,7 @@ TDataServer::TDataServer(const SDCOMConnection::Params& params) : d(std::make_un
     static std::atomic<int> counter{0};
     d->params = params;
     d->secret = params.Password;
+    d->stats = &stats_;
     d->connName = QStringLiteral("zdata-%1").arg(++counter);
     try {
         const QString protocol = params.Protocol.trimmed().toUpper();
@@ -197,19 +244,8 @@ TDataServer::Result TDataServer::Execute(const QString& provider, const QString&
         d->fail(QStringLiteral("El proveedor «%1» no recibió ninguna sentencia SQL").arg(provider), {});
 
     auto it = d->cache.find(sql);
-    if (it == d->cache.end()) {
-        Prepared prep;
-        prep.Sql = ParseNamedSql(sql);
-        prep.Query = std::make_unique<QSqlQuery>(d->db);
-        prep.Query->setForwardOnly(true);
-        if (!prep.Query->prepare(prep.Sql.Positional))
-            d->fail(QStringLiteral("Error al preparar la sentencia del proveedor «%1»").arg(provider),
-                    driverText(prep.Query->lastError()));
-        ++stats_.Prepared;
-        it = d->cache.emplace(sql, std::move(prep)).first;
-    }
+    if (it == d->cache.end()) it = d->prepare(provider, sql);
     Prepared& prep = it->second;
-    QSqlQuery& q = *prep.Query;
 
     // Each marker takes the value of the first parameter of its name, so a
     // name repeated in the text is assigned once and bound everywhere.
@@ -235,41 +271,116 @@ TDataServer::Result TDataServer::Execute(const QString& provider, const QString&
         }
         values.append(v);
     }
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     if (OnStatement) OnStatement(sql, values);
 
     ++stats_.Executed;
+    return prep.Native ? d->runSqlite(it, provider, values) : d->runQt(it, provider, values);
+}
+
+TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& provider, const QString& sql)
+{
+    Prepared prep;
+    prep.Sql = ParseNamedSql(sql);
+    const QString failure = QStringLiteral("Error al preparar la sentencia del proveedor «%1»").arg(provider);
+    // One text is one statement. Sent as it is, a second statement would run
+    // on PostgreSQL along with the preparation of the first.
+    if (prep.Sql.Compound) fail(failure, QStringLiteral("no se pueden ejecutar varias sentencias a la vez"));
+    if (handle) {
+        prep.Native = std::make_unique<TSqliteStatement>(handle, prep.Sql.Positional);
+        if (!prep.Native->Ok()) fail(failure, prep.Native->ErrorText());
+        // A statement's columns are known once it is prepared.
+        const int count = prep.Native->ColumnCount();
+        QVector<QString> names(count);
+        for (int i = 0; i < count; ++i) names[i] = prep.Native->ColumnName(i);
+        describe(prep, names);
+    } else {
+        prep.Query = std::make_unique<QSqlQuery>(db);
+        prep.Query->setForwardOnly(true);
+        if (!prep.Query->prepare(prep.Sql.Positional)) fail(failure, driverText(prep.Query->lastError()));
+    }
+    ++stats->Prepared;
+    return cache.emplace(sql, std::move(prep)).first;
+}
+
+// Names and the catalogue's types of the result's columns; their names and
+// the catalogue's types are the same at every execution.
+void TDataServer::Impl::describe(Prepared& prep, const QVector<QString>& names)
+{
+    prep.Columns.clear();
+    prep.Catalogued.clear();
+    for (const QString& name : names) {
+        Column c;
+        c.Name = name.toUpper();
+        const TSchemaColumn* sc = TSchemaCatalogue::Instance().Find(c.Name);
+        if (sc) {
+            c.Type = sc->Type;
+            c.Size = sc->Size;
+            c.FixedChar = sc->FixedChar;
+        }
+        prep.Columns.append(c);
+        prep.Catalogued.append(sc != nullptr);
+    }
+    prep.Described = true;
+}
+
+TDataServer::Result TDataServer::Impl::runSqlite(Cache::iterator it, const QString& provider,
+                                                 const QVector<QVariant>& values)
+{
+    Prepared& prep = it->second;
+    TSqliteStatement& st = *prep.Native;
+    if (!st.Execute(values)) {
+        const QString detail = st.ErrorText();
+        if (st.Locked()) fail(kSqliteBloqueada.arg(params.Server), detail);
+        fail(QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»").arg(provider), detail);
+    }
+    Result r;
+    r.Columns = prep.Columns;
+    const int count = int(r.Columns.size());
+    QVector<bool> typed(count, true);
+    for (int i = 0; i < count; ++i)
+        if (!prep.Catalogued[i]) typed[i] = st.DeclaredType(i, r.Columns[i].Type);
+    TRowTyper rows(r, typed);
+    try {
+        while (st.HasRow()) {
+            rows.Append([&st](int i) { return st.Value(i); });
+            if (!st.Next())
+                fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), st.ErrorText());
+        }
+    } catch (const EDatabaseError&) {
+        throw;
+    } catch (const Exception& e) {
+        st.Finish();
+        fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), e.Message());
+    }
+    st.Finish();
+    r.Coerced = true;
+    return r;
+}
+
+TDataServer::Result TDataServer::Impl::runQt(Cache::iterator it, const QString& provider,
+                                             const QVector<QVariant>& values)
+{
+    Prepared& prep = it->second;
+    QSqlQuery& q = *prep.Query;
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     if (!q.exec()) {
         const QString detail = driverText(q.lastError());
         // A failed statement may have lost its server-side preparation.
-        const bool locked = d->sqlite && sqliteLocked(q.lastError());
-        d->cache.erase(it);
-        if (locked) d->fail(kSqliteBloqueada.arg(d->params.Server), detail);
-        d->fail(QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»").arg(provider), detail);
+        cache.erase(it);
+        fail(QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»").arg(provider), detail);
     }
 
-    Result r;
     const QSqlRecord rec = q.record();
     const int count = rec.count();
     if (!prep.Described || prep.Columns.size() != count) {
-        prep.Columns.clear();
-        prep.Catalogued.clear();
+        QVector<QString> names(count);
         for (int i = 0; i < count; ++i) {
-            QString name = rec.fieldName(i);
-            if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) name = name.mid(dot + 1);
-            Column c;
-            c.Name = name.toUpper();
-            const TSchemaColumn* sc = TSchemaCatalogue::Instance().Find(c.Name);
-            if (sc) {
-                c.Type = sc->Type;
-                c.Size = sc->Size;
-                c.FixedChar = sc->FixedChar;
-            }
-            prep.Columns.append(c);
-            prep.Catalogued.append(sc != nullptr);
+            names[i] = rec.fieldName(i);
+            if (const qsizetype dot = names[i].lastIndexOf(u'.'); dot >= 0) names[i] = names[i].mid(dot + 1);
         }
-        prep.Described = true;
+        describe(prep, names);
     }
+    Result r;
     r.Columns = prep.Columns;
     QVector<bool> typed(count, true);
     for (int i = 0; i < count; ++i) {
@@ -277,35 +388,19 @@ TDataServer::Result TDataServer::Execute(const QString& provider, const QString&
         if (const QMetaType mt = rec.field(i).metaType(); mt.isValid()) r.Columns[i].Type = typeOfDriverValue(mt);
         else typed[i] = false;
     }
-    QVector<TFieldDef> defs(count);
-    for (int i = 0; i < count; ++i) {
-        defs[i].DataType = r.Columns[i].Type;
-        defs[i].Size = r.Columns[i].Size;
-        defs[i].FixedChar = r.Columns[i].FixedChar;
-    }
+    TRowTyper rows(r, typed);
     try {
-        while (q.next()) {
-            QVector<QVariant> row(count);
-            for (int i = 0; i < count; ++i) {
-                QVariant v = q.value(i);
-                if (!typed[i] && !v.isNull()) {
-                    // An expression column of SQLite: the first value decides.
-                    r.Columns[i].Type = defs[i].DataType = typeOfDriverValue(v.metaType());
-                    typed[i] = true;
-                }
-                row[i] = CoerceFieldValue(v, defs[i]);
-            }
-            r.Rows.append(std::move(row));
-        }
+        while (q.next()) rows.Append([&q](int i) { return q.value(i); });
     } catch (const Exception& e) {
         q.finish();
-        d->fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), e.Message());
+        fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), e.Message());
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
         const QString detail = driverText(q.lastError());
         q.finish();
-        d->fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), detail);
+        fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), detail);
     }
     q.finish();
+    r.Coerced = true;
     return r;
 }

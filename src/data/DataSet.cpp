@@ -340,13 +340,16 @@ TField* TDataSet::AddField(const TFieldDef& def)
     if (active_)
         throw EDatabaseError(QStringLiteral("%1: No se pueden añadir campos a un conjunto de datos abierto").arg(objectName()));
     auto* f = new TField(this, def, int(fields_.size()));
-    fields_.append(f);
+    addToIndex(f);
     persistent_ = true;
     return f;
 }
 
 TField* TDataSet::FindField(const QString& name) const
 {
+    // Programs name fields as they are declared; a name written in another
+    // case takes the walk.
+    if (TField* f = byName_.value(name)) return f;
     for (TField* f : fields_)
         if (SameName(f->FieldName(), name)) return f;
     return nullptr;
@@ -366,7 +369,18 @@ void TDataSet::checkActive() const
             QStringLiteral("%1: No se puede realizar esta operación en un conjunto de datos cerrado").arg(objectName()));
 }
 
-void TDataSet::buildFields(const Result& r)
+namespace {
+
+// Whether a result column's values already are what the field holds: the
+// server converted them to the column's type, size and fill.
+bool sameShape(const TResultColumn& c, const TFieldDef& f)
+{
+    return c.Type == f.DataType && c.Size == f.Size && c.FixedChar == f.FixedChar;
+}
+
+} // namespace
+
+void TDataSet::buildFields(Result&& r)
 {
     if (!persistent_) {
         for (const Column& c : r.Columns) {
@@ -375,31 +389,45 @@ void TDataSet::buildFields(const Result& r)
             def.DataType = c.Type;
             def.Size = c.Size;
             def.FixedChar = c.FixedChar;
-            fields_.append(new TField(this, def, int(fields_.size())));
+            addToIndex(new TField(this, def, int(fields_.size())));
         }
     }
-    // Column of each data field, by name.
+    // Column of each data field, by name, and whether the rows can be taken
+    // as they are: every field is the column of its own position and shape.
     QVector<int> source(fields_.size(), -1);
+    QVector<bool> convert(fields_.size(), false);
+    bool asTheyAre = fields_.size() == r.Columns.size();
     for (TField* f : fields_) {
-        if (f->Calculated()) continue;
+        const int i = f->Index();
+        if (f->Calculated()) {
+            asTheyAre = false;
+            continue;
+        }
         for (int c = 0; c < r.Columns.size(); ++c)
-            if (r.Columns[c].Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
-                source[f->Index()] = c;
+            if (SameName(r.Columns[c].Name, f->FieldName())) {
+                source[i] = c;
                 break;
             }
-        if (source[f->Index()] < 0) {
+        if (source[i] < 0) {
             removeCreatedFields();
             throw EDatabaseError(QStringLiteral("%1: Campo '%2' no encontrado").arg(objectName(), f->FieldName()));
         }
+        convert[i] = !r.Coerced || !sameShape(r.Columns[source[i]], f->Def());
+        asTheyAre = asTheyAre && source[i] == i && !convert[i];
     }
     rows_.clear();
+    if (asTheyAre) {
+        rows_ = std::move(r.Rows);
+        return;
+    }
     rows_.reserve(r.Rows.size());
     try {
         for (const QVector<QVariant>& in : r.Rows) {
             QVector<QVariant> row(fields_.size());
             for (TField* f : fields_) {
-                const int c = source[f->Index()];
-                if (c >= 0 && c < in.size()) row[f->Index()] = CoerceFieldValue(in[c], f->Def());
+                const int i = f->Index(), c = source[i];
+                if (c < 0 || c >= in.size()) continue;
+                row[i] = convert[i] ? CoerceFieldValue(in[c], f->Def()) : in[c];
             }
             rows_.append(std::move(row));
         }
@@ -416,13 +444,20 @@ void TDataSet::removeCreatedFields()
     if (persistent_) return;
     qDeleteAll(fields_);
     fields_.clear();
+    byName_.clear();
+}
+
+void TDataSet::addToIndex(TField* f)
+{
+    fields_.append(f);
+    // The first field of a name is the one found.
+    if (!byName_.contains(f->FieldName())) byName_.insert(f->FieldName(), f);
 }
 
 void TDataSet::Open()
 {
     if (active_) return;
-    const Result r = InternalOpen();
-    buildFields(r);
+    buildFields(InternalOpen());
     active_ = true;
     current_ = rows_.isEmpty() ? -1 : 0;
     bof_ = true;

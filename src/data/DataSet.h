@@ -15,6 +15,7 @@
 // A null reads as empty text, 0 or an invalid date-time.
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -145,6 +146,10 @@ struct TResultColumn {
 struct TResultSet {
     QVector<TResultColumn> Columns;
     QVector<QVector<QVariant>> Rows;
+    // The values already are what their columns' type, size and fill make
+    // them (the data server's results): a field of the same shape takes
+    // them as they are.
+    bool Coerced = false;
 };
 
 class TDataSet : public QObject {
@@ -222,8 +227,10 @@ protected:
     QVector<QVariant>* editRow_ = nullptr;
 
     void checkActive() const;
-    void buildFields(const Result& r);
+    void buildFields(Result&& r);
     void removeCreatedFields();
+    void addToIndex(TField* f);
+    QHash<QString, TField*> byName_;  // fields by their exact name
 };
 
 // Converts `v` to what a field of `def` holds: int for the integers, double,

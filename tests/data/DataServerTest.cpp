@@ -179,6 +179,25 @@ TEST_P(Server, OwnStatementProvidersReturnTheirContractColumns)
     EXPECT_EQ(nivel.FieldByName(QStringLiteral("COD_NIVE"))->AsInteger(), 4);
 }
 
+// Columns the schema does not name (expressions, aliases) take the type the
+// driver or their values give them.
+TEST_P(Server, ExpressionColumnsAreTypedByTheirValues)
+{
+    SClientDataSet ds;
+    ds.ProviderName = QStringLiteral("DtsPAuxiliar");
+    ds.RemoteServer = connection();
+    ds.SetCommandText(QStringLiteral("SELECT COUNT(*) AS CUANTAS, MAX(NOM_SESI) AS ULTIMA, MAX(COD_SESI) + 1 AS "
+                                     "SIGUIENTE FROM FD_SESIO"));
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CUANTAS"))->DataType(), TFieldType::Integer);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CUANTAS"))->AsInteger(), 1);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ULTIMA"))->DataType(), TFieldType::String);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ULTIMA"))->AsString().trimmed(), QStringLiteral("MÓDULO 1"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("SIGUIENTE"))->DataType(), TFieldType::Integer);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("SIGUIENTE"))->AsInteger(), 12);
+}
+
 TEST_P(Server, UnknownProviderMissingTextAndFailingStatementsAreDatabaseErrors)
 {
     struct Case {
@@ -191,6 +210,8 @@ TEST_P(Server, UnknownProviderMissingTextAndFailingStatementsAreDatabaseErrors)
         {"unknown provider", "DtsPNoExiste", "SELECT 1", "no tiene el proveedor «DtsPNoExiste»"},
         {"client-text provider without text", "DtsPAuxiliar", "  ", "no recibió ninguna sentencia SQL"},
         {"statement the server rejects, with its own text", "DtsPAuxiliar", "SELECT * FROM NO_EXISTE", "no_existe"},
+        {"two statements in one text: neither runs", "DtsPAuxiliar", "SELECT COD_SESI FROM FD_SESIO; DELETE FROM FD_SESIO",
+         "Error al preparar la sentencia"},
     };
     for (const Case& c : cases) {
         SClientDataSet ds;
@@ -206,7 +227,8 @@ TEST_P(Server, UnknownProviderMissingTextAndFailingStatementsAreDatabaseErrors)
         }
         EXPECT_FALSE(ds.Active()) << c.why;
     }
-    // The connection stays usable after a failed statement.
+    // The connection stays usable after a failed statement, and the session
+    // is still there.
     setHeaderParams(QDate(2026, 12, 16));
     header.Open();
     EXPECT_EQ(header.RecordCount(), 1);
