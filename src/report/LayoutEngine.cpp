@@ -85,7 +85,15 @@ public:
         if (master_) runMaster();
         inGroup_ = false;
         if (summary_) print(*summary_);
+        finishPage();
         return std::move(out_);
+    }
+
+    std::vector<PreparedView>& finishPage()
+    {
+        std::vector<PreparedView>& views = out_.Pages.back().Views;
+        views.shrink_to_fit();
+        return views;
     }
 
     RowSource* source(const QString& name) const
@@ -163,6 +171,9 @@ private:
         PreparedPage page;
         page.Width = tpl_.Page.Width;
         page.Height = tpl_.Page.Height;
+        // Pages of a list are alike: the next one gets the room the last
+        // one needed, and the last one keeps no more than it holds.
+        if (!out_.Pages.empty()) page.Views.reserve(finishPage().size());
         out_.Pages.push_back(std::move(page));
         curY_ = top_;
         if (pageHeader_) place(build(*pageHeader_));
