@@ -160,8 +160,11 @@ private:
         const QImage img = Painter::DecodeImage(bytes);
         if (img.isNull() || img.width() <= 0 || img.height() <= 0) return nullptr;
         // Qt's premultiplied ARGB32 has the memory layout of Cairo's ARGB32.
+        // The surface only ever is a source: it shares the decoded pixels
+        // and never writes them.
         auto* owned = new QImage(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-        cairo_surface_t* surf = cairo_image_surface_create_for_data(owned->bits(), CAIRO_FORMAT_ARGB32, owned->width(),
+        auto* pixels = const_cast<uchar*>(owned->constBits());
+        cairo_surface_t* surf = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, owned->width(),
                                                                     owned->height(), int(owned->bytesPerLine()));
         static cairo_user_data_key_t key;
         cairo_surface_set_user_data(surf, &key, owned, releaseImage);
@@ -286,6 +289,7 @@ QImage Painter::DecodeImage(const QByteArray& bytes)
             if (b == bytes) return img;
     }
     QImage img = QImage::fromData(bytes);
+    if (!img.isNull()) img = std::move(img).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QMutexLocker lock(&mutex);
     if (kept.size() >= kKept) kept.removeFirst();
     kept.append({bytes, img});

@@ -30,8 +30,10 @@ public:
     // Page `index` drawn at `dpi` dots per inch on white.
     static QImage RenderPage(const PreparedPage& page, double dpi);
     // The image held in `bytes` (PNG, JPEG or BMP), null when they are no
-    // image. The layout checks a picture's bytes before the painter draws
-    // them, so the last few images decoded are kept for the next caller.
+    // image, in premultiplied ARGB32 (the painter's form, so one copy of the
+    // pixels serves every caller). The layout checks a picture's bytes
+    // before the painter draws them, so the last few images decoded are
+    // kept for the next caller.
     static QImage DecodeImage(const QByteArray& bytes);
 };
 
