@@ -3,7 +3,7 @@
 #include "Exceptions.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <utility>
 
 namespace {
 
@@ -24,6 +24,46 @@ QString withoutComments(const QString& script)
     return out;
 }
 
+// The words of a line, upper case: runs of letters, digits and '_', and each
+// other character that is not a blank on its own ("(", ")", ",").
+QStringList words(const QString& line)
+{
+    QStringList out;
+    QString word;
+    for (const QChar c : line) {
+        if (c.isLetterOrNumber() || c == u'_') {
+            word += c.toUpper();
+            continue;
+        }
+        if (!word.isEmpty()) out << std::exchange(word, QString());
+        if (!c.isSpace()) out << QString(c);
+    }
+    if (!word.isEmpty()) out << word;
+    return out;
+}
+
+// The type that words[at...] declare: SMALLINT, INTEGER, DOUBLE PRECISION,
+// TIMESTAMP, BYTEA, CHAR(n) or VARCHAR(n). False for anything else.
+bool columnType(const QStringList& w, qsizetype at, TSchemaColumn& c)
+{
+    const QString type = w.value(at);
+    if (type == u"SMALLINT") c.Type = TFieldType::Smallint;
+    else if (type == u"INTEGER") c.Type = TFieldType::Integer;
+    else if (type == u"DOUBLE" && w.value(at + 1) == u"PRECISION") c.Type = TFieldType::Float;
+    else if (type == u"TIMESTAMP") c.Type = TFieldType::DateTime;
+    else if (type == u"BYTEA") c.Type = TFieldType::Blob;
+    else if ((type == u"CHAR" || type == u"VARCHAR") && w.value(at + 1) == u"(" && w.value(at + 3) == u")") {
+        bool ok = false;
+        c.Size = w.value(at + 2).toInt(&ok);
+        if (!ok) return false;
+        c.Type = TFieldType::String;
+        c.FixedChar = type == u"CHAR";
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const TSchemaCatalogue& TSchemaCatalogue::Instance()
@@ -34,39 +74,24 @@ const TSchemaCatalogue& TSchemaCatalogue::Instance()
 
 TSchemaCatalogue::TSchemaCatalogue(const QString& script) : script_(script)
 {
-    static const QRegularExpression table(QStringLiteral(R"(CREATE\s+TABLE\s+(\w+))"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression column(
-        QStringLiteral(R"(^\s*(\w+)\s+(SMALLINT|INTEGER|DOUBLE\s+PRECISION|TIMESTAMP|BYTEA|(VAR)?CHAR\s*\(\s*(\d+)\s*\)))"),
-        QRegularExpression::CaseInsensitiveOption);
     bool inTable = false;
     for (const QString& line : withoutComments(script).split(u'\n')) {
-        if (const auto m = table.match(line); m.hasMatch()) {
-            tables_ << m.captured(1).toUpper();
+        const QStringList w = words(line);
+        if (const qsizetype at = w.indexOf(QStringLiteral("CREATE")); at >= 0 && w.value(at + 1) == u"TABLE" &&
+                                                                       !w.value(at + 2).isEmpty()) {
+            tables_ << w[at + 2];
             inTable = true;
             continue;
         }
-        if (!inTable) continue;
-        if (line.trimmed().startsWith(u')')) {
+        if (!inTable || w.isEmpty()) continue;
+        if (w[0] == u")") {
             inTable = false;
             continue;
         }
-        const auto m = column.match(line);
-        if (!m.hasMatch()) continue;
-        const QString type = m.captured(2).toUpper();
         TSchemaColumn c;
-        if (type == u"SMALLINT") c.Type = TFieldType::Smallint;
-        else if (type == u"INTEGER") c.Type = TFieldType::Integer;
-        else if (type.startsWith(u"DOUBLE")) c.Type = TFieldType::Float;
-        else if (type == u"TIMESTAMP") c.Type = TFieldType::DateTime;
-        else if (type == u"BYTEA") c.Type = TFieldType::Blob;
-        else {
-            c.Type = TFieldType::String;
-            c.Size = m.captured(4).toInt();
-            c.FixedChar = m.captured(3).isEmpty();
-        }
-        columns_.insert(m.captured(1).toUpper(), c);
-        tableColumns_[tables_.back()] << m.captured(1).toUpper();
+        if (!columnType(w, 1, c)) continue;  // keys, constraints
+        columns_.insert(w[0], c);
+        tableColumns_[tables_.back()] << w[0];
     }
 }
 
