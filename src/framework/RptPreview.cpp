@@ -10,6 +10,12 @@ TRptPreviewArrangement& current()
     static TRptPreviewArrangement arrangement;
     return arrangement;
 }
+
+TRptPageSinkArrangement& currentSink()
+{
+    static TRptPageSinkArrangement arrangement;
+    return arrangement;
+}
 } // namespace
 
 void SetRptPreviewArrangement(TRptPreviewArrangement arrangement)
@@ -20,6 +26,11 @@ void SetRptPreviewArrangement(TRptPreviewArrangement arrangement)
 const TRptPreviewArrangement& RptPreviewArrangement()
 {
     return current();
+}
+
+void SetRptPageSinkArrangement(TRptPageSinkArrangement arrangement)
+{
+    currentSink() = std::move(arrangement);
 }
 
 void AssignRptPreview(const QList<QObject*>& components)
@@ -38,6 +49,11 @@ void AssignRptPreview(const QList<QObject*>& components)
                 }
                 zrep::TfrxPreviewForm preview(report);
                 Application.ExecModal(&preview);
+            };
+        for (zrep::TfrxReport* r : reports)
+            r->PageSinkFor = [](zrep::TfrxReport& report) -> zrep::TPageSink* {
+                const TRptPageSinkArrangement& a = currentSink();
+                return a ? a(report) : nullptr;
             };
     }
 }

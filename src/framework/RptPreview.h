@@ -8,6 +8,7 @@
 
 namespace zrep {
 class TfrxReport;
+class TPageSink;
 }
 
 using TRptPreviewArrangement = std::function<void(zrep::TfrxReport&)>;
@@ -15,6 +16,12 @@ using TRptPreviewArrangement = std::function<void(zrep::TfrxReport&)>;
 void SetRptPreviewArrangement(TRptPreviewArrangement arrangement);
 const TRptPreviewArrangement& RptPreviewArrangement();
 
+// Where a report's pages go while it is prepared: a host that only writes
+// the report out gives a sink (the batch road's PDF, finished by its preview
+// arrangement); empty, or a null sink, keeps the pages for the preview.
+using TRptPageSinkArrangement = std::function<zrep::TPageSink*(zrep::TfrxReport&)>;
+void SetRptPageSinkArrangement(TRptPageSinkArrangement arrangement);
+
 // Gives every report held by `components` (their children included) the
-// host's current arrangement.
+// host's arrangements, read each time a report is prepared or shown.
 void AssignRptPreview(const QList<QObject*>& components);

@@ -86,6 +86,7 @@ public:
         });
         Application.SetModalResponder([this](QDialog* d) { return answer(d); });
         SetRptPreviewArrangement([this](zrep::TfrxReport& report) { writePdf(report); });
+        SetRptPageSinkArrangement([this](zrep::TfrxReport& report) { return openPdf(report); });
 
         int rc = 1;
         try {
@@ -93,7 +94,9 @@ public:
             rc = written_ && !failed_ ? 0 : 1;
         } catch (const RoadStopped&) {
         }
+        pdf_.reset();
         module_.Close();
+        SetRptPageSinkArrangement({});
         SetRptPreviewArrangement({});
         Application.SetModalResponder({});
         Application.SetMessageSink({});
@@ -223,14 +226,31 @@ private:
         return QDialog::Rejected;
     }
 
+    // The sheet's pages go into the PDF while the report is prepared, so
+    // they are never all held at once. To save the whole prepared report
+    // (ZHOST_SAVE_PREPARED) the report keeps them instead.
+    zrep::TPageSink* openPdf(zrep::TfrxReport& report)
+    {
+        pdf_.reset();
+        if (!diagnosticPath("ZHOST_SAVE_PREPARED").isEmpty()) return nullptr;
+        zrep::TfrxPDFExport fallback;
+        pdf_ = (report.PDFExport ? report.PDFExport : &fallback)->Open(o_.pdf, report.Template().Title);
+        return pdf_.get();
+    }
+
     void writePdf(zrep::TfrxReport& report)
     {
         zrep::TfrxPDFExport fallback;
         const zrep::TfrxPDFExport* exporter = report.PDFExport ? report.PDFExport : &fallback;
         try {
-            if (const QString path = diagnosticPath("ZHOST_SAVE_PREPARED"); !path.isEmpty())
-                zrep::SavePreparedReport(report.Prepared(), path);
-            exporter->Export(report, o_.pdf);
+            if (pdf_) {
+                const std::unique_ptr<zrep::TPdfStream> pdf = std::move(pdf_);
+                pdf->Commit();
+            } else {
+                if (const QString path = diagnosticPath("ZHOST_SAVE_PREPARED"); !path.isEmpty())
+                    zrep::SavePreparedReport(report.Prepared(), path);
+                exporter->Export(report, o_.pdf);
+            }
             written_ = true;
         } catch (const std::exception& e) {
             Application.HandleException(e);
@@ -242,6 +262,7 @@ private:
     TModuleLoader module_;
     QWidget* form_ = nullptr;
     std::shared_ptr<QFile> trace_;
+    std::unique_ptr<zrep::TPdfStream> pdf_;  // the sheet being written
     bool failed_ = false;
     bool accepted_ = false;
     bool written_ = false;

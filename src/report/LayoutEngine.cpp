@@ -63,8 +63,9 @@ private:
 class LayoutRun {
 public:
     LayoutRun(const ReportTemplate& tpl, const ReportScript& script, const QHash<QString, RowSource*>& sources,
-        const LayoutEngine::VariableFn& variables, const LayoutEngine::ProgressFn& progress)
-        : tpl_(tpl), script_(script), sources_(sources), variables_(variables), progress_(progress)
+        const LayoutEngine::VariableFn& variables, const LayoutEngine::ProgressFn& progress,
+        const LayoutEngine::PageFn& pageDone)
+        : tpl_(tpl), script_(script), sources_(sources), variables_(variables), progress_(progress), pageDone_(pageDone)
     {
         top_ = tpl.Page.MarginTop;
         bottom_ = tpl.Page.Height - tpl.Page.MarginBottom;
@@ -89,10 +90,19 @@ public:
         return std::move(out_);
     }
 
-    std::vector<PreparedView>& finishPage()
+    // The last page is complete: it goes to the page handler, which takes
+    // it away, or stays, with no more room than its views need. Returns how
+    // many views it had.
+    std::size_t finishPage()
     {
-        std::vector<PreparedView>& views = out_.Pages.back().Views;
-        views.shrink_to_fit();
+        PreparedPage& page = out_.Pages.back();
+        const std::size_t views = page.Views.size();
+        if (pageDone_) {
+            pageDone_(page);
+            out_.Pages.pop_back();
+        } else {
+            page.Views.shrink_to_fit();
+        }
         return views;
     }
 
@@ -173,7 +183,7 @@ private:
         page.Height = tpl_.Page.Height;
         // Pages of a list are alike: the next one gets the room the last
         // one needed, and the last one keeps no more than it holds.
-        if (!out_.Pages.empty()) page.Views.reserve(finishPage().size());
+        if (!out_.Pages.empty()) page.Views.reserve(finishPage());
         out_.Pages.push_back(std::move(page));
         curY_ = top_;
         if (pageHeader_) place(build(*pageHeader_));
@@ -380,6 +390,7 @@ private:
     const QHash<QString, RowSource*>& sources_;
     const LayoutEngine::VariableFn& variables_;
     const LayoutEngine::ProgressFn& progress_;
+    const LayoutEngine::PageFn& pageDone_;
     const TemplateBand *pageHeader_, *group_, *master_, *detail_, *footer_, *summary_;
     QHash<QString, TextTemplate> texts_;
     QHash<QByteArray, bool> images_;  // image bytes -> whether they decode
@@ -457,7 +468,7 @@ void LayoutEngine::AddSource(const QString& userName, RowSource* source) { sourc
 
 PreparedReport LayoutEngine::Run()
 {
-    return LayoutRun(tpl_, script_, sources_, Variables, Progress).Execute();
+    return LayoutRun(tpl_, script_, sources_, Variables, Progress, PageDone).Execute();
 }
 
 } // namespace zrep

@@ -37,8 +37,13 @@ public:
 
     // Sources by the user names the expressions use; not owned.
     void AddSource(const QString& userName, RowSource* source);
+    // Takes each page once it is complete; a run with a page handler keeps
+    // none of the pages it hands over. Exceptions propagate out of Run.
+    using PageFn = std::function<void(const PreparedPage& page)>;
+
     VariableFn Variables;
     ProgressFn Progress;
+    PageFn PageDone;
 
     // Builds every page. Moves the master and detail sources; errors of the
     // sources, the expressions and the script propagate.

@@ -243,37 +243,69 @@ void Painter::PaintPage(cairo_t* cr, const PreparedPage& page)
     paintPage(cr, page, caches);
 }
 
-bool Painter::WritePdf(const PreparedReport& report, const PdfInfo& info, QIODevice& out, QString* error)
+struct PdfWriter::Impl {
+    StreamTarget target;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    std::unique_ptr<PaintCaches> caches = std::make_unique<PaintCaches>();
+    bool broken = false;
+
+    bool failed(QString* error)
+    {
+        const cairo_status_t status = surface ? cairo_surface_status(surface) : CAIRO_STATUS_SUCCESS;
+        if (status == CAIRO_STATUS_SUCCESS && !target.failed) return false;
+        broken = true;
+        if (error) *error = target.failed ? target.out->errorString() : QString::fromUtf8(cairo_status_to_string(status));
+        return true;
+    }
+};
+
+PdfWriter::PdfWriter(const PdfInfo& info, QIODevice& out) : d(std::make_unique<Impl>())
 {
-    StreamTarget target{&out};
-    const double w0 = report.Pages.empty() ? MmToPt(210) : MmToPt(report.Pages.front().Width);
-    const double h0 = report.Pages.empty() ? MmToPt(297) : MmToPt(report.Pages.front().Height);
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(writeToDevice, &target, w0, h0);
-    auto meta = [surface](cairo_pdf_metadata_t key, const QString& value) {
-        if (!value.isEmpty()) cairo_pdf_surface_set_metadata(surface, key, value.toUtf8().constData());
+    d->target.out = &out;
+    d->surface = cairo_pdf_surface_create_for_stream(writeToDevice, &d->target, MmToPt(210), MmToPt(297));
+    auto meta = [this](cairo_pdf_metadata_t key, const QString& value) {
+        if (!value.isEmpty()) cairo_pdf_surface_set_metadata(d->surface, key, value.toUtf8().constData());
     };
     meta(CAIRO_PDF_METADATA_TITLE, info.Title);
     meta(CAIRO_PDF_METADATA_SUBJECT, info.Subject);
     meta(CAIRO_PDF_METADATA_AUTHOR, info.Author);
     meta(CAIRO_PDF_METADATA_CREATOR, info.Creator);
-    cairo_t* cr = cairo_create(surface);
-    {
-        PaintCaches caches;
-        for (const PreparedPage& page : report.Pages) {
-            cairo_pdf_surface_set_size(surface, MmToPt(page.Width), MmToPt(page.Height));
-            paintPage(cr, page, caches);
-            cairo_show_page(cr);
-        }
-        cairo_destroy(cr);
-    }
-    cairo_surface_finish(surface);
-    const cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS || target.failed) {
-        if (error) *error = target.failed ? out.errorString() : QString::fromUtf8(cairo_status_to_string(status));
-        return false;
-    }
-    return true;
+    d->cr = cairo_create(d->surface);
+}
+
+PdfWriter::~PdfWriter()
+{
+    if (d->cr) cairo_destroy(d->cr);
+    d->caches.reset();
+    if (d->surface) cairo_surface_destroy(d->surface);
+}
+
+bool PdfWriter::AddPage(const PreparedPage& page, QString* error)
+{
+    if (d->broken || !d->cr || d->failed(error)) return false;
+    cairo_pdf_surface_set_size(d->surface, MmToPt(page.Width), MmToPt(page.Height));
+    paintPage(d->cr, page, *d->caches);
+    cairo_show_page(d->cr);
+    return !d->failed(error);
+}
+
+bool PdfWriter::Finish(QString* error)
+{
+    if (d->broken || !d->cr) return false;
+    cairo_destroy(d->cr);
+    d->cr = nullptr;
+    d->caches.reset();
+    cairo_surface_finish(d->surface);
+    return !d->failed(error);
+}
+
+bool Painter::WritePdf(const PreparedReport& report, const PdfInfo& info, QIODevice& out, QString* error)
+{
+    PdfWriter writer(info, out);
+    for (const PreparedPage& page : report.Pages)
+        if (!writer.AddPage(page, error)) return false;
+    return writer.Finish(error);
 }
 
 QImage Painter::DecodeImage(const QByteArray& bytes)

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QIODevice>
 #include <QString>
+#include <memory>
 
 typedef struct _cairo cairo_t;
 
@@ -17,6 +18,26 @@ namespace zrep {
 
 struct PdfInfo {
     QString Title, Subject, Author, Creator;
+};
+
+// A PDF written page by page to `out`: each page is drawn and put out when
+// it is added, so no more than one page's views need to exist at a time.
+class PdfWriter {
+public:
+    PdfWriter(const PdfInfo& info, QIODevice& out);
+    ~PdfWriter();
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+
+    // Returns false, with `error` set, when Cairo or the device failed; the
+    // writer then takes no more pages.
+    bool AddPage(const PreparedPage& page, QString* error);
+    // Ends the document (a document without pages gets one blank A4 page).
+    bool Finish(QString* error);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 class Painter {

@@ -35,20 +35,66 @@ TfrxPDFExport::TfrxPDFExport(QObject* parent) : QObject(parent), Author(DefaultP
 
 void TfrxPDFExport::Export(const TfrxReport& report, const QString& path) const { Export(report.Prepared(), path); }
 
+struct TPdfStream::Impl {
+    QString path;
+    // QSaveFile writes beside the target and renames over it at commit; a
+    // failure discards the temporary file and never touches the old one.
+    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<PdfWriter> writer;
+    int pages = 0;
+
+    [[noreturn]] void fail(const QString& error)
+    {
+        writer.reset();
+        file->cancelWriting();
+        throw Exception(kMsgPdfWrite.arg(path, error));
+    }
+};
+
+TPdfStream::TPdfStream() : d(std::make_unique<Impl>()) {}
+
+TPdfStream::~TPdfStream()
+{
+    d->writer.reset();
+    if (d->file) d->file->cancelWriting();
+}
+
+void TPdfStream::AddPage(const PreparedPage& page)
+{
+    if (!d->writer) throw Exception(kMsgPdfWrite.arg(d->path, kMsgNotPrepared));
+    QString error;
+    if (!d->writer->AddPage(page, &error)) d->fail(error);
+    ++d->pages;
+}
+
+void TPdfStream::Commit()
+{
+    if (!d->writer) throw Exception(kMsgPdfWrite.arg(d->path, kMsgNotPrepared));
+    if (d->pages == 0) d->fail(kMsgNotPrepared);
+    QString error;
+    if (!d->writer->Finish(&error)) d->fail(error);
+    d->writer.reset();
+    if (!d->file->commit()) throw Exception(kMsgPdfWrite.arg(d->path, d->file->errorString()));
+}
+
+int TPdfStream::PageCount() const { return d->pages; }
+
+std::unique_ptr<TPdfStream> TfrxPDFExport::Open(const QString& path, const QString& title) const
+{
+    std::unique_ptr<TPdfStream> s(new TPdfStream);
+    s->d->path = path;
+    s->d->file = std::make_unique<QSaveFile>(path);
+    if (!s->d->file->open(QIODevice::WriteOnly)) throw Exception(kMsgPdfWrite.arg(path, s->d->file->errorString()));
+    s->d->writer = std::make_unique<PdfWriter>(PdfInfo{title, Subject, Author, Creator}, *s->d->file);
+    return s;
+}
+
 void TfrxPDFExport::Export(const PreparedReport& prepared, const QString& path) const
 {
     if (prepared.Empty()) throw Exception(kMsgNotPrepared);
-    // QSaveFile writes beside the target and renames over it at commit; a
-    // failure discards the temporary file and never touches the old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw Exception(kMsgPdfWrite.arg(path, file.errorString()));
-    const PdfInfo info{prepared.Title, Subject, Author, Creator};
-    QString error;
-    if (!Painter::WritePdf(prepared, info, file, &error)) {
-        file.cancelWriting();
-        throw Exception(kMsgPdfWrite.arg(path, error));
-    }
-    if (!file.commit()) throw Exception(kMsgPdfWrite.arg(path, file.errorString()));
+    const std::unique_ptr<TPdfStream> stream = Open(path, prepared.Title);
+    for (const PreparedPage& page : prepared.Pages) stream->AddPage(page);
+    stream->Commit();
 }
 
 struct TfrxReport::Impl {
@@ -56,6 +102,7 @@ struct TfrxReport::Impl {
     ReportScript script;
     QList<TfrxDBDataset*> datasets;
     PreparedReport prepared;
+    int streamed = 0;  // pages of the prepared result given to a sink
 };
 
 TfrxReport::TfrxReport(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {}
@@ -110,18 +157,30 @@ bool TfrxReport::PrepareReport(bool clearLastReport)
         };
     }
 
+    TPageSink* sink = PageSinkFor ? PageSinkFor(*this) : nullptr;
+    int streamed = 0;
+    if (sink)
+        engine.PageDone = [sink, &streamed](const PreparedPage& page) {
+            sink->AddPage(page);
+            ++streamed;
+        };
+
     PreparedReport result = engine.Run();
-    if (clearLastReport || d->prepared.Empty()) {
+    if (clearLastReport || PageCount() == 0) {
         d->prepared = std::move(result);
+        d->streamed = streamed;
     } else {
         for (PreparedPage& p : result.Pages) d->prepared.Pages.push_back(std::move(p));
+        d->streamed += streamed;
     }
-    return !d->prepared.Empty();
+    return PageCount() > 0;
 }
+
+int TfrxReport::PageCount() const { return d->streamed + d->prepared.PageCount(); }
 
 void TfrxReport::ShowReport(bool clearLastReport)
 {
-    if (d->prepared.Empty() && !PrepareReport(clearLastReport)) return;
+    if (PageCount() == 0 && !PrepareReport(clearLastReport)) return;
     if (PreviewArrangement) {
         PreviewArrangement(*this);
         return;
@@ -132,6 +191,10 @@ void TfrxReport::ShowReport(bool clearLastReport)
 
 const PreparedReport& TfrxReport::Prepared() const { return d->prepared; }
 
-void TfrxReport::SetPrepared(PreparedReport prepared) { d->prepared = std::move(prepared); }
+void TfrxReport::SetPrepared(PreparedReport prepared)
+{
+    d->prepared = std::move(prepared);
+    d->streamed = 0;
+}
 
 } // namespace zrep

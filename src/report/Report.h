@@ -46,6 +46,36 @@ public:
     QStringList FieldAliases;
 };
 
+struct PreparedPage;
+
+// Takes the pages of a report while it is prepared, instead of the report
+// keeping them: a host that only writes the report out needs no more than
+// one page's views at a time.
+class TPageSink {
+public:
+    virtual ~TPageSink() = default;
+    // Raises Exception, with a Spanish message, when the page cannot be taken.
+    virtual void AddPage(const PreparedPage& page) = 0;
+};
+
+// A PDF file written page by page (TfrxPDFExport::Open). Nothing appears at
+// the path until Commit; destroyed without it, an existing file stays whole
+// and no temporary file is left.
+class TPdfStream : public TPageSink {
+public:
+    ~TPdfStream() override;
+    void AddPage(const PreparedPage& page) override;
+    // Ends the document and puts it in place. Raises Exception.
+    void Commit();
+    int PageCount() const;
+
+private:
+    friend class TfrxPDFExport;
+    TPdfStream();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
 // PDF export settings of the preview's PDF choice and of the batch road.
 class TfrxPDFExport : public QObject {
     Q_OBJECT
@@ -71,6 +101,8 @@ public:
     // Exception with a Spanish message.
     void Export(const class TfrxReport& report, const QString& path) const;
     void Export(const PreparedReport& prepared, const QString& path) const;
+    // The same file, written as pages are added; `title` is the document's.
+    std::unique_ptr<TPdfStream> Open(const QString& path, const QString& title) const;
 };
 
 class TfrxReport : public QObject {
@@ -96,7 +128,13 @@ public:
     // propagate and leave the earlier result as it was. Outside batch mode a
     // progress dialog appears when preparing takes long; cancelling it raises
     // EAbort. Returns true when pages were built.
+    //
+    // When PageSinkFor gives a sink, each page goes to it as soon as it is
+    // complete and Prepared() keeps none of them (PageCount counts them).
     bool PrepareReport(bool clearLastReport = true);
+    std::function<TPageSink*(TfrxReport&)> PageSinkFor;
+    // Pages of the prepared result, kept or given to a sink.
+    int PageCount() const;
     // Shows the prepared report (preparing it first when nothing is prepared)
     // through PreviewArrangement when set, else in the modal preview window
     // at the template's zoom.

@@ -4,6 +4,7 @@
 
 #include "Exceptions.h"
 #include "PreparedReport.h"
+#include "Report.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +130,61 @@ TEST(PdfExport, ReplacesAnExistingFileAndKeepsItWhenWritingFails)
         EXPECT_TRUE(e.Message().startsWith(u"No se pudo exportar el reporte a"_qs)) << e.what();
     }
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// A host that only writes the sheet takes its pages while the report is
+// prepared: the file is the one the kept pages make, and a preparation that
+// breaks off leaves the file that was there.
+TEST(PdfExport, PagesStreamedWhilePreparingMakeTheSameFile)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(60)});
+    f.Prepare();
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(u"guardada.pdf"_qs), streamed = dir.filePath(u"directa.pdf"_qs);
+    SheetExport().Export(f.Report, kept);
+
+    std::unique_ptr<TPdfStream> stream;
+    f.Report.PageSinkFor = [&](TfrxReport& r) {
+        stream = SheetExport().Open(streamed, r.Template().Title);
+        return stream.get();
+    };
+    f.Prepare();
+    EXPECT_TRUE(f.Report.Prepared().Empty()) << "the report kept no page";
+    EXPECT_EQ(f.Report.PageCount(), 2);
+    ASSERT_EQ(stream->PageCount(), 2);
+    EXPECT_FALSE(QFile::exists(streamed)) << "nothing in place before the commit";
+    stream->Commit();
+    EXPECT_EQ(info(streamed, u"Pages"_qs), u"2"_qs);
+    EXPECT_EQ(info(streamed, u"Title"_qs), info(kept, u"Title"_qs));
+    EXPECT_EQ(info(streamed, u"Subject"_qs), u"Reporte Firma de Asistencia por Sesiones"_qs);
+    EXPECT_EQ(run(u"pdftotext"_qs, {u"-layout"_qs, streamed, u"-"_qs}), run(u"pdftotext"_qs, {u"-layout"_qs, kept, u"-"_qs}));
+
+    // A sink that fails on the second page ends the preparation with its
+    // message; the stream it came with is dropped and the file stays.
+    struct Failing : TPageSink {
+        int pages = 0;
+        void AddPage(const PreparedPage&) override
+        {
+            if (++pages == 2) throw Exception(u"disco lleno"_qs);
+        }
+    } failing;
+    const QByteArray before = readAll(streamed);
+    f.Report.PageSinkFor = [&](TfrxReport& r) {
+        stream = SheetExport().Open(streamed, r.Template().Title);
+        return &failing;
+    };
+    try {
+        f.Report.PrepareReport(true);
+        ADD_FAILURE() << "the sink's failure";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"disco lleno"_qs);
+    }
+    EXPECT_EQ(f.Report.PageCount(), 2) << "the earlier result stays";
+    stream.reset();
+    EXPECT_EQ(readAll(streamed), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"directa.pdf"_qs, u"guardada.pdf"_qs}))
+        << "no temporary file left";
 }
 
 TEST(PdfExport, AnUnpreparedReportIsNotExported)
