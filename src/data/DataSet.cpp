@@ -415,6 +415,10 @@ void TDataSet::buildFields(Result&& r)
         convert[i] = !r.Coerced || !sameShape(r.Columns[source[i]], f->Def());
         asTheyAre = asTheyAre && source[i] == i && !convert[i];
     }
+    // A column that two fields read is copied to both, any other one moved.
+    QVector<int> readers(r.Columns.size(), 0);
+    for (const int c : source)
+        if (c >= 0) ++readers[c];
     rows_.clear();
     if (asTheyAre) {
         rows_ = std::move(r.Rows);
@@ -422,13 +426,17 @@ void TDataSet::buildFields(Result&& r)
     }
     rows_.reserve(r.Rows.size());
     try {
-        for (const QVector<QVariant>& in : r.Rows) {
+        // Each row of the result is let go as soon as it is copied, so the
+        // result and the dataset do not both hold the whole list.
+        for (QVector<QVariant>& in : r.Rows) {
             QVector<QVariant> row(fields_.size());
             for (TField* f : fields_) {
                 const int i = f->Index(), c = source[i];
                 if (c < 0 || c >= in.size()) continue;
-                row[i] = convert[i] ? CoerceFieldValue(in[c], f->Def()) : in[c];
+                if (convert[i]) row[i] = CoerceFieldValue(in[c], f->Def());
+                else row[i] = readers[c] == 1 ? std::move(in[c]) : in[c];
             }
+            in = QVector<QVariant>();
             rows_.append(std::move(row));
         }
     } catch (const Exception& e) {
