@@ -3,6 +3,7 @@
 #include "ConnInfo.h"
 #include "Exceptions.h"
 #include "NamedSql.h"
+#include "PgStatement.h"
 #include "Providers.h"
 #include "SchemaCatalogue.h"
 #include "SqliteStatement.h"
@@ -24,7 +25,8 @@ namespace {
 struct Prepared {
     TNamedSql Sql;
     std::unique_ptr<TSqliteStatement> Native;  // SQLite
-    std::unique_ptr<QSqlQuery> Query;          // PostgreSQL
+    std::unique_ptr<TPgStatement> Pg;          // PostgreSQL
+    std::unique_ptr<QSqlQuery> Query;          // a driver that exposes no handle
     // The result's columns as the statement or its first execution described
     // them. A column the catalogue does not know is typed again at each
     // execution, by its declaration, the driver or its first value.
@@ -130,6 +132,8 @@ struct TDataServer::Impl {
     bool sqlite = false;
     QSqlDatabase db;
     sqlite3* handle = nullptr;  // SQLite's own, when the driver exposes it
+    pg_conn* pgHandle = nullptr;  // libpq's, when the driver exposes it
+    int pgNames = 0;              // statements named on the connection so far
     TStatementStats* stats = nullptr;
     Cache cache;
 
@@ -146,6 +150,7 @@ struct TDataServer::Impl {
     Cache::iterator prepare(const QString& provider, const QString& sql);
     void describe(Prepared& prep, const QVector<QString>& names);
     Result runSqlite(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
+    Result runPg(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
     Result runQt(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
 };
 
@@ -200,6 +205,7 @@ void TDataServer::Impl::openPg()
     if (!db.open())
         fail(QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1)").arg(info.Shown),
              driverText(db.lastError()));
+    pgHandle = TPgStatement::HandleOf(db.driver()->handle());
 }
 
 TDataServer::TDataServer(const SDCOMConnection::Params& params) : d(std::make_unique<Impl>())
@@ -274,7 +280,8 @@ TDataServer::Result TDataServer::Execute(const QString& provider, const QString&
     if (OnStatement) OnStatement(sql, values);
 
     ++stats_.Executed;
-    return prep.Native ? d->runSqlite(it, provider, values) : d->runQt(it, provider, values);
+    if (prep.Native) return d->runSqlite(it, provider, values);
+    return prep.Pg ? d->runPg(it, provider, values) : d->runQt(it, provider, values);
 }
 
 TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& provider, const QString& sql)
@@ -293,6 +300,10 @@ TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& pro
         QVector<QString> names(count);
         for (int i = 0; i < count; ++i) names[i] = prep.Native->ColumnName(i);
         describe(prep, names);
+    } else if (pgHandle) {
+        const QByteArray name = connName.toLatin1().replace('-', '_') + '_' + QByteArray::number(++pgNames);
+        prep.Pg = std::make_unique<TPgStatement>(pgHandle, name, prep.Sql.Numbered);
+        if (!prep.Pg->Ok()) fail(failure, prep.Pg->ErrorText());
     } else {
         prep.Query = std::make_unique<QSqlQuery>(db);
         prep.Query->setForwardOnly(true);
@@ -348,6 +359,38 @@ TDataServer::Result TDataServer::Impl::runSqlite(Cache::iterator it, const QStri
         }
     } catch (const EDatabaseError&) {
         throw;
+    } catch (const Exception& e) {
+        st.Finish();
+        fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), e.Message());
+    }
+    st.Finish();
+    r.Coerced = true;
+    return r;
+}
+
+TDataServer::Result TDataServer::Impl::runPg(Cache::iterator it, const QString& provider,
+                                             const QVector<QVariant>& values)
+{
+    Prepared& prep = it->second;
+    TPgStatement& st = *prep.Pg;
+    if (!st.Execute(values))
+        fail(QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»").arg(provider), st.ErrorText());
+    const int count = st.ColumnCount();
+    if (!prep.Described || prep.Columns.size() != count) {
+        QVector<QString> names(count);
+        for (int i = 0; i < count; ++i) names[i] = st.ColumnName(i);
+        describe(prep, names);
+    }
+    Result r;
+    r.Columns = prep.Columns;
+    QVector<bool> typed(count, true);
+    for (int i = 0; i < count; ++i)
+        if (!prep.Catalogued[i]) r.Columns[i].Type = st.ColumnType(i);
+    TRowTyper rows(r, typed);
+    const int n = st.RowCount();
+    r.Rows.reserve(n);
+    try {
+        for (int row = 0; row < n; ++row) rows.Append([&st, row](int i) { return st.Value(row, i); });
     } catch (const Exception& e) {
         st.Finish();
         fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), e.Message());

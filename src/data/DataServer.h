@@ -19,8 +19,9 @@
 // when comparing with CHAR(n): a blank-filled field value passed on as a
 // parameter finds its row on both drivers.
 //
-// SQLite statements are prepared and run on the connection's own handle
-// (TSqliteStatement), PostgreSQL ones through QSqlQuery.
+// Statements are prepared and run on the connection's own handle: SQLite's
+// (TSqliteStatement) or libpq's (TPgStatement); QSqlQuery only for a driver
+// that exposes neither.
 //
 // Opening a SQLite file never creates it (a missing file is an error; only
 // InitDatabase creates one), and a file that is no database fails at open.

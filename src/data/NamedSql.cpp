@@ -9,6 +9,11 @@ TNamedSql parse(const QString& text)
 {
     TNamedSql out;
     out.Positional.reserve(text.size());
+    out.Numbered.reserve(text.size());
+    auto copy = [&out](QStringView piece) {
+        out.Positional += piece;
+        out.Numbered += piece;
+    };
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
@@ -18,27 +23,28 @@ TNamedSql parse(const QString& text)
             // copies the same characters: no special case needed.
             const qsizetype end = text.indexOf(c, i + 1);
             const qsizetype stop = end < 0 ? n : end + 1;
-            out.Positional += QStringView(text).mid(i, stop - i);
+            copy(QStringView(text).mid(i, stop - i));
             i = stop;
         } else if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
             const qsizetype end = text.indexOf(u'\n', i);
             const qsizetype stop = end < 0 ? n : end;
-            out.Positional += QStringView(text).mid(i, stop - i);
+            copy(QStringView(text).mid(i, stop - i));
             i = stop;
         } else if (c == u':' && i + 1 < n && text[i + 1] == u':') {
-            out.Positional += QStringLiteral("::");
+            copy(u"::");
             i += 2;
         } else if (c == u':' && i + 1 < n && isNameChar(text[i + 1])) {
             qsizetype j = i + 1;
             while (j < n && isNameChar(text[j])) ++j;
             out.Names << text.mid(i + 1, j - i - 1);
             out.Positional += u'?';
+            out.Numbered += u'$' + QString::number(out.Names.size());
             i = j;
         } else {
             // A semicolon ends the statement; anything but blanks after it
             // is a second one.
             if (c == u';' && !out.Compound && !QStringView(text).mid(i + 1).trimmed().isEmpty()) out.Compound = true;
-            out.Positional += c;
+            copy(QStringView(&c, 1));
             ++i;
         }
     }

@@ -11,6 +11,7 @@
 
 struct TNamedSql {
     QString Positional;  // the text with every parameter replaced by "?"
+    QString Numbered;    // the same with "$1", "$2", ... (PostgreSQL's markers)
     QStringList Names;   // one entry per marker, in order
     bool Compound = false;  // more than one statement
 };

@@ -115,6 +115,28 @@ TEST_P(Server, EachDistinctTextIsPreparedOnceAndExecutedEveryTime)
     aux.Open();
     EXPECT_EQ(aux.RecordCount(), 2);
     EXPECT_EQ(aux.FieldByName(QStringLiteral("HOR_FINA"))->AsDateTime().time(), QTime(10, 0));
+
+    // On the server too, executing again prepares nothing new; the texts are
+    // prepared through the protocol (values travel apart from the text), not
+    // with SQL PREPARE.
+    if (protocol() == u"PG") {
+        SClientDataSet prepared;
+        prepared.ProviderName = QStringLiteral("DtsPAuxiliar");
+        prepared.RemoteServer = connection();
+        prepared.SetCommandText(QStringLiteral("SELECT COUNT(*) AS N FROM pg_prepared_statements WHERE NOT from_sql"));
+        auto held = [&prepared] {
+            prepared.Close();
+            prepared.Open();
+            return prepared.FieldByName(QStringLiteral("N"))->AsInteger();
+        };
+        const int before = held();
+        for (int i = 0; i < 3; ++i) {
+            header.Close();
+            header.Open();
+        }
+        EXPECT_EQ(held(), before);
+        EXPECT_GE(before, 3) << "the header, the timetable and this count are prepared on the server";
+    }
 }
 
 TEST_P(Server, OwnStatementProvidersReturnTheirContractColumns)

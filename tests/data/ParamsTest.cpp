@@ -40,6 +40,7 @@ TEST(ParseSQL, PositionalTextReplacesEachNameByAMarker)
 {
     const TNamedSql s = ParseNamedSql(QStringLiteral("A = :P_A AND B = ':P_B' AND C = :P_A"));
     EXPECT_EQ(s.Positional, QStringLiteral("A = ? AND B = ':P_B' AND C = ?"));
+    EXPECT_EQ(s.Numbered, QStringLiteral("A = $1 AND B = ':P_B' AND C = $2"));
     EXPECT_EQ(s.Names, QStringList({"P_A", "P_A"}));
 }
 

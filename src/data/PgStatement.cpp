@@ -1,0 +1,240 @@
+#include "PgStatement.h"
+
+#include <libpq-fe.h>
+
+#include <QDateTime>
+#include <cstring>
+#include <dlfcn.h>
+#include <vector>
+
+namespace {
+
+// libpq's functions, taken from the copy that Qt's QPSQL driver loaded: the
+// library is not linked, so a process that only ever opens SQLite never
+// loads libpq and what it pulls in (TLS, Kerberos, LDAP).
+#define ZDATA_PQ_FUNCTIONS(F)                                                                                          \
+    F(PQprepare) F(PQexecPrepared) F(PQexec) F(PQresultStatus) F(PQresultErrorMessage) F(PQerrorMessage) F(PQclear)   \
+    F(PQstatus) F(PQntuples) F(PQnfields) F(PQfname) F(PQftype) F(PQgetisnull) F(PQgetvalue) F(PQgetlength)            \
+    F(PQunescapeBytea) F(PQfreemem)
+
+struct PqApi {
+#define ZDATA_PQ_MEMBER(name) decltype(&::name) name = nullptr;
+    ZDATA_PQ_FUNCTIONS(ZDATA_PQ_MEMBER)
+#undef ZDATA_PQ_MEMBER
+    bool Loaded = false;
+
+    PqApi()
+    {
+        void* lib = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+        if (!lib) return;
+        bool all = true;
+#define ZDATA_PQ_RESOLVE(name)                                                                                         \
+    name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                                     \
+    all = all && name;
+        ZDATA_PQ_FUNCTIONS(ZDATA_PQ_RESOLVE)
+#undef ZDATA_PQ_RESOLVE
+        Loaded = all;
+    }
+};
+
+// Asked only once a QPSQL connection is open, when the driver has loaded
+// the library.
+const PqApi& pq()
+{
+    static const PqApi api;
+    return api;
+}
+
+// Type identifiers of the server's built-in types (pg_type.oid).
+enum : Oid {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kNumeric = 1700,
+};
+
+QString trimmedMessage(const char* m)
+{
+    QString s = QString::fromUtf8(m ? m : "").trimmed();
+    return s.isEmpty() ? QStringLiteral("error desconocido") : s;
+}
+
+QVariant dateTimeOf(const char* s, int len)
+{
+    // ISO dates as the connection asks for them: 2026-12-16 08:00:00[.ffffff][+zz]
+    QString t = QString::fromLatin1(s, len);
+    t.replace(u' ', u'T');
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid()) dt = QDateTime::fromString(t, Qt::ISODate);
+    return dt.isValid() ? QVariant(dt) : QVariant(QString::fromLatin1(s, len));
+}
+
+} // namespace
+
+pg_conn* TPgStatement::HandleOf(const QVariant& driverHandle)
+{
+    // Qt names the type by the structure behind libpq's typedef.
+    const char* type = driverHandle.isValid() ? driverHandle.typeName() : "";
+    if ((std::strcmp(type, "pg_conn*") != 0 && std::strcmp(type, "PGconn*") != 0) || !pq().Loaded) return nullptr;
+    return *static_cast<pg_conn* const*>(driverHandle.constData());
+}
+
+TPgStatement::TPgStatement(pg_conn* conn, const QByteArray& name, const QString& numberedSql)
+    : conn_(conn), name_(name)
+{
+    PGresult* res = pq().PQprepare(conn_, name_.constData(), numberedSql.toUtf8().constData(), 0, nullptr);
+    ok_ = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
+    if (!ok_) failed(res);
+    pq().PQclear(res);
+}
+
+TPgStatement::~TPgStatement()
+{
+    pq().PQclear(result_);
+    // The preparation ends with the connection; a connection that stays
+    // (another server on it) is told to drop it.
+    if (ok_ && pq().PQstatus(conn_) == CONNECTION_OK)
+        pq().PQclear(pq().PQexec(conn_, ("DEALLOCATE " + name_).constData()));
+}
+
+bool TPgStatement::failed(pg_result* res)
+{
+    const char* m = res ? pq().PQresultErrorMessage(res) : nullptr;
+    error_ = trimmedMessage(m && *m ? m : pq().PQerrorMessage(conn_));
+    return false;
+}
+
+bool TPgStatement::Execute(const QVector<QVariant>& values)
+{
+    Finish();
+    const int n = int(values.size());
+    std::vector<QByteArray> texts(n);
+    std::vector<const char*> pointers(n, nullptr);
+    std::vector<int> lengths(n, 0), formats(n, 0);
+    for (int i = 0; i < n; ++i) {
+        const QVariant& v = values[i];
+        if (v.isNull()) continue;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            texts[i] = v.toBool() ? "true" : "false";
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            texts[i] = QByteArray::number(v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            texts[i] = QByteArray::number(v.toDouble(), 'g', 17);
+            break;
+        case QMetaType::QByteArray:
+            texts[i] = v.toByteArray();
+            formats[i] = 1;  // bytes as they are
+            break;
+        default:
+            texts[i] = v.toString().toUtf8();
+            break;
+        }
+        pointers[i] = texts[i].constData();
+        lengths[i] = int(texts[i].size());
+    }
+    result_ = pq().PQexecPrepared(conn_, name_.constData(), n, pointers.data(), lengths.data(), formats.data(), 0);
+    const ExecStatusType status = result_ ? pq().PQresultStatus(result_) : PGRES_FATAL_ERROR;
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return true;
+    failed(result_);
+    Finish();
+    return false;
+}
+
+int TPgStatement::RowCount() const
+{
+    return result_ ? pq().PQntuples(result_) : 0;
+}
+
+int TPgStatement::ColumnCount() const
+{
+    return result_ ? pq().PQnfields(result_) : 0;
+}
+
+QString TPgStatement::ColumnName(int i) const
+{
+    return QString::fromUtf8(pq().PQfname(result_, i));
+}
+
+TFieldType TPgStatement::ColumnType(int i) const
+{
+    switch (pq().PQftype(result_, i)) {
+    case kBool:
+    case kInt2:
+    case kInt4:
+    case kInt8:
+        return TFieldType::Integer;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return TFieldType::Float;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz:
+        return TFieldType::DateTime;
+    case kBytea:
+        return TFieldType::Blob;
+    default:
+        return TFieldType::String;
+    }
+}
+
+QVariant TPgStatement::Value(int row, int column) const
+{
+    if (pq().PQgetisnull(result_, row, column)) return QVariant();
+    const char* s = pq().PQgetvalue(result_, row, column);
+    const int len = pq().PQgetlength(result_, row, column);
+    switch (pq().PQftype(result_, column)) {
+    case kBool:
+        return QVariant(s[0] == 't');
+    case kInt2:
+    case kInt4:
+        return QVariant(QByteArray::fromRawData(s, len).toInt());
+    case kInt8:
+        return QVariant(QByteArray::fromRawData(s, len).toLongLong());
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return QVariant(QByteArray::fromRawData(s, len).toDouble());
+    case kDate:
+        return QVariant(QDate::fromString(QString::fromLatin1(s, len), Qt::ISODate));
+    case kTime:
+        return QVariant(QTime::fromString(QString::fromLatin1(s, len), Qt::ISODateWithMs));
+    case kTimestamp:
+    case kTimestampTz:
+        return dateTimeOf(s, len);
+    case kBytea: {
+        size_t size = 0;
+        unsigned char* bytes = pq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &size);
+        QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        pq().PQfreemem(bytes);
+        return QVariant(out);
+    }
+    default:
+        return QVariant(QString::fromUtf8(s, len));
+    }
+}
+
+void TPgStatement::Finish()
+{
+    pq().PQclear(result_);
+    result_ = nullptr;
+}
