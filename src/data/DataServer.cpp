@@ -24,9 +24,9 @@ namespace {
 
 struct Prepared {
     TNamedSql Sql;
-    std::unique_ptr<TSqliteStatement> Native;  // SQLite
-    std::unique_ptr<TPgStatement> Pg;          // PostgreSQL
-    std::unique_ptr<QSqlQuery> Query;          // a driver that exposes no handle
+    std::unique_ptr<TSqliteStatement> Sqlite;  // SQLite
+    std::unique_ptr<TPgStatement> Pg;           // PostgreSQL
+    std::unique_ptr<QSqlQuery> Query;           // a driver that exposes no handle
     // The result's columns as the statement or its first execution described
     // them. A column the catalogue does not know is typed again at each
     // execution, by its declaration, the driver or its first value.
@@ -280,7 +280,7 @@ TDataServer::Result TDataServer::Execute(const QString& provider, const QString&
     if (OnStatement) OnStatement(sql, values);
 
     ++stats_.Executed;
-    if (prep.Native) return d->runSqlite(it, provider, values);
+    if (prep.Sqlite) return d->runSqlite(it, provider, values);
     return prep.Pg ? d->runPg(it, provider, values) : d->runQt(it, provider, values);
 }
 
@@ -293,12 +293,12 @@ TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& pro
     // on PostgreSQL along with the preparation of the first.
     if (prep.Sql.Compound) fail(failure, QStringLiteral("no se pueden ejecutar varias sentencias a la vez"));
     if (handle) {
-        prep.Native = std::make_unique<TSqliteStatement>(handle, prep.Sql.Positional);
-        if (!prep.Native->Ok()) fail(failure, prep.Native->ErrorText());
+        prep.Sqlite = std::make_unique<TSqliteStatement>(handle, prep.Sql.Positional);
+        if (!prep.Sqlite->Ok()) fail(failure, prep.Sqlite->ErrorText());
         // A statement's columns are known once it is prepared.
-        const int count = prep.Native->ColumnCount();
+        const int count = prep.Sqlite->ColumnCount();
         QVector<QString> names(count);
-        for (int i = 0; i < count; ++i) names[i] = prep.Native->ColumnName(i);
+        for (int i = 0; i < count; ++i) names[i] = prep.Sqlite->ColumnName(i);
         describe(prep, names);
     } else if (pgHandle) {
         const QByteArray name = connName.toLatin1().replace('-', '_') + '_' + QByteArray::number(++pgNames);
@@ -338,7 +338,7 @@ TDataServer::Result TDataServer::Impl::runSqlite(Cache::iterator it, const QStri
                                                  const QVector<QVariant>& values)
 {
     Prepared& prep = it->second;
-    TSqliteStatement& st = *prep.Native;
+    TSqliteStatement& st = *prep.Sqlite;
     if (!st.Execute(values)) {
         const QString detail = st.ErrorText();
         if (st.Locked()) fail(kSqliteBloqueada.arg(params.Server), detail);
