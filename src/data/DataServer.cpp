@@ -39,34 +39,11 @@ struct QStringHash {
     size_t operator()(const QString& s) const noexcept { return qHash(s); }
 };
 
-TFieldType typeOfDriverValue(QMetaType t)
-{
-    switch (t.id()) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return TFieldType::Smallint;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return TFieldType::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return TFieldType::Float;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return TFieldType::DateTime;
-    case QMetaType::QByteArray:
-        return TFieldType::Blob;
-    default:
-        return TFieldType::String;
-    }
-}
-
 const QString kSqliteBloqueada = QStringLiteral("La base de datos SQLite «%1» está bloqueada por otra conexión");
+const QString kMsgPreparar = QStringLiteral("Error al preparar la sentencia del proveedor «%1»");
+const QString kMsgEjecutar = QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»");
+const QString kMsgLeer = QStringLiteral("Error al leer el resultado del proveedor «%1»");
+const QString kMsgVariasSentencias = QStringLiteral("no se pueden ejecutar varias sentencias a la vez");
 
 // SQLITE_BUSY or SQLITE_LOCKED, extended codes included: another connection
 // holds the file, and the busy timeout ran out waiting for it.
@@ -107,7 +84,7 @@ public:
         for (int i = 0; i < count; ++i) {
             const QVariant v = valueAt(i);
             if (!typed_[i] && !v.isNull()) {
-                r_.Columns[i].Type = defs_[i].DataType = typeOfDriverValue(v.metaType());
+                r_.Columns[i].Type = defs_[i].DataType = FieldTypeOfValue(v.metaType());
                 typed_[i] = true;
             }
             row[i] = CoerceFieldValue(v, defs_[i]);
@@ -148,7 +125,7 @@ struct TDataServer::Impl {
     void openSqlite();
     void openPg();
     Cache::iterator prepare(const QString& provider, const QString& sql);
-    void describe(Prepared& prep, const QVector<QString>& names);
+    void describe(Prepared& prep, int count, const std::function<QString(int)>& nameAt);
     Result runSqlite(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
     Result runPg(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
     Result runQt(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
@@ -288,18 +265,16 @@ TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& pro
 {
     Prepared prep;
     prep.Sql = ParseNamedSql(sql);
-    const QString failure = QStringLiteral("Error al preparar la sentencia del proveedor «%1»").arg(provider);
+    const QString failure = kMsgPreparar.arg(provider);
     // One text is one statement. Sent as it is, a second statement would run
     // on PostgreSQL along with the preparation of the first.
-    if (prep.Sql.Compound) fail(failure, QStringLiteral("no se pueden ejecutar varias sentencias a la vez"));
+    if (prep.Sql.Compound) fail(failure, kMsgVariasSentencias);
     if (handle) {
         prep.Sqlite = std::make_unique<TSqliteStatement>(handle, prep.Sql.Positional);
         if (!prep.Sqlite->Ok()) fail(failure, prep.Sqlite->ErrorText());
         // A statement's columns are known once it is prepared.
-        const int count = prep.Sqlite->ColumnCount();
-        QVector<QString> names(count);
-        for (int i = 0; i < count; ++i) names[i] = prep.Sqlite->ColumnName(i);
-        describe(prep, names);
+        const TSqliteStatement& st = *prep.Sqlite;
+        describe(prep, st.ColumnCount(), [&st](int i) { return st.ColumnName(i); });
     } else if (pgHandle) {
         const QByteArray name = connName.toLatin1().replace('-', '_') + '_' + QByteArray::number(++pgNames);
         prep.Pg = std::make_unique<TPgStatement>(pgHandle, name, prep.Sql.Numbered);
@@ -313,15 +288,17 @@ TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& pro
     return cache.emplace(sql, std::move(prep)).first;
 }
 
-// Names and the catalogue's types of the result's columns; their names and
-// the catalogue's types are the same at every execution.
-void TDataServer::Impl::describe(Prepared& prep, const QVector<QString>& names)
+// Names and the catalogue's types of the result's columns, taken from the
+// first description: their names and the catalogue's types are the same at
+// every execution.
+void TDataServer::Impl::describe(Prepared& prep, int count, const std::function<QString(int)>& nameAt)
 {
+    if (prep.Described && prep.Columns.size() == count) return;
     prep.Columns.clear();
     prep.Catalogued.clear();
-    for (const QString& name : names) {
+    for (int i = 0; i < count; ++i) {
         Column c;
-        c.Name = name.toUpper();
+        c.Name = nameAt(i).toUpper();
         const TSchemaColumn* sc = TSchemaCatalogue::Instance().Find(c.Name);
         if (sc) {
             c.Type = sc->Type;
@@ -342,7 +319,7 @@ TDataServer::Result TDataServer::Impl::runSqlite(Cache::iterator it, const QStri
     if (!st.Execute(values)) {
         const QString detail = st.ErrorText();
         if (st.Locked()) fail(kSqliteBloqueada.arg(params.Server), detail);
-        fail(QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»").arg(provider), detail);
+        fail(kMsgEjecutar.arg(provider), detail);
     }
     Result r;
     r.Columns = prep.Columns;
@@ -355,13 +332,13 @@ TDataServer::Result TDataServer::Impl::runSqlite(Cache::iterator it, const QStri
         while (st.HasRow()) {
             rows.Append([&st](int i) { return st.Value(i); });
             if (!st.Next())
-                fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), st.ErrorText());
+                fail(kMsgLeer.arg(provider), st.ErrorText());
         }
     } catch (const EDatabaseError&) {
         throw;
     } catch (const Exception& e) {
         st.Finish();
-        fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), e.Message());
+        fail(kMsgLeer.arg(provider), e.Message());
     }
     st.Finish();
     r.Coerced = true;
@@ -374,13 +351,9 @@ TDataServer::Result TDataServer::Impl::runPg(Cache::iterator it, const QString& 
     Prepared& prep = it->second;
     TPgStatement& st = *prep.Pg;
     if (!st.Execute(values))
-        fail(QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»").arg(provider), st.ErrorText());
+        fail(kMsgEjecutar.arg(provider), st.ErrorText());
     const int count = st.ColumnCount();
-    if (!prep.Described || prep.Columns.size() != count) {
-        QVector<QString> names(count);
-        for (int i = 0; i < count; ++i) names[i] = st.ColumnName(i);
-        describe(prep, names);
-    }
+    describe(prep, count, [&st](int i) { return st.ColumnName(i); });
     Result r;
     r.Columns = prep.Columns;
     QVector<bool> typed(count, true);
@@ -393,7 +366,7 @@ TDataServer::Result TDataServer::Impl::runPg(Cache::iterator it, const QString& 
         for (int row = 0; row < n; ++row) rows.Append([&st, row](int i) { return st.Value(row, i); });
     } catch (const Exception& e) {
         st.Finish();
-        fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), e.Message());
+        fail(kMsgLeer.arg(provider), e.Message());
     }
     st.Finish();
     r.Coerced = true;
@@ -410,25 +383,21 @@ TDataServer::Result TDataServer::Impl::runQt(Cache::iterator it, const QString& 
         const QString detail = driverText(q.lastError());
         // A failed statement may have lost its server-side preparation.
         cache.erase(it);
-        fail(QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»").arg(provider), detail);
+        fail(kMsgEjecutar.arg(provider), detail);
     }
 
     const QSqlRecord rec = q.record();
     const int count = rec.count();
-    if (!prep.Described || prep.Columns.size() != count) {
-        QVector<QString> names(count);
-        for (int i = 0; i < count; ++i) {
-            names[i] = rec.fieldName(i);
-            if (const qsizetype dot = names[i].lastIndexOf(u'.'); dot >= 0) names[i] = names[i].mid(dot + 1);
-        }
-        describe(prep, names);
-    }
+    describe(prep, count, [&rec](int i) {
+        const QString name = rec.fieldName(i);
+        return name.mid(name.lastIndexOf(u'.') + 1);
+    });
     Result r;
     r.Columns = prep.Columns;
     QVector<bool> typed(count, true);
     for (int i = 0; i < count; ++i) {
         if (prep.Catalogued[i]) continue;
-        if (const QMetaType mt = rec.field(i).metaType(); mt.isValid()) r.Columns[i].Type = typeOfDriverValue(mt);
+        if (const QMetaType mt = rec.field(i).metaType(); mt.isValid()) r.Columns[i].Type = FieldTypeOfValue(mt);
         else typed[i] = false;
     }
     TRowTyper rows(r, typed);
@@ -436,12 +405,12 @@ TDataServer::Result TDataServer::Impl::runQt(Cache::iterator it, const QString& 
         while (q.next()) rows.Append([&q](int i) { return q.value(i); });
     } catch (const Exception& e) {
         q.finish();
-        fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), e.Message());
+        fail(kMsgLeer.arg(provider), e.Message());
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
         const QString detail = driverText(q.lastError());
         q.finish();
-        fail(QStringLiteral("Error al leer el resultado del proveedor «%1»").arg(provider), detail);
+        fail(kMsgLeer.arg(provider), detail);
     }
     q.finish();
     r.Coerced = true;

@@ -19,22 +19,8 @@ const QVariant& nullValue()
 
 bool isNumber(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    const TFieldType t = FieldTypeOfValue(v.metaType());
+    return t == TFieldType::Smallint || t == TFieldType::Integer || t == TFieldType::Float;
 }
 
 double textToFloat(const QString& s)
@@ -110,6 +96,33 @@ QString VariantToFieldText(const QVariant& v, TFieldType type)
     if (v.typeId() == QMetaType::QDateTime) return DateTimeToStr(v.toDateTime());
     if (v.typeId() == QMetaType::Double) return VariantToFieldText(v, TFieldType::Float);
     return v.toString();
+}
+
+TFieldType FieldTypeOfValue(QMetaType t)
+{
+    switch (t.id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return TFieldType::Smallint;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return TFieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TFieldType::Float;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return TFieldType::DateTime;
+    case QMetaType::QByteArray:
+        return TFieldType::Blob;
+    default:
+        return TFieldType::String;
+    }
 }
 
 QVariant CoerceFieldValue(const QVariant& v, const TFieldDef& def)

@@ -233,6 +233,11 @@ protected:
     QHash<QString, TField*> byName_;  // fields by their exact name
 };
 
+// The field type that holds a value of `type`: Smallint for 16-bit integers,
+// Integer for the other integers and booleans, Float, DateTime for dates and
+// date-times, Blob for bytes, String for anything else.
+TFieldType FieldTypeOfValue(QMetaType type);
+
 // Converts `v` to what a field of `def` holds: int for the integers, double,
 // QDateTime, QString (cut to Size, blank-filled when FixedChar) or QByteArray;
 // a null stays null. A text for a number goes through the class library's

@@ -122,31 +122,25 @@ bool TPgStatement::Execute(const QVector<QVariant>& values)
     for (int i = 0; i < n; ++i) {
         const QVariant& v = values[i];
         if (v.isNull()) continue;
-        switch (v.typeId()) {
-        case QMetaType::Bool:
+        if (v.typeId() == QMetaType::Bool) {
             texts[i] = v.toBool() ? "true" : "false";
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-            texts[i] = QByteArray::number(v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            texts[i] = QByteArray::number(v.toDouble(), 'g', 17);
-            break;
-        case QMetaType::QByteArray:
-            texts[i] = v.toByteArray();
-            formats[i] = 1;  // bytes as they are
-            break;
-        default:
-            texts[i] = v.toString().toUtf8();
-            break;
+        } else {
+            switch (FieldTypeOfValue(v.metaType())) {
+            case TFieldType::Smallint:
+            case TFieldType::Integer:
+                texts[i] = QByteArray::number(v.toLongLong());
+                break;
+            case TFieldType::Float:
+                texts[i] = QByteArray::number(v.toDouble(), 'g', 17);
+                break;
+            case TFieldType::Blob:
+                texts[i] = v.toByteArray();
+                formats[i] = 1;  // bytes as they are
+                break;
+            default:
+                texts[i] = v.toString().toUtf8();
+                break;
+            }
         }
         pointers[i] = texts[i].constData();
         lengths[i] = int(texts[i].size());

@@ -102,23 +102,15 @@ bool TSqliteStatement::Execute(const QVector<QVariant>& values)
         if (v.isNull()) {
             rc = sqlite3_bind_null(stmt_, i + 1);
         } else {
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::ULong:
-            case QMetaType::ULongLong:
-            case QMetaType::Bool:
+            switch (FieldTypeOfValue(v.metaType())) {
+            case TFieldType::Smallint:
+            case TFieldType::Integer:
                 rc = sqlite3_bind_int64(stmt_, i + 1, v.toLongLong());
                 break;
-            case QMetaType::Double:
-            case QMetaType::Float:
+            case TFieldType::Float:
                 rc = sqlite3_bind_double(stmt_, i + 1, v.toDouble());
                 break;
-            case QMetaType::QByteArray: {
+            case TFieldType::Blob: {
                 const QByteArray b = v.toByteArray();
                 rc = sqlite3_bind_blob64(stmt_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
                 break;
