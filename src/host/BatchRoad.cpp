@@ -233,15 +233,18 @@ private:
     {
         pdf_.reset();
         if (!diagnosticPath("ZHOST_SAVE_PREPARED").isEmpty()) return nullptr;
-        zrep::TfrxPDFExport fallback;
-        pdf_ = (report.PDFExport ? report.PDFExport : &fallback)->Open(o_.pdf, report.Template().Title);
+        pdf_ = exporterOf(report).Open(o_.pdf, report.Template().Title);
         return pdf_.get();
+    }
+
+    // The data module's export settings, or the defaults without them.
+    const zrep::TfrxPDFExport& exporterOf(const zrep::TfrxReport& report) const
+    {
+        return report.PDFExport ? *report.PDFExport : defaultExport_;
     }
 
     void writePdf(zrep::TfrxReport& report)
     {
-        zrep::TfrxPDFExport fallback;
-        const zrep::TfrxPDFExport* exporter = report.PDFExport ? report.PDFExport : &fallback;
         try {
             if (pdf_) {
                 const std::unique_ptr<zrep::TPdfStream> pdf = std::move(pdf_);
@@ -249,7 +252,7 @@ private:
             } else {
                 if (const QString path = diagnosticPath("ZHOST_SAVE_PREPARED"); !path.isEmpty())
                     zrep::SavePreparedReport(report.Prepared(), path);
-                exporter->Export(report, o_.pdf);
+                exporterOf(report).Export(report, o_.pdf);
             }
             written_ = true;
         } catch (const std::exception& e) {
@@ -263,6 +266,7 @@ private:
     QWidget* form_ = nullptr;
     std::shared_ptr<QFile> trace_;
     std::unique_ptr<zrep::TPdfStream> pdf_;  // the sheet being written
+    const zrep::TfrxPDFExport defaultExport_;
     bool failed_ = false;
     bool accepted_ = false;
     bool written_ = false;
