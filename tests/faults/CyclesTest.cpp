@@ -14,11 +14,6 @@
 
 namespace {
 
-const char16_t* w(const QString& s)
-{
-    return reinterpret_cast<const char16_t*>(s.utf16());
-}
-
 // Resident set size in bytes, from /proc/self/statm.
 long residentBytes()
 {

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "DataServer.h"
 #include "DatabaseSetup.h"
+#include "LinkedModule.h"
 #include "LookupAnswer.h"
 #include "Exceptions.h"
 #include "FaultSupport.h"
@@ -25,16 +26,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-extern "C" std::uintptr_t ZOpLoadDllW(std::int32_t, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                                      const char16_t*, const char16_t*, const char16_t*, const char16_t*);
-extern "C" void ZOpUnLoadDll();
-
 namespace {
-
-const char16_t* w(const QString& s)
-{
-    return reinterpret_cast<const char16_t*>(s.utf16());
-}
 
 struct Statement {
     QString Sql;

@@ -50,11 +50,6 @@ struct Module {
     }
 };
 
-const char16_t* w(const QString& s)
-{
-    return reinterpret_cast<const char16_t*>(s.utf16());
-}
-
 class ModuleExports : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -2,6 +2,7 @@
 // a user drives it, and the prepared sheet read back view by view.
 #include "Application.h"
 #include "DatabaseSetup.h"
+#include "LinkedModule.h"
 #include "LookupAnswer.h"
 #include "PreparedReport.h"
 #include "Report.h"
@@ -16,16 +17,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-extern "C" std::uintptr_t ZOpLoadDllW(std::int32_t, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                                      const char16_t*, const char16_t*, const char16_t*, const char16_t*);
-extern "C" void ZOpUnLoadDll();
-
 namespace {
-const char16_t* w(const QString& s)
-{
-    return reinterpret_cast<const char16_t*>(s.utf16());
-}
-
 QStringList texts(const zrep::PreparedReport& r, const QString& view)
 {
     QStringList l;

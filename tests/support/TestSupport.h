@@ -30,5 +30,12 @@ public:
     ~ModalAnswer() { Application.SetModalResponder({}); }
 };
 
+// A QString as the UTF-16 text the module's wide exports take; valid while
+// `s` lives.
+inline const char16_t* w(const QString& s)
+{
+    return reinterpret_cast<const char16_t*>(s.utf16());
+}
+
 // Path of a fresh file name in a temporary folder removed at exit.
 QString TempPath(const QString& name);
