@@ -4,10 +4,10 @@
 //   OUT-N.png  its images, one file per distinct image
 //   OUT.html   the same sheet as an HTML table with CSS, for headless Chromium
 //   zbench-dl PREPARED.json OUT
-#include "PreparedReport.h"
-#include "SimpleHtml.h"
-#include "TextLayout.h"
-#include "Exceptions.h"
+#include "report/PreparedReport.h"
+#include "report/SimpleHtml.h"
+#include "report/TextLayout.h"
+#include "clib/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 // replayed through libpq. Each distinct text is prepared once on the server
 // (its "?" markers numbered $1, $2, ...) and then only executed, with the
 // values sent as text; every value of every result is read.
-#include "Trace.h"
+#include "bench/Trace.h"
 
 #include <libpq-fe.h>
 

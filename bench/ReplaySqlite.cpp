@@ -1,7 +1,7 @@
 // The data floor on SQLite: the road's statements with their values, replayed
 // through the bare C API. Each distinct text is prepared once; every row and
 // column of every result is read, as the road reads them.
-#include "Trace.h"
+#include "bench/Trace.h"
 
 #include <sqlite3.h>
 

@@ -1,9 +1,9 @@
 // Date texts, formats and integer texts as a user types them: every failure
 // is the class library's conversion error, and what converts converts back.
-#include "Exceptions.h"
-#include "FormatSettings.h"
-#include "FuzzInput.h"
-#include "Strings.h"
+#include "clib/Exceptions.h"
+#include "clib/FormatSettings.h"
+#include "fuzz/FuzzInput.h"
+#include "clib/Strings.h"
 
 #include <cstdlib>
 

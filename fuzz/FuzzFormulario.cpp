@@ -3,14 +3,14 @@
 // incremental search and by-value boxes. None of them may run a statement
 // (the search is in memory, the date is checked where it is typed), and the
 // only messages are the form's own conversion and date messages.
-#include "Application.h"
-#include "DataServer.h"
-#include "DLLUFORM.h"
-#include "DatabaseSetup.h"
-#include "FuzzInput.h"
-#include "TZfCmbCodigo.h"
-#include "URuZeduzTextos.h"
-#include "ZBoundary.h"
+#include "clib/Application.h"
+#include "data/DataServer.h"
+#include "plugin/DLLUFORM/DLLUFORM.h"
+#include "data/DatabaseSetup.h"
+#include "fuzz/FuzzInput.h"
+#include "controls/TZfCmbCodigo.h"
+#include "plugin/URuZeduz/URuZeduzTextos.h"
+#include "boundary/ZBoundary.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,10 +2,10 @@
 // was typed (only on the columns, their kinds and which conditions are not
 // blank); the typed values travel as parameters; the only failure is a
 // conversion error.
-#include "Exceptions.h"
-#include "FuzzInput.h"
-#include "Strings.h"
-#include "TZQbeConsulta.h"
+#include "clib/Exceptions.h"
+#include "fuzz/FuzzInput.h"
+#include "clib/Strings.h"
+#include "controls/TZQbeConsulta.h"
 
 #include <cstdlib>
 

@@ -24,8 +24,8 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   echo "Instalando paquetes: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
   echo "Faltan paquetes. Instálelos con:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2

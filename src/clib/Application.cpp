@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "clib/Application.h"
 
-#include "Exceptions.h"
+#include "clib/Exceptions.h"
 
 #include <QApplication>
 #include <QDialog>

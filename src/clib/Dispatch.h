@@ -3,8 +3,8 @@
 // exception it raises to the application-wide error display. Every handler a
 // widget signal reaches goes through here, so no exception crosses Qt's event
 // loop.
-#include "Application.h"
-#include "Exceptions.h"
+#include "clib/Application.h"
+#include "clib/Exceptions.h"
 
 #include <exception>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "FormatSettings.h"
+#include "clib/FormatSettings.h"
 
-#include "Exceptions.h"
-#include "Strings.h"
+#include "clib/Exceptions.h"
+#include "clib/Strings.h"
 
 #include <QLocale>
 #include <QStringList>

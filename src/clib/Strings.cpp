@@ -1,6 +1,6 @@
-#include "Strings.h"
+#include "clib/Strings.h"
 
-#include "Exceptions.h"
+#include "clib/Exceptions.h"
 
 namespace {
 bool isBlank(QChar c) { return c.unicode() <= 0x20; }

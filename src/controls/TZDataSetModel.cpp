@@ -1,6 +1,6 @@
-#include "TZDataSetModel.h"
+#include "controls/TZDataSetModel.h"
 
-#include "DataSet.h"
+#include "data/DataSet.h"
 
 namespace {
 // The dataset keeps the fetched rows for its subclasses only; a model must read

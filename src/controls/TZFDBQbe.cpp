@@ -1,10 +1,10 @@
-#include "TZFDBQbe.h"
+#include "controls/TZFDBQbe.h"
 
-#include "Application.h"
-#include "DataSet.h"
-#include "Dispatch.h"
-#include "Strings.h"
-#include "TZQbeConsulta.h"
+#include "clib/Application.h"
+#include "data/DataSet.h"
+#include "clib/Dispatch.h"
+#include "clib/Strings.h"
+#include "controls/TZQbeConsulta.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

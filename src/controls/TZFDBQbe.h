@@ -16,7 +16,7 @@
 #include <QString>
 #include <QToolButton>
 
-#include "TZQbeCondicion.h"
+#include "controls/TZQbeCondicion.h"
 
 class SClientDataSet;
 

@@ -1,7 +1,7 @@
-#include "TZNavegador.h"
+#include "controls/TZNavegador.h"
 
-#include "DataSet.h"
-#include "Dispatch.h"
+#include "data/DataSet.h"
+#include "clib/Dispatch.h"
 
 #include <QHBoxLayout>
 #include <QStyle>

@@ -1,5 +1,5 @@
-#include "TZPField.h"
-#include "ZGlyphs.h"
+#include "controls/TZPField.h"
+#include "controls/ZGlyphs.h"
 
 TZPField::TZPField(QWidget* parent) : QToolButton(parent)
 {

@@ -1,8 +1,8 @@
-#include "TZQbeConsulta.h"
+#include "controls/TZQbeConsulta.h"
 
-#include "Exceptions.h"
-#include "FormatSettings.h"
-#include "Strings.h"
+#include "clib/Exceptions.h"
+#include "clib/FormatSettings.h"
+#include "clib/Strings.h"
 
 #include <QRegularExpression>
 

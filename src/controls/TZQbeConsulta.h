@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "TZQbeCondicion.h"
+#include "controls/TZQbeCondicion.h"
 
 struct TZQbeConsulta {
     struct Valor {

@@ -1,8 +1,8 @@
-#include "TZafrelDBgrid.h"
+#include "controls/TZafrelDBgrid.h"
 
-#include "DataSet.h"
-#include "Dispatch.h"
-#include "TZDataSetModel.h"
+#include "data/DataSet.h"
+#include "clib/Dispatch.h"
+#include "controls/TZDataSetModel.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>

@@ -1,4 +1,4 @@
-#include "TZfCmbCodigo.h"
+#include "controls/TZfCmbCodigo.h"
 
 TZfCmbCodigo::TZfCmbCodigo(QWidget* parent) : QComboBox(parent) {}
 

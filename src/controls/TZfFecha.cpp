@@ -1,9 +1,9 @@
-#include "TZfFecha.h"
-#include "ZGlyphs.h"
+#include "controls/TZfFecha.h"
+#include "controls/ZGlyphs.h"
 
-#include "Application.h"
-#include "Dispatch.h"
-#include "FormatSettings.h"
+#include "clib/Application.h"
+#include "clib/Dispatch.h"
+#include "clib/FormatSettings.h"
 
 #include <QCalendarWidget>
 #include <QDialog>

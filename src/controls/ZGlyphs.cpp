@@ -1,4 +1,4 @@
-#include "ZGlyphs.h"
+#include "controls/ZGlyphs.h"
 
 #include <QPainter>
 #include <QPixmap>

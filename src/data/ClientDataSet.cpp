@@ -1,6 +1,6 @@
-#include "DataSet.h"
+#include "data/DataSet.h"
 
-#include "Exceptions.h"
+#include "clib/Exceptions.h"
 
 #include <QCollator>
 #include <QLocale>

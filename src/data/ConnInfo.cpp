@@ -1,6 +1,6 @@
-#include "ConnInfo.h"
+#include "data/ConnInfo.h"
 
-#include "Exceptions.h"
+#include "clib/Exceptions.h"
 
 #include <QRegularExpression>
 

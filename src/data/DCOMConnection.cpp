@@ -1,4 +1,4 @@
-#include "DataServer.h"
+#include "data/DataServer.h"
 
 SDCOMConnection::SDCOMConnection(QObject* parent) : QObject(parent) {}
 

@@ -1,13 +1,13 @@
-#include "DataServer.h"
+#include "data/DataServer.h"
 
-#include "ConnInfo.h"
-#include "Exceptions.h"
-#include "NamedSql.h"
-#include "PgStatement.h"
-#include "Providers.h"
-#include "SchemaCatalogue.h"
-#include "SqliteStatement.h"
-#include "Strings.h"
+#include "data/ConnInfo.h"
+#include "clib/Exceptions.h"
+#include "data/NamedSql.h"
+#include "data/PgStatement.h"
+#include "data/Providers.h"
+#include "data/SchemaCatalogue.h"
+#include "data/SqliteStatement.h"
+#include "clib/Strings.h"
 
 #include <QFileInfo>
 #include <QHash>

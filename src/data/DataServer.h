@@ -32,7 +32,7 @@
 #include <functional>
 #include <memory>
 
-#include "DataSet.h"
+#include "data/DataSet.h"
 
 struct TStatementStats {
     int Executed = 0;  // statements run

@@ -1,9 +1,9 @@
-#include "DataSet.h"
+#include "data/DataSet.h"
 
-#include "Exceptions.h"
-#include "FormatSettings.h"
-#include "NamedSql.h"
-#include "Strings.h"
+#include "clib/Exceptions.h"
+#include "clib/FormatSettings.h"
+#include "data/NamedSql.h"
+#include "clib/Strings.h"
 
 #include <QLocale>
 #include <cmath>

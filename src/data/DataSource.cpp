@@ -1,6 +1,6 @@
-#include "DataSet.h"
+#include "data/DataSet.h"
 
-#include "Dispatch.h"
+#include "clib/Dispatch.h"
 
 void TDataSource::SetDataSet(TDataSet* ds)
 {

@@ -1,9 +1,9 @@
-#include "DatabaseSetup.h"
+#include "data/DatabaseSetup.h"
 
-#include "DataServer.h"
-#include "DemoData.h"
-#include "Exceptions.h"
-#include "SchemaCatalogue.h"
+#include "data/DataServer.h"
+#include "data/DemoData.h"
+#include "clib/Exceptions.h"
+#include "data/SchemaCatalogue.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "DemoData.h"
+#include "data/DemoData.h"
 
-#include "DemoLogo.h"
+#include "data/DemoLogo.h"
 
 #include <QDateTime>
 #include <QVector>

@@ -1,8 +1,8 @@
 #pragma once
 // The contents of the demonstration and synthetic installations, written
 // through a TRowWriter into a database that already holds the schema.
-#include "DatabaseSetup.h"
-#include "RowWriter.h"
+#include "data/DatabaseSetup.h"
+#include "data/RowWriter.h"
 
 void WriteDemoData(TRowWriter& w);
 void WriteSyntheticData(TRowWriter& w, int attendees);

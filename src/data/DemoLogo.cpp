@@ -1,4 +1,4 @@
-#include "DemoLogo.h"
+#include "data/DemoLogo.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "NamedSql.h"
+#include "data/NamedSql.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "PgStatement.h"
+#include "data/PgStatement.h"
 
 #include <libpq-fe.h>
 

@@ -17,7 +17,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "DataSet.h"
+#include "data/DataSet.h"
 
 struct pg_conn;
 struct pg_result;

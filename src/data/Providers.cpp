@@ -1,4 +1,4 @@
-#include "Providers.h"
+#include "data/Providers.h"
 
 #include <iterator>
 

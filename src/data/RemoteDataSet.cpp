@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "DataServer.h"
-#include "Exceptions.h"
+#include "clib/Application.h"
+#include "data/DataServer.h"
+#include "clib/Exceptions.h"
 
 SClientDataSet::SClientDataSet(QObject* parent) : TDataSet(parent) {}
 

@@ -1,6 +1,6 @@
-#include "RowWriter.h"
+#include "data/RowWriter.h"
 
-#include "Exceptions.h"
+#include "clib/Exceptions.h"
 
 #include <QDateTime>
 #include <QSqlError>

@@ -1,6 +1,6 @@
-#include "SchemaCatalogue.h"
+#include "data/SchemaCatalogue.h"
 
-#include "Exceptions.h"
+#include "clib/Exceptions.h"
 
 #include <QFile>
 #include <utility>

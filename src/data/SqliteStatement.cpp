@@ -1,4 +1,4 @@
-#include "SqliteStatement.h"
+#include "data/SqliteStatement.h"
 
 #include <sqlite3.h>
 

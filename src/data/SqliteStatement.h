@@ -15,7 +15,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "DataSet.h"
+#include "data/DataSet.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,8 +1,8 @@
-#include "RptPreview.h"
+#include "framework/RptPreview.h"
 
-#include "Application.h"
-#include "PreviewForm.h"
-#include "Report.h"
+#include "clib/Application.h"
+#include "report/PreviewForm.h"
+#include "report/Report.h"
 
 namespace {
 TRptPreviewArrangement& current()

@@ -1,15 +1,15 @@
-#include "TFrmFormaProcesos.h"
+#include "framework/TFrmFormaProcesos.h"
 
-#include "Application.h"
-#include "DataSet.h"
-#include "Dispatch.h"
-#include "RptPreview.h"
-#include "Strings.h"
-#include "TZFDBQbe.h"
-#include "TZNotas.h"
-#include "TZPField.h"
-#include "Ugnproce.h"
-#include "ZafrelLogo.h"
+#include "clib/Application.h"
+#include "data/DataSet.h"
+#include "clib/Dispatch.h"
+#include "framework/RptPreview.h"
+#include "clib/Strings.h"
+#include "controls/TZFDBQbe.h"
+#include "controls/TZNotas.h"
+#include "controls/TZPField.h"
+#include "framework/Ugnproce.h"
+#include "framework/ZafrelLogo.h"
 
 #include <QComboBox>
 #include <QFrame>

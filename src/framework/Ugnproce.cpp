@@ -1,4 +1,4 @@
-#include "Ugnproce.h"
+#include "framework/Ugnproce.h"
 
 #include <memory>
 

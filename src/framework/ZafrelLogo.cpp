@@ -1,4 +1,4 @@
-#include "ZafrelLogo.h"
+#include "framework/ZafrelLogo.h"
 
 #include <QFont>
 #include <QLinearGradient>

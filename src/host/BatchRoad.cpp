@@ -1,11 +1,11 @@
-#include "BatchRoad.h"
+#include "host/BatchRoad.h"
 
-#include "Application.h"
-#include "DataServer.h"
-#include "NamedSql.h"
-#include "PreparedReport.h"
-#include "Report.h"
-#include "RptPreview.h"
+#include "clib/Application.h"
+#include "data/DataServer.h"
+#include "data/NamedSql.h"
+#include "report/PreparedReport.h"
+#include "report/Report.h"
+#include "framework/RptPreview.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>

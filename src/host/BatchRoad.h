@@ -3,8 +3,8 @@
 // type the date, run the course lookup and accept the given session, choose
 // the hours, type the observations and press Accept. The host's preview
 // arrangement writes the prepared report to a PDF file instead of showing it.
-#include "CommandLine.h"
-#include "ModuleLoader.h"
+#include "host/CommandLine.h"
+#include "host/ModuleLoader.h"
 
 // Returns the process exit code: 0 when the PDF was written, 1 with the
 // system's own message on standard error otherwise.

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "host/CommandLine.h"
 
 const char* const kHelpText =
     "Uso:\n"

@@ -1,7 +1,7 @@
 #pragma once
 // Loads a plug-in module with dlopen and calls it through its exports, as the
 // suite's host does.
-#include "ZBoundary.h"
+#include "boundary/ZBoundary.h"
 
 #include <QString>
 #include <cstdint>

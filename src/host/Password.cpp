@@ -1,4 +1,4 @@
-#include "Password.h"
+#include "host/Password.h"
 
 #include <cstdio>
 #include <termios.h>

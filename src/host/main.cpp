@@ -1,15 +1,15 @@
 // zhost: a small stand-in for the suite's host application. It loads the
 // plug-in through its exports and embeds its form, creates databases, and
 // walks the report road without a screen.
-#include "Application.h"
-#include "BatchRoad.h"
-#include "CommandLine.h"
-#include "DataSet.h"
-#include "DatabaseSetup.h"
-#include "Exceptions.h"
-#include "HostWindow.h"
-#include "ModuleLoader.h"
-#include "Password.h"
+#include "clib/Application.h"
+#include "host/BatchRoad.h"
+#include "host/CommandLine.h"
+#include "data/DataSet.h"
+#include "data/DatabaseSetup.h"
+#include "clib/Exceptions.h"
+#include "host/HostWindow.h"
+#include "host/ModuleLoader.h"
+#include "host/Password.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "DBDatasetSource.h"
+#include "report/DBDatasetSource.h"
 
-#include "DataSet.h"
-#include "Exceptions.h"
-#include "Strings.h"
+#include "data/DataSet.h"
+#include "clib/Exceptions.h"
+#include "clib/Strings.h"
 
 namespace zrep {
 

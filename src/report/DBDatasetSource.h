@@ -3,8 +3,8 @@
 // TDataSet, so the dataset's own scroll and calculation handlers run; a closed
 // dataset is opened at First. Texts are the fields' own conversion
 // (TField::AsString) without the blanks that fill fixed-width columns.
-#include "Report.h"
-#include "RowSource.h"
+#include "report/Report.h"
+#include "report/RowSource.h"
 
 class TField;
 

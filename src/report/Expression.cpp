@@ -1,8 +1,8 @@
-#include "Expression.h"
+#include "report/Expression.h"
 
-#include "Exceptions.h"
-#include "FormatSettings.h"
-#include "SimpleHtml.h"
+#include "clib/Exceptions.h"
+#include "clib/FormatSettings.h"
+#include "report/SimpleHtml.h"
 
 #include <QDate>
 #include <QDateTime>

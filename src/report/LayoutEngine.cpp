@@ -1,10 +1,10 @@
-#include "LayoutEngine.h"
+#include "report/LayoutEngine.h"
 
-#include "Exceptions.h"
-#include "Painter.h"
-#include "SimpleHtml.h"
-#include "TextLayout.h"
-#include "Units.h"
+#include "clib/Exceptions.h"
+#include "report/Painter.h"
+#include "report/SimpleHtml.h"
+#include "report/TextLayout.h"
+#include "report/Units.h"
 
 #include <QHash>
 #include <QImage>

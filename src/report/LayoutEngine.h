@@ -16,10 +16,10 @@
 // Events: a band's before-print procedure runs before its texts are
 // evaluated; its after-calc-height procedure after the band's height is known
 // and before views anchored to the bottom are placed.
-#include "PreparedReport.h"
-#include "ReportScript.h"
-#include "ReportTemplate.h"
-#include "RowSource.h"
+#include "report/PreparedReport.h"
+#include "report/ReportScript.h"
+#include "report/ReportTemplate.h"
+#include "report/RowSource.h"
 
 #include <QHash>
 #include <functional>

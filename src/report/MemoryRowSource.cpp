@@ -1,6 +1,6 @@
-#include "MemoryRowSource.h"
+#include "report/MemoryRowSource.h"
 
-#include "Exceptions.h"
+#include "clib/Exceptions.h"
 
 namespace zrep {
 

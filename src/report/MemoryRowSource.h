@@ -1,6 +1,6 @@
 #pragma once
 // Rows kept in memory, for reports built from values rather than datasets.
-#include "RowSource.h"
+#include "report/RowSource.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,7 +1,7 @@
-#include "Painter.h"
+#include "report/Painter.h"
 
-#include "TextLayout.h"
-#include "Units.h"
+#include "report/TextLayout.h"
+#include "report/Units.h"
 
 #include <QCryptographicHash>
 #include <QHash>

@@ -5,7 +5,7 @@
 // The painter's user unit is the PDF point; page coordinates in millimetres
 // are converted with MmToPt. Images get a scale of dpi / 72 first, so the same
 // drawing code serves every resolution.
-#include "PreparedReport.h"
+#include "report/PreparedReport.h"
 
 #include <QImage>
 #include <QIODevice>

@@ -1,7 +1,7 @@
-#include "PreparedReport.h"
+#include "report/PreparedReport.h"
 
-#include "Exceptions.h"
-#include "SimpleHtml.h"
+#include "clib/Exceptions.h"
+#include "report/SimpleHtml.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // The laid-out report: pages of views placed in millimetres from the top-left
 // corner of the paper. It is a display list: every text is final (expressions
 // evaluated, scripts run), so painting needs neither template nor data.
-#include "ReportTemplate.h"
+#include "report/ReportTemplate.h"
 
 #include <QByteArray>
 #include <QColor>

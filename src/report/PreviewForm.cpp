@@ -1,11 +1,11 @@
-#include "PreviewForm.h"
+#include "report/PreviewForm.h"
 
-#include "Application.h"
-#include "Dispatch.h"
-#include "Painter.h"
-#include "PreparedReport.h"
-#include "Report.h"
-#include "ReportTemplate.h"
+#include "clib/Application.h"
+#include "clib/Dispatch.h"
+#include "report/Painter.h"
+#include "report/PreparedReport.h"
+#include "report/Report.h"
+#include "report/ReportTemplate.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -1,14 +1,14 @@
-#include "Report.h"
+#include "report/Report.h"
 
-#include "Application.h"
-#include "DBDatasetSource.h"
-#include "Exceptions.h"
-#include "LayoutEngine.h"
-#include "Painter.h"
-#include "PreparedReport.h"
-#include "PreviewForm.h"
-#include "ReportScript.h"
-#include "TemplateLoader.h"
+#include "clib/Application.h"
+#include "report/DBDatasetSource.h"
+#include "clib/Exceptions.h"
+#include "report/LayoutEngine.h"
+#include "report/Painter.h"
+#include "report/PreparedReport.h"
+#include "report/PreviewForm.h"
+#include "report/ReportScript.h"
+#include "report/TemplateLoader.h"
 
 #include <QApplication>
 #include <QProgressDialog>

@@ -1,6 +1,6 @@
-#include "ReportScript.h"
+#include "report/ReportScript.h"
 
-#include "Exceptions.h"
+#include "clib/Exceptions.h"
 
 namespace zrep {
 namespace {

@@ -13,7 +13,7 @@
 // Comments ({...}, (*...*), //) are skipped. Lengths read and written by the
 // script (Left, Top, Width, Height) are in millimetres, like the template.
 // Parsing raises Exception with a Spanish message.
-#include "Expression.h"
+#include "report/Expression.h"
 
 #include <QHash>
 #include <QString>

@@ -3,7 +3,7 @@
 // moves only the master and detail sources; others are read at their current
 // row. TfrxDBDataset adapts a TDataSet (DBDatasetSource); MemoryRowSource
 // holds rows in memory.
-#include "Expression.h"
+#include "report/Expression.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "SimpleHtml.h"
+#include "report/SimpleHtml.h"
 
 #include <QStringList>
 

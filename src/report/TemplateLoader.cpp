@@ -1,6 +1,6 @@
-#include "TemplateLoader.h"
+#include "report/TemplateLoader.h"
 
-#include "Exceptions.h"
+#include "clib/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

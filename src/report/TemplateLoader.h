@@ -6,7 +6,7 @@
 // picture's "image" names a PNG file relative to the template's folder, so the
 // image travels with the template. Raises Exception with a Spanish message when
 // the file is missing or malformed.
-#include "ReportTemplate.h"
+#include "report/ReportTemplate.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "TextLayout.h"
+#include "report/TextLayout.h"
 
-#include "SimpleHtml.h"
-#include "Units.h"
+#include "report/SimpleHtml.h"
+#include "report/Units.h"
 
 #include <QByteArray>
 #include <QFileInfo>

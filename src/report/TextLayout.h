@@ -13,7 +13,7 @@
 // holding only the Liberation fonts, so no other installed font can change a
 // line break. The folder is found through the system's fontconfig, or given in
 // the environment variable ZAFREL_FONT_DIR.
-#include "PreparedReport.h"
+#include "report/PreparedReport.h"
 
 #include <QHash>
 #include <pango/pango.h>

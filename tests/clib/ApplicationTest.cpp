@@ -1,7 +1,7 @@
-#include "Application.h"
-#include "Dispatch.h"
-#include "Exceptions.h"
-#include "TestSupport.h"
+#include "clib/Application.h"
+#include "clib/Dispatch.h"
+#include "clib/Exceptions.h"
+#include "support/TestSupport.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Exceptions.h"
-#include "FormatSettings.h"
+#include "clib/Exceptions.h"
+#include "clib/FormatSettings.h"
 
 #include <gtest/gtest.h>
 

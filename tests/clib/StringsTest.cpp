@@ -1,5 +1,5 @@
-#include "Exceptions.h"
-#include "Strings.h"
+#include "clib/Exceptions.h"
+#include "clib/Strings.h"
 
 #include <gtest/gtest.h>
 

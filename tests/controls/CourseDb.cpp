@@ -1,6 +1,6 @@
-#include "CourseDb.h"
+#include "controls/CourseDb.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh SQLite file with the module's schema and a handful of planned
 // courses, reached through a real connection and data server.
-#include "DataSet.h"
+#include "data/DataSet.h"
 
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "CourseDb.h"
-#include "TestSupport.h"
-#include "TZNavegador.h"
-#include "TZafrelDBgrid.h"
+#include "controls/CourseDb.h"
+#include "support/TestSupport.h"
+#include "controls/TZNavegador.h"
+#include "controls/TZafrelDBgrid.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

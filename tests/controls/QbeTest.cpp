@@ -1,8 +1,8 @@
-#include "CourseDb.h"
-#include "Exceptions.h"
-#include "TestSupport.h"
-#include "TZFDBQbe.h"
-#include "TZQbeConsulta.h"
+#include "controls/CourseDb.h"
+#include "clib/Exceptions.h"
+#include "support/TestSupport.h"
+#include "controls/TZFDBQbe.h"
+#include "controls/TZQbeConsulta.h"
 
 #include <QLineEdit>
 #include <QSqlDatabase>

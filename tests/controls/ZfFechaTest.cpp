@@ -1,5 +1,5 @@
-#include "TestSupport.h"
-#include "TZfFecha.h"
+#include "support/TestSupport.h"
+#include "controls/TZfFecha.h"
 
 #include <QCalendarWidget>
 #include <QTest>

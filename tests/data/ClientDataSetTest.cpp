@@ -1,5 +1,5 @@
-#include "DataSet.h"
-#include "Exceptions.h"
+#include "data/DataSet.h"
+#include "clib/Exceptions.h"
 
 #include <gtest/gtest.h>
 

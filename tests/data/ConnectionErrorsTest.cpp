@@ -1,7 +1,7 @@
-#include "DataServer.h"
-#include "Exceptions.h"
-#include "TestDb.h"
-#include "TestSupport.h"
+#include "data/DataServer.h"
+#include "clib/Exceptions.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "Application.h"
-#include "DataServer.h"
-#include "Exceptions.h"
-#include "HeaderSql.h"
-#include "TestDb.h"
+#include "clib/Application.h"
+#include "data/DataServer.h"
+#include "clib/Exceptions.h"
+#include "data/HeaderSql.h"
+#include "support/TestDb.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "DataServer.h"
-#include "DatabaseSetup.h"
-#include "Exceptions.h"
-#include "HeaderSql.h"
-#include "SchemaCatalogue.h"
-#include "TestDb.h"
-#include "TestSupport.h"
+#include "data/DataServer.h"
+#include "data/DatabaseSetup.h"
+#include "clib/Exceptions.h"
+#include "data/HeaderSql.h"
+#include "data/SchemaCatalogue.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "DataSet.h"
-#include "Exceptions.h"
-#include "FixedDataSet.h"
+#include "data/DataSet.h"
+#include "clib/Exceptions.h"
+#include "data/FixedDataSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A dataset over rows given by the test, to exercise the cursor and events
 // without a server.
-#include "DataSet.h"
+#include "data/DataSet.h"
 
 class TFixedDataSet : public TDataSet {
 public:

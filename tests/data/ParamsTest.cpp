@@ -1,6 +1,6 @@
-#include "DataSet.h"
-#include "Exceptions.h"
-#include "NamedSql.h"
+#include "data/DataSet.h"
+#include "clib/Exceptions.h"
+#include "data/NamedSql.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // organisational tree, the copy into RpFdDplin and what each row costs.
 #include <QSet>
 
-#include "DRuZeduzSql.h"
-#include "DmData.h"
-#include "DmFixture.h"
+#include "plugin/DRuZeduz/DRuZeduzSql.h"
+#include "datamodule/DmData.h"
+#include "datamodule/DmFixture.h"
 
 namespace {
 

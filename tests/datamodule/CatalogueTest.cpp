@@ -3,9 +3,9 @@
 #include <QComboBox>
 #include <QWidget>
 
-#include "Application.h"
-#include "DRuZeduz.h"
-#include "DmFixture.h"
+#include "clib/Application.h"
+#include "plugin/DRuZeduz/DRuZeduz.h"
+#include "datamodule/DmFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DmData.h"
+#include "datamodule/DmData.h"
 
 #include <tuple>
 

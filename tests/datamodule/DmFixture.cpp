@@ -1,6 +1,6 @@
-#include "DmFixture.h"
+#include "datamodule/DmFixture.h"
 
-#include "Application.h"
+#include "clib/Application.h"
 
 void DataModuleTest::SetUp()
 {

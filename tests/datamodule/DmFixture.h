@@ -8,9 +8,9 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "DRuZeduz.h"
-#include "DataServer.h"
-#include "TestDb.h"
+#include "plugin/DRuZeduz/DRuZeduz.h"
+#include "data/DataServer.h"
+#include "support/TestDb.h"
 
 struct AttendeeLine {
     double Ide = 0;

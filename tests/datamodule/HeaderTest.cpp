@@ -3,11 +3,11 @@
 // attendee list it reloads.
 #include <QSet>
 
-#include "Application.h"
-#include "Exceptions.h"
-#include "DRuZeduzSql.h"
-#include "DmData.h"
-#include "DmFixture.h"
+#include "clib/Application.h"
+#include "clib/Exceptions.h"
+#include "plugin/DRuZeduz/DRuZeduzSql.h"
+#include "datamodule/DmData.h"
+#include "datamodule/DmFixture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QProcess>
 
-#include "DmData.h"
-#include "DmFixture.h"
-#include "TestSupport.h"
+#include "datamodule/DmData.h"
+#include "datamodule/DmFixture.h"
+#include "support/TestSupport.h"
 
 namespace {
 

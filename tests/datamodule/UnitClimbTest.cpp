@@ -3,7 +3,7 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
-#include "UnitClimb.h"
+#include "plugin/DRuZeduz/UnitClimb.h"
 
 namespace {
 

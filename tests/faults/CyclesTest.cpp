@@ -1,8 +1,8 @@
 // A host loads and unloads the module all day: a thousand cycles in one
 // process leave no widget, no database connection and no growing memory.
-#include "FaultSupport.h"
-#include "TestSupport.h"
-#include "ZBoundary.h"
+#include "faults/FaultSupport.h"
+#include "support/TestSupport.h"
+#include "boundary/ZBoundary.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "FaultSupport.h"
+#include "faults/FaultSupport.h"
 
-#include "DatabaseSetup.h"
-#include "TestSupport.h"
+#include "data/DatabaseSetup.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,19 +1,19 @@
 // The loaded form in-process: a server that goes away in the middle of a
 // report, a file locked after the load, typed texts and the statements they
 // cause, and the password kept out of every message and log.
-#include "Application.h"
-#include "DataServer.h"
-#include "DatabaseSetup.h"
-#include "LinkedModule.h"
-#include "LookupAnswer.h"
-#include "Exceptions.h"
-#include "FaultSupport.h"
-#include "Report.h"
-#include "RptPreview.h"
-#include "TestDb.h"
-#include "TestSupport.h"
-#include "TZFDBQbe.h"
-#include "ZBoundary.h"
+#include "clib/Application.h"
+#include "data/DataServer.h"
+#include "data/DatabaseSetup.h"
+#include "support/LinkedModule.h"
+#include "support/LookupAnswer.h"
+#include "clib/Exceptions.h"
+#include "faults/FaultSupport.h"
+#include "report/Report.h"
+#include "framework/RptPreview.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+#include "controls/TZFDBQbe.h"
+#include "boundary/ZBoundary.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 // zhost as a separate process on the demo database.
-#include "DatabaseSetup.h"
-#include "TestSupport.h"
+#include "data/DatabaseSetup.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
-#include "CourseDb.h"
-#include "DLLUFORM.h"
-#include "DataServer.h"
-#include "FormatSettings.h"
-#include "TestSupport.h"
-#include "TZFDBQbe.h"
-#include "TZPField.h"
-#include "TZafrelDBgrid.h"
-#include "TZfCmbCodigo.h"
+#include "controls/CourseDb.h"
+#include "plugin/DLLUFORM/DLLUFORM.h"
+#include "data/DataServer.h"
+#include "clib/FormatSettings.h"
+#include "support/TestSupport.h"
+#include "controls/TZFDBQbe.h"
+#include "controls/TZPField.h"
+#include "controls/TZafrelDBgrid.h"
+#include "controls/TZfCmbCodigo.h"
 
 #include <QLabel>
 #include <QLineEdit>

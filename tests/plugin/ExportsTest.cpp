@@ -1,9 +1,9 @@
 // The module loaded with dlopen, as the suite's host loads it.
-#include "Application.h"
-#include "DatabaseSetup.h"
-#include "TestSupport.h"
-#include "Ugnproce.h"
-#include "ZBoundary.h"
+#include "clib/Application.h"
+#include "data/DatabaseSetup.h"
+#include "support/TestSupport.h"
+#include "framework/Ugnproce.h"
+#include "boundary/ZBoundary.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -1,12 +1,12 @@
-#include "FormFixture.h"
+#include "plugin/FormFixture.h"
 
-#include "Application.h"
-#include "DatabaseSetup.h"
-#include "LookupAnswer.h"
-#include "Report.h"
-#include "RptPreview.h"
-#include "UCrearProceso.h"
-#include "URuZeduz.h"
+#include "clib/Application.h"
+#include "data/DatabaseSetup.h"
+#include "support/LookupAnswer.h"
+#include "report/Report.h"
+#include "framework/RptPreview.h"
+#include "plugin/UCrearProceso/UCrearProceso.h"
+#include "plugin/URuZeduz/URuZeduz.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -2,7 +2,7 @@
 // A loaded plug-in on a small SQLite installation: two companies (1 and 7),
 // one planned course with a session that has a timetable on 18/12/2026 at
 // 08:00, 10:00 and 14:00, and a second session without one.
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The parameter form on a real SQLite installation, driven as a user would.
-#include "Application.h"
-#include "DRuZeduz.h"
-#include "DRuZeduzInstance.h"
-#include "DataServer.h"
-#include "DataSet.h"
-#include "FormFixture.h"
-#include "FormatSettings.h"
-#include "TZPField.h"
-#include "TZfFecha.h"
-#include "URuZeduz.h"
-#include "Ugnproce.h"
+#include "clib/Application.h"
+#include "plugin/DRuZeduz/DRuZeduz.h"
+#include "plugin/DRuZeduz/DRuZeduzInstance.h"
+#include "data/DataServer.h"
+#include "data/DataSet.h"
+#include "plugin/FormFixture.h"
+#include "clib/FormatSettings.h"
+#include "controls/TZPField.h"
+#include "controls/TZfFecha.h"
+#include "plugin/URuZeduz/URuZeduz.h"
+#include "framework/Ugnproce.h"
 
 #include <QAbstractButton>
 #include <QApplication>

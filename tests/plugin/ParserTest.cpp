@@ -1,5 +1,5 @@
-#include "ParametrosHost.h"
-#include "Ugnproce.h"
+#include "plugin/UCrearProceso/ParametrosHost.h"
+#include "framework/Ugnproce.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The whole road in one process: the export a host calls, the form driven as
 // a user drives it, and the prepared sheet read back view by view.
-#include "Application.h"
-#include "DatabaseSetup.h"
-#include "LinkedModule.h"
-#include "LookupAnswer.h"
-#include "PreparedReport.h"
-#include "Report.h"
-#include "RptPreview.h"
-#include "TestSupport.h"
-#include "ZBoundary.h"
+#include "clib/Application.h"
+#include "data/DatabaseSetup.h"
+#include "support/LinkedModule.h"
+#include "support/LookupAnswer.h"
+#include "report/PreparedReport.h"
+#include "report/Report.h"
+#include "framework/RptPreview.h"
+#include "support/TestSupport.h"
+#include "boundary/ZBoundary.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

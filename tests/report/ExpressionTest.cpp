@@ -1,8 +1,8 @@
 // Expressions and the script, evaluated against a small table of values.
-#include "Exceptions.h"
-#include "Expression.h"
-#include "ReportScript.h"
-#include "SimpleHtml.h"
+#include "clib/Exceptions.h"
+#include "report/Expression.h"
+#include "report/ReportScript.h"
+#include "report/SimpleHtml.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,8 +1,8 @@
 // The layout engine on its own: a small template over rows in memory.
-#include "Exceptions.h"
-#include "LayoutEngine.h"
-#include "MemoryRowSource.h"
-#include "TemplateLoader.h"
+#include "clib/Exceptions.h"
+#include "report/LayoutEngine.h"
+#include "report/MemoryRowSource.h"
+#include "report/TemplateLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // Positions are millimetres on the paper: the page header starts at the top
 // margin (10), the session block under it (25), the first attendee row under
 // the session block (87); rows may reach the bottom margin (287).
-#include "SheetFixture.h"
+#include "report/SheetFixture.h"
 
-#include "Exceptions.h"
-#include "PreparedReport.h"
-#include "ReportTemplate.h"
-#include "SimpleHtml.h"
+#include "clib/Exceptions.h"
+#include "report/PreparedReport.h"
+#include "report/ReportTemplate.h"
+#include "report/SimpleHtml.h"
 
 #include <gtest/gtest.h>
 

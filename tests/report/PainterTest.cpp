@@ -1,7 +1,7 @@
 // Pages drawn by the painter, compared pixel by pixel: a view drawn among
 // others must look exactly as it does alone on its page.
-#include "Painter.h"
-#include "PreparedReport.h"
+#include "report/Painter.h"
+#include "report/PreparedReport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

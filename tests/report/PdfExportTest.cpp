@@ -1,10 +1,10 @@
 // PDF export read back with poppler's pdfinfo and pdftotext.
-#include "SheetFixture.h"
-#include "TestSupport.h"
+#include "report/SheetFixture.h"
+#include "support/TestSupport.h"
 
-#include "Exceptions.h"
-#include "PreparedReport.h"
-#include "Report.h"
+#include "clib/Exceptions.h"
+#include "report/PreparedReport.h"
+#include "report/Report.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The preview window driven under the offscreen platform; dialogs are
 // answered through the application's modal responder.
-#include "SheetFixture.h"
-#include "TestSupport.h"
+#include "report/SheetFixture.h"
+#include "support/TestSupport.h"
 
-#include "PreviewForm.h"
+#include "report/PreviewForm.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "SheetFixture.h"
+#include "report/SheetFixture.h"
 
 #include <QBuffer>
 #include <QImage>

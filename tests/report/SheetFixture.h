@@ -3,9 +3,9 @@
 // module's: a session header table whose scroll handler rebuilds the attendee
 // table for the current session, as the data module does, and a company table
 // holding the logo.
-#include "DataSet.h"
-#include "PreparedReport.h"
-#include "Report.h"
+#include "data/DataSet.h"
+#include "report/PreparedReport.h"
+#include "report/Report.h"
 
 #include <QDate>
 #include <QHash>

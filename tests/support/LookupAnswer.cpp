@@ -1,4 +1,4 @@
-#include "LookupAnswer.h"
+#include "support/LookupAnswer.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

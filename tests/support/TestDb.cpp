@@ -1,8 +1,8 @@
-#include "TestDb.h"
+#include "support/TestDb.h"
 
-#include "DatabaseSetup.h"
-#include "Exceptions.h"
-#include "TestSupport.h"
+#include "data/DatabaseSetup.h"
+#include "clib/Exceptions.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 #include <QFile>

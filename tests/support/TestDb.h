@@ -11,8 +11,8 @@
 //   ZAFREL_INSTANTIATE_DRIVERS(MyTest);
 //
 // The PostgreSQL instance skips when ZAFREL_TEST_PG is not set.
-#include "DataServer.h"
-#include "DataSet.h"
+#include "data/DataServer.h"
+#include "data/DataSet.h"
 
 #include <QSqlDatabase>
 #include <QString>

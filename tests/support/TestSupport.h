@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers: a recorder for the application-wide message display and a
 // scripted answer for modal dialogs.
-#include "Application.h"
+#include "clib/Application.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,18 +1,18 @@
-#include "DLLUFORM.h"
+#include "plugin/DLLUFORM/DLLUFORM.h"
 
 #include "ui_DLLUFORM.h"
 
-#include "Application.h"
-#include "DataSet.h"
-#include "Dispatch.h"
-#include "Exceptions.h"
-#include "FormatSettings.h"
-#include "Strings.h"
-#include "TZFDBQbe.h"
-#include "TZNavegador.h"
-#include "TZPField.h"
-#include "TZafrelDBgrid.h"
-#include "TZfCmbCodigo.h"
+#include "clib/Application.h"
+#include "data/DataSet.h"
+#include "clib/Dispatch.h"
+#include "clib/Exceptions.h"
+#include "clib/FormatSettings.h"
+#include "clib/Strings.h"
+#include "controls/TZFDBQbe.h"
+#include "controls/TZNavegador.h"
+#include "controls/TZPField.h"
+#include "controls/TZafrelDBgrid.h"
+#include "controls/TZfCmbCodigo.h"
 
 #include <QDateTime>
 #include <QKeyEvent>

@@ -1,14 +1,14 @@
-#include "DRuZeduz.h"
+#include "plugin/DRuZeduz/DRuZeduz.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <initializer_list>
 
-#include "Application.h"
-#include "DRuZeduzSql.h"
-#include "Exceptions.h"
-#include "Strings.h"
-#include "UnitClimb.h"
+#include "clib/Application.h"
+#include "plugin/DRuZeduz/DRuZeduzSql.h"
+#include "clib/Exceptions.h"
+#include "clib/Strings.h"
+#include "plugin/DRuZeduz/UnitClimb.h"
 
 namespace {
 

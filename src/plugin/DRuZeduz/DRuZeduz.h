@@ -19,8 +19,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "DataSet.h"
-#include "Report.h"
+#include "data/DataSet.h"
+#include "report/Report.h"
 
 class QComboBox;
 class QWidget;

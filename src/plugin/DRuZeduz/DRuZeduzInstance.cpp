@@ -1,3 +1,3 @@
-#include "DRuZeduzInstance.h"
+#include "plugin/DRuZeduz/DRuZeduzInstance.h"
 
 TDtmRuZeduz* DtmRuZeduz = nullptr;

@@ -1,4 +1,4 @@
-#include "UnitClimb.h"
+#include "plugin/DRuZeduz/UnitClimb.h"
 
 namespace {
 

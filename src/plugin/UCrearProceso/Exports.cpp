@@ -1,9 +1,9 @@
 // The module's twelve exports. Each converts its arguments, calls the bridge
 // and stops every exception here: an error goes to the application-wide error
 // display, and a failed load returns 0.
-#include "Application.h"
-#include "UCrearProceso.h"
-#include "ZBoundary.h"
+#include "clib/Application.h"
+#include "plugin/UCrearProceso/UCrearProceso.h"
+#include "boundary/ZBoundary.h"
 
 #include <QString>
 #include <cstdint>

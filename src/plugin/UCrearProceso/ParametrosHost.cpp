@@ -1,7 +1,7 @@
-#include "ParametrosHost.h"
+#include "plugin/UCrearProceso/ParametrosHost.h"
 
-#include "Strings.h"
-#include "Ugnproce.h"
+#include "clib/Strings.h"
+#include "framework/Ugnproce.h"
 
 QStringList SplitParameterString(const QString& text)
 {

@@ -1,13 +1,13 @@
-#include "UCrearProceso.h"
+#include "plugin/UCrearProceso/UCrearProceso.h"
 
-#include "Application.h"
-#include "DLLUFORM.h"
-#include "DRuZeduz.h"
-#include "DRuZeduzInstance.h"
-#include "ParametrosHost.h"
-#include "Strings.h"
-#include "URuZeduz.h"
-#include "Ugnproce.h"
+#include "clib/Application.h"
+#include "plugin/DLLUFORM/DLLUFORM.h"
+#include "plugin/DRuZeduz/DRuZeduz.h"
+#include "plugin/DRuZeduz/DRuZeduzInstance.h"
+#include "plugin/UCrearProceso/ParametrosHost.h"
+#include "clib/Strings.h"
+#include "plugin/URuZeduz/URuZeduz.h"
+#include "framework/Ugnproce.h"
 
 #include <QPointer>
 

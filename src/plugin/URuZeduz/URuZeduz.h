@@ -3,7 +3,7 @@
 // the session date, picks the course session with the lookup button, picks
 // the hours of that session's timetable, may type observations, and Accept
 // runs the attendance-signature report.
-#include "TFrmFormaProcesos.h"
+#include "framework/TFrmFormaProcesos.h"
 
 #include <QDate>
 #include <QtGlobal>
