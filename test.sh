@@ -22,9 +22,17 @@ fi
 scripts/deps.sh
 scripts/build.sh "$builddir" "${extra[@]}"
 
+# The PostgreSQL tests need their server: when it does not start, the suite
+# fails with the script's reason instead of running without it, and no test
+# may skip for want of it.
 pgdir=$(mktemp -d /tmp/zafrel-pg.XXXXXX)
 trap 'scripts/pg-cluster.sh stop "$pgdir"' EXIT
-while IFS= read -r line; do export "$line"; done < <(scripts/pg-cluster.sh start "$pgdir")
+if ! pgenv=$(scripts/pg-cluster.sh start "$pgdir"); then
+  echo "test.sh: sin el servidor PostgreSQL de las pruebas no se ejecuta la suite." >&2
+  exit 1
+fi
+while IFS= read -r line; do export "$line"; done <<<"$pgenv"
+export ZAFREL_TEST_PG_REQUIRED=1
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8

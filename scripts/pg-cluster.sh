@@ -4,10 +4,20 @@
 #   scripts/pg-cluster.sh stop DIR
 # As root the server runs as the postgres user. Password authentication is on:
 # the test role's password lives only in DIR/pwfile and in the environment.
+# When the cluster cannot be made or started, start prints the reason (the
+# tool's own output and the server's log) on standard error and exits 1.
+# ZAFREL_PG_OPTIONS adds server settings ("-c name=value ...").
 set -euo pipefail
 cmd=$1
 dir=$2
-pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+fail() {
+  echo "pg-cluster.sh: $1" >&2
+  [ -n "${2:-}" ] && [ -s "$2" ] && sed 's/^/  /' "$2" >&2
+  exit 1
+}
+
+pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+[ -n "$pgbin" ] || { echo "pg-cluster.sh: no está instalado PostgreSQL (/usr/lib/postgresql/*/bin)" >&2; exit 1; }
 port=${ZAFREL_PG_PORT:-54329}
 
 as_owner() {
@@ -22,10 +32,13 @@ start)
   printf '%s\n' "$pw" > "$dir/pwfile"
   [ "$(id -u)" -eq 0 ] && chown postgres "$dir/pwfile"
   chmod 600 "$dir/pwfile"
-  as_owner "$pgbin/initdb" -D "$dir/data" -U zafrel --pwfile="$dir/pwfile" -A scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
+  as_owner "$pgbin/initdb" -D "$dir/data" -U zafrel --pwfile="$dir/pwfile" -A scram-sha-256 -E UTF8 \
+    --locale=C.UTF-8 >"$dir/initdb.out" 2>&1 || fail "initdb no pudo crear el clúster en $dir/data:" "$dir/initdb.out"
   mkdir -p "$dir/sock"
   [ "$(id -u)" -eq 0 ] && chown postgres "$dir/sock"
-  as_owner "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/log" -w -o "-k $dir/sock -p $port -c listen_addresses=''" start >/dev/null
+  as_owner "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/log" -w \
+    -o "-k $dir/sock -p $port -c listen_addresses='' ${ZAFREL_PG_OPTIONS:-}" start >"$dir/pg_ctl.out" 2>&1 \
+    || { cat "$dir/pg_ctl.out" >>"$dir/log" 2>/dev/null; fail "el servidor PostgreSQL no arrancó (puerto $port):" "$dir/log"; }
   echo "ZAFREL_TEST_PG=host=$dir/sock port=$port dbname=postgres user=zafrel"
   echo "ZAFREL_TEST_PG_PASSWORD=$pw"
   echo "ZAFREL_TEST_PG_CTL=$pgbin/pg_ctl -D $dir/data"

@@ -94,7 +94,7 @@ TEST(ConnectionErrors, MalformedConnectionStringIsReportedBeforeAnyAttempt)
 
 TEST(ConnectionErrors, WrongPasswordOrDatabaseOnARealServerNeverShowsThePassword)
 {
-    if (!TestDb::PgAvailable()) GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";
+    ZAFREL_REQUIRE_PG();
     SDCOMConnection::Params wrongPassword = TestDb::PgAdminParams();
     wrongPassword.Password = QStringLiteral("incorrecta-%1").arg(wrongPassword.Password);
     SDCOMConnection::Params wrongDb = TestDb::PgAdminParams();

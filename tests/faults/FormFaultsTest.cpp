@@ -213,7 +213,7 @@ TEST_F(LoadedForm, TypedTextsReachTheDatabaseOnlyAsBoundValues)
 // exception's text or Qt's log, whether the server refuses or accepts it.
 TEST_F(LoadedForm, ThePasswordStaysOutOfMessagesAndLogs)
 {
-    if (!TestDb::PgAvailable()) GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";
+    ZAFREL_REQUIRE_PG();
     TestDb pg(QStringLiteral("PG"), TestDb::Content::Demo);
     const QString right = pg.Params().Password;
     const QString wrong = QStringLiteral("Clave-Equivocada-4410");

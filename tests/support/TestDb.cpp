@@ -37,6 +37,11 @@ bool TestDb::PgAvailable()
     return !qEnvironmentVariableIsEmpty("ZAFREL_TEST_PG");
 }
 
+bool TestDb::PgRequired()
+{
+    return !qEnvironmentVariableIsEmpty("ZAFREL_TEST_PG_REQUIRED");
+}
+
 SDCOMConnection::Params TestDb::PgAdminParams()
 {
     return {QStringLiteral("PG"), qEnvironmentVariable("ZAFREL_TEST_PG"), QString(),
@@ -125,7 +130,7 @@ bool TestDb::ExecScript(const QString& script)
 
 void DriverTest::SetUp()
 {
-    if (GetParam() == "PG" && !TestDb::PgAvailable()) GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";
+    if (GetParam() == "PG") ZAFREL_REQUIRE_PG();
     try {
         db_ = std::make_unique<TestDb>(protocol(), Content());
     } catch (const Exception& e) {

@@ -10,7 +10,9 @@
 //   TEST_P(MyTest, Something) { db().Exec("INSERT ..."); auto* c = connection(); ... }
 //   ZAFREL_INSTANTIATE_DRIVERS(MyTest);
 //
-// The PostgreSQL instance skips when ZAFREL_TEST_PG is not set.
+// The PostgreSQL instance skips when ZAFREL_TEST_PG is not set, and fails
+// instead when ZAFREL_TEST_PG_REQUIRED is (./test.sh sets it): a suite run
+// never passes by skipping its server.
 #include "data/DataServer.h"
 #include "data/DataSet.h"
 
@@ -26,6 +28,8 @@ public:
     enum class Content { Empty, Schema, Demo };
 
     static bool PgAvailable();
+    // Whether a missing server is a failure rather than a reason to skip.
+    static bool PgRequired();
     // Connection parameters of the administrative PostgreSQL database.
     static SDCOMConnection::Params PgAdminParams();
 
@@ -76,3 +80,13 @@ private:
 #define ZAFREL_INSTANTIATE_DRIVERS(Suite)                                                  \
     INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::Values("SQLITE", "PG"),           \
                              [](const ::testing::TestParamInfo<std::string>& i) { return i.param; })
+
+// Ends a PostgreSQL case without a server: a skip when none is configured, a
+// failure when one is required.
+#define ZAFREL_REQUIRE_PG()                                                                          \
+    do {                                                                                             \
+        if (!TestDb::PgAvailable()) {                                                                \
+            if (TestDb::PgRequired()) FAIL() << "ZAFREL_TEST_PG no está definida y el servidor es obligatorio"; \
+            GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";                                       \
+        }                                                                                            \
+    } while (0)
