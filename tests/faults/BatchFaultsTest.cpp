@@ -73,7 +73,9 @@ TEST(BatchFaults, DatabaseFilesThatCannotServeEndWithTheirMessage)
 }
 
 // Root reads any file whatever its mode, so as root the road runs as the
-// unprivileged user nobody, in a folder that user may enter and write.
+// unprivileged user nobody, in a folder that user may enter and write. The
+// build may sit where nobody cannot reach it (a clone in a private home), so
+// zhost, its libraries and the module are copied into that folder first.
 TEST(BatchFaults, AnUnreadableDatabaseEndsWithTheOpenMessage)
 {
     const QString dir = QDir::temp().filePath(QStringLiteral("zafrel-faults-") + QUuid::createUuid().toString(QUuid::Id128));
@@ -88,12 +90,14 @@ TEST(BatchFaults, AnUnreadableDatabaseEndsWithTheOpenMessage)
 
     QStringList args = DemoRoad(db, pdf);
     QString program = QStringLiteral(ZAFREL_BUILD_DIR "/zhost");
+    QStringList env{QStringLiteral("HOME=") + dir, QStringLiteral("XDG_RUNTIME_DIR=")};
     if (geteuid() == 0) {
+        program = CopyZhostInto(dir, env);
         args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                            QStringLiteral("--clear-groups"), program} + args;
         program = QStringLiteral("setpriv");
     }
-    const ProcessOutcome r = RunProcess(program, args, {QStringLiteral("HOME=") + dir, QStringLiteral("XDG_RUNTIME_DIR=")});
+    const ProcessOutcome r = RunProcess(program, args, env);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("No se pudo abrir la base de datos SQLite"))) << r.err.toStdString();
     EXPECT_EQ(ReadFile(pdf), kPrevious);
@@ -181,7 +185,7 @@ TEST(BatchFaults, RowsThatBreakTheirFieldsStillMakeAWholeSheet)
 // the server refuses it or accepts it.
 TEST(BatchFaults, ThePasswordNeverReachesAnOutput)
 {
-    if (!TestDb::PgAvailable()) GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";
+    ZAFREL_REQUIRE_PG();
     TestDb db(QStringLiteral("PG"), TestDb::Content::Demo);
     const QString right = db.Params().Password;
     ASSERT_FALSE(right.isEmpty());

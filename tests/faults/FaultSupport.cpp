@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,6 +70,25 @@ ProcessOutcome RunProcess(const QString& program, const QStringList& args, const
 ProcessOutcome Zhost(const QStringList& args, const QStringList& env)
 {
     return RunProcess(QStringLiteral(ZAFREL_BUILD_DIR "/zhost"), args, env);
+}
+
+QString CopyZhostInto(const QString& dir, QStringList& env)
+{
+    for (const char* name : {"zhost", "RAzOzoru.zmod", "libOZGnProceOP.so", "libOZafrelOPR.so"}) {
+        const QString from = QStringLiteral(ZAFREL_BUILD_DIR "/") + QLatin1String(name);
+        const QString to = QDir(dir).filePath(QLatin1String(name));
+        EXPECT_TRUE(QFile::copy(from, to)) << from.toStdString() << " -> " << to.toStdString();
+        QFile::setPermissions(to, QFile::permissions(from) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    }
+    QString lsan = qEnvironmentVariable("LSAN_OPTIONS");
+    static const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]*)"));
+    if (const QRegularExpressionMatch m = suppressions.match(lsan); m.hasMatch()) {
+        const QString copy = QDir(dir).filePath(QStringLiteral("lsan.supp"));
+        EXPECT_TRUE(QFile::copy(m.captured(1), copy));
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ReadOther);
+        env << QStringLiteral("LSAN_OPTIONS=") + lsan.replace(m.capturedStart(1), m.capturedLength(1), copy);
+    }
+    return QDir(dir).filePath(QStringLiteral("zhost"));
 }
 
 QStringList DemoRoad(const QString& db, const QString& pdf, bool pg)

@@ -22,6 +22,12 @@ ProcessOutcome RunProcess(const QString& program, const QStringList& args, const
 // zhost of this build.
 ProcessOutcome Zhost(const QStringList& args, const QStringList& env = {});
 
+// Copies zhost, the libraries it loads from its own folder and the module
+// into `dir` (which another user may reach where the build may not) and
+// returns the copy's path. Under LeakSanitizer its suppressions are copied
+// too and `env` gets the LSAN_OPTIONS line that names the copy.
+QString CopyZhostInto(const QString& dir, QStringList& env);
+
 // The demo road of `zhost report` on `db` (a SQLite file, or a connection
 // string with `pg`) into `pdf`.
 QStringList DemoRoad(const QString& db, const QString& pdf, bool pg = false);
