@@ -1,15 +1,7 @@
 #include "controls/TZDataSetModel.h"
 
 #include "data/DataSet.h"
-
-namespace {
-// The dataset keeps the fetched rows for its subclasses only; a model must read
-// any row without moving the cursor, which would run the dataset's scroll
-// events. Naming the member through a derived class is the one legal road.
-struct RowAccess : TDataSet {
-    static const QVector<QVector<QVariant>>& rows(const TDataSet& ds) { return ds.*(&RowAccess::rows_); }
-};
-}  // namespace
+#include "data/FieldValue.h"
 
 TZDataSetModel::TZDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -64,14 +56,10 @@ QVariant TZDataSetModel::data(const QModelIndex& index, int role) const
     if (col >= ds_->FieldCount() || row >= ds_->RecordCount()) return {};
     TField* field = ds_->Fields()[col];
     if (row == ds_->RecNo() - 1) return field->AsString();
+    // Any other row is read where it is stored: moving the cursor there would
+    // run the dataset's scroll events. A calculated field has no value there.
     if (field->Calculated()) return {};
-    // Stored rows hold the data fields only, in field order.
-    int dataIndex = 0;
-    for (int i = 0; i < col; ++i)
-        if (!ds_->Fields()[i]->Calculated()) ++dataIndex;
-    const auto& rows = RowAccess::rows(*ds_);
-    if (row >= rows.size() || dataIndex >= rows[row].size()) return {};
-    return VariantToFieldText(rows[row][dataIndex], field->DataType());
+    return VariantToFieldText(ds_->RowValue(row, col), field->DataType());
 }
 
 QVariant TZDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

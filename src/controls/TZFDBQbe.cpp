@@ -5,6 +5,7 @@
 #include "clib/Dispatch.h"
 #include "clib/Strings.h"
 #include "controls/TZQbeConsulta.h"
+#include "data/RemoteDataSet.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "clib/Dispatch.h"
+#include "data/DataSource.h"
 
 #include <QHBoxLayout>
 #include <QStyle>

@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "clib/Dispatch.h"
 #include "controls/TZDataSetModel.h"
+#include "data/DataSource.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>

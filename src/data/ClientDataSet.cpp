@@ -1,4 +1,4 @@
-#include "data/DataSet.h"
+#include "data/ClientDataSet.h"
 
 #include "clib/Exceptions.h"
 
@@ -38,10 +38,10 @@ int compareKeys(const QVariant& a, const QVariant& b, TFieldType type)
 
 TClientDataSet::TClientDataSet(QObject* parent) : TDataSet(parent) {}
 
-TDataSet::Result TClientDataSet::InternalOpen()
+TResultSet TClientDataSet::InternalOpen()
 {
-    Result r;
-    for (TField* f : fields_) {
+    TResultSet r;
+    for (TField* f : Fields()) {
         if (f->Calculated()) continue;
         r.Columns.append({f->FieldName(), f->DataType(), f->Size(), f->Def().FixedChar});
     }
@@ -57,34 +57,28 @@ void TClientDataSet::CreateDataSet()
 
 void TClientDataSet::EmptyDataSet()
 {
-    checkActive();
-    editRow_ = nullptr;
-    rows_.clear();
-    calc_.clear();
-    current_ = -1;
-    eof_ = bof_ = true;
-    notify();
+    RemoveRows();
 }
 
 void TClientDataSet::Insert()
 {
-    checkActive();
+    CheckActive();
     if (!writable_)
         throw EDatabaseError(QStringLiteral("%1: No se pueden insertar filas en este conjunto de datos").arg(objectName()));
-    if (editRow_) Post();
-    pending_ = QVector<QVariant>(fields_.size());
-    editRow_ = &pending_;
+    if (Editing()) Post();
+    pending_ = QVector<QVariant>(FieldCount());
+    SetEditRow(&pending_);
 }
 
 int TClientDataSet::insertPosition(const QVector<QVariant>& row) const
 {
     const TField* key = IndexFieldName.isEmpty() ? nullptr : FindField(IndexFieldName);
-    if (!key) return int(rows_.size());
+    if (!key) return RecordCount();
     // After every row whose key is not greater: equal keys keep arrival order.
-    int lo = 0, hi = int(rows_.size());
+    int lo = 0, hi = RecordCount();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (compareKeys(rows_[mid][key->Index()], row[key->Index()], key->DataType()) <= 0) lo = mid + 1;
+        if (compareKeys(RowValue(mid, key->Index()), row[key->Index()], key->DataType()) <= 0) lo = mid + 1;
         else hi = mid;
     }
     return lo;
@@ -92,19 +86,15 @@ int TClientDataSet::insertPosition(const QVector<QVariant>& row) const
 
 void TClientDataSet::Post()
 {
-    if (!editRow_) return;
+    if (!Editing()) return;
     QVector<QVariant> row = std::move(pending_);
-    editRow_ = nullptr;
+    SetEditRow(nullptr);
     const int pos = insertPosition(row);
-    rows_.insert(pos, std::move(row));
-    current_ = pos;
-    bof_ = eof_ = false;
-    recalc();
-    notify();
+    InsertRow(pos, std::move(row));
 }
 
 void TClientDataSet::Cancel()
 {
-    editRow_ = nullptr;
+    SetEditRow(nullptr);
     pending_.clear();
 }

@@ -1,3 +1,5 @@
+#include "data/DCOMConnection.h"
+
 #include "data/DataServer.h"
 
 SDCOMConnection::SDCOMConnection(QObject* parent) : QObject(parent) {}

@@ -8,6 +8,8 @@
 #include "data/SchemaCatalogue.h"
 #include "data/SqliteStatement.h"
 #include "clib/Strings.h"
+#include "data/FieldValue.h"
+#include "data/Names.h"
 
 #include <QFileInfo>
 #include <QHash>

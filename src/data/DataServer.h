@@ -32,7 +32,8 @@
 #include <functional>
 #include <memory>
 
-#include "data/DataSet.h"
+#include "data/ResultSet.h"
+#include "data/DCOMConnection.h"
 
 struct TStatementStats {
     int Executed = 0;  // statements run

@@ -1,13 +1,9 @@
 #include "data/DataSet.h"
 
 #include "clib/Exceptions.h"
-#include "clib/FormatSettings.h"
-#include "data/NamedSql.h"
 #include "clib/Strings.h"
-
-#include <QLocale>
-#include <cmath>
-#include <limits>
+#include "data/FieldValue.h"
+#include "data/Names.h"
 
 namespace {
 
@@ -17,329 +13,7 @@ const QVariant& nullValue()
     return v;
 }
 
-bool isNumber(const QVariant& v)
-{
-    const TFieldType t = FieldTypeOfValue(v.metaType());
-    return t == TFieldType::Smallint || t == TFieldType::Integer || t == TFieldType::Float;
-}
-
-double textToFloat(const QString& s)
-{
-    const QString t = Trim(s);
-    bool ok = false;
-    double d = t.toDouble(&ok);
-    // The Spanish locale writes a decimal comma; both forms are accepted.
-    if (!ok) d = QLocale(QLocale::Spanish, QLocale::Spain).toDouble(t, &ok);
-    if (!ok) throw EConvertError(QStringLiteral("'%1' no es un valor numérico válido").arg(s));
-    return d;
-}
-
-// The value is shown only in the message: formatting it for every row
-// would cost more than the conversion itself.
-int toInt(const QVariant& v)
-{
-    const double r = std::round(v.toDouble());
-    if (!std::isfinite(r) || r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max())
-        throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(v.toString()));
-    return int(r);
-}
-
-QDateTime textToDateTime(const QString& s)
-{
-    const QString t = Trim(s);
-    // The stored form of the database first, then the locale's short date
-    // with an optional time.
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd"}) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (dt.isValid()) return dt;
-    }
-    const qsizetype blank = t.indexOf(u' ');
-    const QDate d = StrToDate(blank < 0 ? t : t.left(blank));
-    QTime time(0, 0);
-    if (blank >= 0) {
-        const QString ts = Trim(t.mid(blank + 1));
-        time = QTime::fromString(ts, QStringLiteral("H:mm:ss"));
-        if (!time.isValid()) time = QTime::fromString(ts, QStringLiteral("H:mm"));
-        if (!time.isValid()) throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(s));
-    }
-    return QDateTime(d, time);
-}
-
-QString fitText(QString s, const TFieldDef& def)
-{
-    if (def.Size > 0 && s.size() > def.Size) s.truncate(def.Size);
-    if (def.FixedChar && def.Size > 0 && s.size() < def.Size) s = s.leftJustified(def.Size, u' ');
-    return s;
-}
-
 } // namespace
-
-QString VariantToFieldText(const QVariant& v, TFieldType type)
-{
-    if (v.isNull() || !v.isValid()) return QString();
-    switch (type) {
-    case TFieldType::DateTime:
-        return DateTimeToStr(v.toDateTime());
-    case TFieldType::Float: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d)) return QString::number(d, 'f', 0);
-        return QString::number(d, 'g', 15);
-    }
-    case TFieldType::Smallint:
-    case TFieldType::Integer:
-        return QString::number(v.toLongLong());
-    case TFieldType::Blob:
-        return QString::fromLatin1(v.toByteArray());
-    case TFieldType::String:
-        break;
-    }
-    if (v.typeId() == QMetaType::QDateTime) return DateTimeToStr(v.toDateTime());
-    if (v.typeId() == QMetaType::Double) return VariantToFieldText(v, TFieldType::Float);
-    return v.toString();
-}
-
-TFieldType FieldTypeOfValue(QMetaType t)
-{
-    switch (t.id()) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return TFieldType::Smallint;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return TFieldType::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return TFieldType::Float;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return TFieldType::DateTime;
-    case QMetaType::QByteArray:
-        return TFieldType::Blob;
-    default:
-        return TFieldType::String;
-    }
-}
-
-QVariant CoerceFieldValue(const QVariant& v, const TFieldDef& def)
-{
-    if (v.isNull() || !v.isValid()) return QVariant();
-    const bool text = v.typeId() == QMetaType::QString;
-    switch (def.DataType) {
-    case TFieldType::Smallint:
-    case TFieldType::Integer:
-        if (text) {
-            if (Trim(v.toString()).isEmpty()) return QVariant();
-            return StrToInt(v.toString());
-        }
-        if (isNumber(v)) return toInt(v);
-        throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(v.toString()));
-    case TFieldType::Float:
-        if (text) {
-            if (Trim(v.toString()).isEmpty()) return QVariant();
-            return textToFloat(v.toString());
-        }
-        if (isNumber(v)) return v.toDouble();
-        throw EConvertError(QStringLiteral("'%1' no es un valor numérico válido").arg(v.toString()));
-    case TFieldType::DateTime:
-        if (v.typeId() == QMetaType::QDateTime) {
-            const QDateTime dt = v.toDateTime();
-            return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time())) : QVariant();
-        }
-        if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
-        if (text) {
-            if (Trim(v.toString()).isEmpty()) return QVariant();
-            return textToDateTime(v.toString());
-        }
-        throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(v.toString()));
-    case TFieldType::String:
-        return fitText(text ? v.toString() : VariantToFieldText(v, TFieldType::String), def);
-    case TFieldType::Blob:
-        return v.toByteArray();
-    }
-    return v;
-}
-
-// ---------------------------------------------------------------- TField
-
-TField::TField(TDataSet* owner, TFieldDef def, int index) : owner_(owner), def_(std::move(def)), index_(index) {}
-
-bool TField::IsNull() const
-{
-    return Value().isNull();
-}
-
-QVariant TField::Value() const
-{
-    return owner_->CurrentValue(index_);
-}
-
-QString TField::AsString() const
-{
-    return VariantToFieldText(Value(), def_.DataType);
-}
-
-int TField::AsInteger() const
-{
-    const QVariant v = Value();
-    if (v.isNull()) return 0;
-    if (v.typeId() == QMetaType::QString) {
-        if (Trim(v.toString()).isEmpty()) return 0;
-        return StrToInt(v.toString());
-    }
-    if (isNumber(v)) return toInt(v);
-    throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(AsString()));
-}
-
-double TField::AsFloat() const
-{
-    const QVariant v = Value();
-    if (v.isNull()) return 0;
-    if (v.typeId() == QMetaType::QString) {
-        if (Trim(v.toString()).isEmpty()) return 0;
-        return textToFloat(v.toString());
-    }
-    if (isNumber(v)) return v.toDouble();
-    throw EConvertError(QStringLiteral("'%1' no es un valor numérico válido").arg(AsString()));
-}
-
-QDateTime TField::AsDateTime() const
-{
-    const QVariant v = Value();
-    if (v.isNull()) return QDateTime();
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
-    if (v.typeId() == QMetaType::QString) return Trim(v.toString()).isEmpty() ? QDateTime() : textToDateTime(v.toString());
-    throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(AsString()));
-}
-
-QByteArray TField::AsBytes() const
-{
-    const QVariant v = Value();
-    if (v.isNull()) return QByteArray();
-    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
-    return AsString().toUtf8();
-}
-
-void TField::SetValue(const QVariant& v)
-{
-    owner_->SetCurrentValue(index_, CoerceFieldValue(v, def_));
-}
-
-void TField::SetAsString(const QString& s)
-{
-    SetValue(QVariant(s));
-}
-
-void TField::SetAsInteger(int v)
-{
-    SetValue(QVariant(v));
-}
-
-void TField::SetAsFloat(double v)
-{
-    SetValue(QVariant(v));
-}
-
-void TField::SetAsDateTime(const QDateTime& v)
-{
-    SetValue(v.isValid() ? QVariant(v) : QVariant());
-}
-
-void TField::Clear()
-{
-    owner_->SetCurrentValue(index_, QVariant());
-}
-
-// ---------------------------------------------------------------- TParam
-
-void TParam::SetAsSmallInt(qint16 v)
-{
-    value_ = int(v);
-    type_ = TFieldType::Smallint;
-}
-
-void TParam::SetAsInteger(qint32 v)
-{
-    value_ = int(v);
-    type_ = TFieldType::Integer;
-}
-
-void TParam::SetAsWord(quint16 v)
-{
-    value_ = int(v);
-    type_ = TFieldType::Integer;
-}
-
-void TParam::SetAsFloat(double v)
-{
-    value_ = v;
-    type_ = TFieldType::Float;
-}
-
-void TParam::SetAsString(const QString& v)
-{
-    value_ = v;
-    type_ = TFieldType::String;
-}
-
-void TParam::SetAsDate(const QDate& v)
-{
-    value_ = v.isValid() ? QVariant(QDateTime(v, QTime(0, 0))) : QVariant();
-    type_ = TFieldType::DateTime;
-}
-
-void TParam::SetAsDateTime(const QDateTime& v)
-{
-    value_ = v.isValid() ? QVariant(QDateTime(v.date(), v.time())) : QVariant();
-    type_ = TFieldType::DateTime;
-}
-
-void TParam::Clear()
-{
-    value_ = QVariant();
-}
-
-// ---------------------------------------------------------------- TParams
-
-TParam* TParams::FindParam(const QString& name) const
-{
-    for (const auto& p : items_)
-        if (SameName(p->Name(), name)) return p.get();
-    return nullptr;
-}
-
-TParam& TParams::ParamByName(const QString& name) const
-{
-    TParam* p = FindParam(name);
-    if (!p) throw EDatabaseError(QStringLiteral("Parámetro '%1' no encontrado").arg(name));
-    return *p;
-}
-
-TParam& TParams::Add(const QString& name)
-{
-    items_.push_back(std::make_unique<TParam>(name));
-    return *items_.back();
-}
-
-void TParams::ParseSQL(const QString& text)
-{
-    std::vector<std::unique_ptr<TParam>> old;
-    old.swap(items_);
-    for (const QString& name : ParseNamedSql(text).Names) {
-        TParam& p = Add(name);
-        for (const auto& o : old)
-            if (SameName(o->Name(), name)) {
-                p = *o;
-                break;
-            }
-    }
-}
-
-// ---------------------------------------------------------------- TDataSet
 
 TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
@@ -375,7 +49,7 @@ TField* TDataSet::FieldByName(const QString& name) const
     return f;
 }
 
-void TDataSet::checkActive() const
+void TDataSet::CheckActive() const
 {
     if (!active_)
         throw EDatabaseError(
@@ -393,10 +67,10 @@ bool sameShape(const TResultColumn& c, const TFieldDef& f)
 
 } // namespace
 
-void TDataSet::buildFields(Result&& r)
+void TDataSet::buildFields(TResultSet&& r)
 {
     if (!persistent_) {
-        for (const Column& c : r.Columns) {
+        for (const TResultColumn& c : r.Columns) {
             TFieldDef def;
             def.Name = c.Name;
             def.DataType = c.Type;
@@ -504,7 +178,7 @@ void TDataSet::Close()
 
 void TDataSet::First()
 {
-    checkActive();
+    CheckActive();
     if (rows_.isEmpty()) {
         eof_ = bof_ = true;
         return;
@@ -516,7 +190,7 @@ void TDataSet::First()
 
 void TDataSet::Next()
 {
-    checkActive();
+    CheckActive();
     if (current_ + 1 < rows_.size()) {
         bof_ = eof_ = false;
         moveTo(current_ + 1);
@@ -527,7 +201,7 @@ void TDataSet::Next()
 
 void TDataSet::Prior()
 {
-    checkActive();
+    CheckActive();
     if (current_ > 0) {
         bof_ = eof_ = false;
         moveTo(current_ - 1);
@@ -538,7 +212,7 @@ void TDataSet::Prior()
 
 void TDataSet::Last()
 {
-    checkActive();
+    CheckActive();
     if (rows_.isEmpty()) {
         eof_ = bof_ = true;
         return;
@@ -570,7 +244,7 @@ bool valueMatches(const QVariant& stored, const QVariant& wanted, const TField& 
     case TFieldType::Float: {
         bool ok = false;
         const double w = wanted.typeId() == QMetaType::QString ? Trim(wanted.toString()).toDouble(&ok)
-                                                               : (ok = isNumber(wanted), wanted.toDouble());
+                                                               : (ok = IsNumberValue(wanted), wanted.toDouble());
         return ok && stored.toDouble() == w;
     }
     case TFieldType::DateTime: {
@@ -587,7 +261,7 @@ bool valueMatches(const QVariant& stored, const QVariant& wanted, const TField& 
 
 bool TDataSet::Locate(const QString& field, const QVariant& value, TLocateOptions options)
 {
-    checkActive();
+    CheckActive();
     // "A;B" with a list of values locates on several fields at once.
     QList<TField*> keys;
     for (const QString& name : field.split(u';', Qt::SkipEmptyParts)) keys << FieldByName(Trim(name));
@@ -632,6 +306,33 @@ void TDataSet::SetCurrentValue(int fieldIndex, const QVariant& v)
     }
     throw EDatabaseError(
         QStringLiteral("%1: El conjunto de datos no está en modo de edición o inserción").arg(objectName()));
+}
+
+const QVariant& TDataSet::RowValue(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= rows_.size() || fieldIndex < 0 || fieldIndex >= fields_.size()) return nullValue();
+    if (fields_[fieldIndex]->Calculated()) return row == current_ ? CurrentValue(fieldIndex) : nullValue();
+    return rows_[row][fieldIndex];
+}
+
+void TDataSet::RemoveRows()
+{
+    CheckActive();
+    editRow_ = nullptr;
+    rows_.clear();
+    calc_.clear();
+    current_ = -1;
+    eof_ = bof_ = true;
+    notify();
+}
+
+void TDataSet::InsertRow(int position, QVector<QVariant> row)
+{
+    rows_.insert(position, std::move(row));
+    current_ = position;
+    bof_ = eof_ = false;
+    recalc();
+    notify();
 }
 
 void TDataSet::moveTo(int row)

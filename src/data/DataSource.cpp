@@ -1,6 +1,7 @@
-#include "data/DataSet.h"
+#include "data/DataSource.h"
 
 #include "clib/Dispatch.h"
+#include "data/DataSet.h"
 
 void TDataSource::SetDataSet(TDataSet* ds)
 {

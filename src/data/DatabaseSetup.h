@@ -7,7 +7,7 @@
 // file is created when missing (this is the only road that creates one) and
 // removed again when the set-up fails; everything else runs in one
 // transaction, so a failure leaves no partial schema behind.
-#include "data/DataSet.h"
+#include "data/DCOMConnection.h"
 
 #include <QDate>
 

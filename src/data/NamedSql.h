@@ -17,7 +17,3 @@ struct TNamedSql {
 };
 
 TNamedSql ParseNamedSql(const QString& text);
-
-// Whether two parameter or field names are the same name: equal but for the
-// case of their letters, as every lookup by name compares them.
-bool SameName(const QString& a, const QString& b);

@@ -1,4 +1,5 @@
 #include "data/PgStatement.h"
+#include "data/FieldValue.h"
 
 #include <libpq-fe.h>
 

@@ -17,7 +17,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "data/DataSet.h"
+#include "data/FieldDef.h"
 
 struct pg_conn;
 struct pg_result;

@@ -1,6 +1,9 @@
+#include "data/RemoteDataSet.h"
+
 #include "clib/Application.h"
-#include "data/DataServer.h"
 #include "clib/Exceptions.h"
+#include "data/DCOMConnection.h"
+#include "data/DataServer.h"
 
 SClientDataSet::SClientDataSet(QObject* parent) : TDataSet(parent) {}
 
@@ -27,7 +30,7 @@ SDCOMConnection* SClientDataSet::Connection()
                                                     : QStringLiteral(" ('%1' no existe)").arg(RemoteServerName)));
 }
 
-TDataSet::Result SClientDataSet::InternalOpen()
+TResultSet SClientDataSet::InternalOpen()
 {
     SDCOMConnection* conn = Connection();
     QVector<TDataServer::Binding> bindings;

@@ -3,7 +3,7 @@
 // catalogue: the type of every column name, the tables, and the statements of
 // the script. A column name means the same thing in every table, so the name
 // alone types a result column.
-#include "data/DataSet.h"
+#include "data/FieldDef.h"
 
 #include <QHash>
 #include <QString>

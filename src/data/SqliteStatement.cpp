@@ -1,4 +1,5 @@
 #include "data/SqliteStatement.h"
+#include "data/FieldValue.h"
 
 #include <sqlite3.h>
 

@@ -15,7 +15,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "data/DataSet.h"
+#include "data/FieldDef.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -10,6 +10,9 @@
 #include "controls/TZPField.h"
 #include "framework/Ugnproce.h"
 #include "framework/ZafrelLogo.h"
+#include "data/RemoteDataSet.h"
+#include "data/DCOMConnection.h"
+#include "data/DataSource.h"
 
 #include <QComboBox>
 #include <QFrame>

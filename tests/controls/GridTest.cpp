@@ -2,6 +2,9 @@
 #include "support/TestSupport.h"
 #include "controls/TZNavegador.h"
 #include "controls/TZafrelDBgrid.h"
+#include "data/RemoteDataSet.h"
+#include "data/ClientDataSet.h"
+#include "data/DataSource.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -90,3 +93,35 @@ TEST_F(Grid, DoubleClickIsSignalledAlsoOnAnEmptyGrid)
     EXPECT_EQ(spy.count(), 1);
 }
 }  // namespace
+
+// A calculated field ahead of the data fields: rows away from the cursor show
+// their own values in the data columns and nothing in the calculated one.
+TEST(GridRows, DataColumnsAfterACalculatedFieldShowTheirRows)
+{
+    TClientDataSet table;
+    table.AddField({QStringLiteral("ETIQUETA"), TFieldType::String, 20, false, false, false, false, true});
+    table.AddField({QStringLiteral("CODIGO"), TFieldType::String, 3});
+    table.AddField({QStringLiteral("NOMBRE"), TFieldType::String, 20});
+    table.OnCalcFields = [](TDataSet* ds) {
+        ds->FieldByName(QStringLiteral("ETIQUETA"))->SetAsString(ds->FieldByName(QStringLiteral("CODIGO"))->AsString());
+    };
+    table.CreateDataSet();
+    for (const char* code : {"A01", "B02", "C03"}) {
+        table.Insert();
+        table.FieldByName(QStringLiteral("CODIGO"))->SetAsString(QString::fromLatin1(code));
+        table.FieldByName(QStringLiteral("NOMBRE"))->SetAsString(QStringLiteral("curso ") + QString::fromLatin1(code));
+        table.Post();
+    }
+    table.First();
+    TDataSource source;
+    source.SetDataSet(&table);
+    TZafrelDBgrid grid;
+    grid.SetDataSource(&source);
+    grid.Refrescar();
+    const auto cell = [&grid](int row, int col) { return grid.model()->index(row, col).data().toString(); };
+    EXPECT_EQ(cell(0, 0), QStringLiteral("A01"));
+    EXPECT_EQ(cell(2, 0), QString());
+    EXPECT_EQ(cell(2, 1), QStringLiteral("C03"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("curso B02"));
+    EXPECT_EQ(table.RecNo(), 1);
+}

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "controls/TZFDBQbe.h"
 #include "controls/TZQbeConsulta.h"
+#include "data/RemoteDataSet.h"
 
 #include <QLineEdit>
 #include <QSqlDatabase>

@@ -1,5 +1,6 @@
 #include "data/DataSet.h"
 #include "clib/Exceptions.h"
+#include "data/ClientDataSet.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "clib/Exceptions.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
+#include "data/RemoteDataSet.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

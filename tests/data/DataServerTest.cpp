@@ -3,6 +3,7 @@
 #include "clib/Exceptions.h"
 #include "data/HeaderSql.h"
 #include "support/TestDb.h"
+#include "data/RemoteDataSet.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "data/SchemaCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
+#include "data/RemoteDataSet.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,7 @@
 #include "data/DataSet.h"
 #include "clib/Exceptions.h"
 #include "data/FixedDataSet.h"
+#include "data/FieldValue.h"
 
 #include <gtest/gtest.h>
 

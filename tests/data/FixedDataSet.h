@@ -6,12 +6,12 @@
 class TFixedDataSet : public TDataSet {
 public:
     using TDataSet::TDataSet;
-    QVector<Column> Columns;
+    QVector<TResultColumn> Columns;
     QVector<QVector<QVariant>> Rows;
     int Opens = 0;
 
 protected:
-    Result InternalOpen() override
+    TResultSet InternalOpen() override
     {
         ++Opens;
         return {Columns, Rows};

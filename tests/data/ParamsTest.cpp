@@ -1,6 +1,8 @@
 #include "data/DataSet.h"
 #include "clib/Exceptions.h"
 #include "data/NamedSql.h"
+#include "data/Params.h"
+#include "data/Names.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,8 @@
 #include "plugin/DRuZeduz/DRuZeduz.h"
 #include "data/DataServer.h"
 #include "support/TestDb.h"
+#include "data/RemoteDataSet.h"
+#include "data/DCOMConnection.h"
 
 struct AttendeeLine {
     double Ide = 0;

@@ -1,6 +1,7 @@
 #include "controls/CourseDb.h"
 #include "plugin/DLLUFORM/DLLUFORM.h"
 #include "data/DataServer.h"
+#include "data/RemoteDataSet.h"
 #include "clib/FormatSettings.h"
 #include "support/TestSupport.h"
 #include "controls/TZFDBQbe.h"

@@ -6,6 +6,7 @@
 #include "data/DataSet.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
+#include "data/ClientDataSet.h"
 
 #include <QDate>
 #include <QHash>

@@ -15,6 +15,7 @@
 // never passes by skipping its server.
 #include "data/DataServer.h"
 #include "data/DataSet.h"
+#include "data/DCOMConnection.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -13,6 +13,9 @@
 #include "controls/TZPField.h"
 #include "controls/TZafrelDBgrid.h"
 #include "controls/TZfCmbCodigo.h"
+#include "data/RemoteDataSet.h"
+#include "data/DCOMConnection.h"
+#include "data/DataSource.h"
 
 #include <QDateTime>
 #include <QKeyEvent>

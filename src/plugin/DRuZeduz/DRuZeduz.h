@@ -21,6 +21,8 @@
 
 #include "data/DataSet.h"
 #include "report/Report.h"
+#include "data/ClientDataSet.h"
+#include "data/RemoteDataSet.h"
 
 class QComboBox;
 class QWidget;

@@ -1,0 +1,36 @@
+#pragma once
+// The connection component of the remote datasets: carries the identity of
+// the data server and reaches an in-process TDataServer.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class TDataServer;
+
+class SDCOMConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit SDCOMConnection(QObject* parent = nullptr);
+    ~SDCOMConnection() override;
+    QString ServerGUID;
+    QString ServerName;
+
+    struct Params {
+        QString Protocol;  // "SQLITE" or "PG"
+        QString Server;    // SQLite file path, or PostgreSQL connection string without password
+        QString User;
+        QString Password;
+    };
+    void SetParams(const Params& p) { params_ = p; }
+    const Params& ConnParams() const { return params_; }
+    // Opens the database on first use. Raises EDatabaseError with a Spanish
+    // message carrying the server's own text (never the password).
+    void Open();
+    void Close();
+    bool Connected() const;
+    TDataServer& Server();
+
+private:
+    Params params_;
+    std::unique_ptr<TDataServer> server_;
+};
