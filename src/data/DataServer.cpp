@@ -15,9 +15,7 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUrl>
 #include <atomic>
 #include <unordered_map>
@@ -26,13 +24,11 @@ namespace {
 
 struct Prepared {
     TNamedSql Sql;
-    std::unique_ptr<TSqliteStatement> Sqlite;  // SQLite
-    std::unique_ptr<TPgStatement> Pg;           // PostgreSQL
-    std::unique_ptr<QSqlQuery> Query;           // a driver that exposes no handle
-    // The result's columns as the statement or its first execution described
-    // them. A column the catalogue does not know is typed again at each
-    // execution, by its declaration, the driver or its first value.
-    QVector<TDataServer::Column> Columns;
+    std::unique_ptr<TStatement> Statement;  // on the driver's own handle
+    // The result's columns as the first execution described them, and which
+    // of them the catalogue types (the others take the driver's type at
+    // every execution).
+    QVector<TResultColumn> Columns;
     QVector<bool> Catalogued;
     bool Described = false;
 };
@@ -46,6 +42,8 @@ const QString kMsgPreparar = QStringLiteral("Error al preparar la sentencia del 
 const QString kMsgEjecutar = QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»");
 const QString kMsgLeer = QStringLiteral("Error al leer el resultado del proveedor «%1»");
 const QString kMsgVariasSentencias = QStringLiteral("no se pueden ejecutar varias sentencias a la vez");
+
+const QString kMsgSinManejador = QStringLiteral("El controlador %1 de Qt no da acceso a su conexión");
 
 // SQLITE_BUSY or SQLITE_LOCKED, extended codes included: another connection
 // holds the file, and the busy timeout ran out waiting for it.
@@ -64,41 +62,6 @@ QString driverText(const QSqlError& e)
     else if (!d.isEmpty() && !t.contains(d)) t += QStringLiteral(" (") + d + u')';
     return t.isEmpty() ? QStringLiteral("error desconocido") : t;
 }
-
-// Turns each row's values into the columns' types; a column that neither the
-// catalogue, a declaration nor the driver typed takes its first value's type.
-class TRowTyper {
-public:
-    TRowTyper(TDataServer::Result& r, QVector<bool>& typed) : r_(r), typed_(typed), defs_(r.Columns.size())
-    {
-        for (int i = 0; i < defs_.size(); ++i) {
-            defs_[i].DataType = r.Columns[i].Type;
-            defs_[i].Size = r.Columns[i].Size;
-            defs_[i].FixedChar = r.Columns[i].FixedChar;
-        }
-    }
-
-    template <class ValueAt>
-    void Append(ValueAt valueAt)
-    {
-        const int count = int(defs_.size());
-        QVector<QVariant> row(count);
-        for (int i = 0; i < count; ++i) {
-            const QVariant v = valueAt(i);
-            if (!typed_[i] && !v.isNull()) {
-                r_.Columns[i].Type = defs_[i].DataType = FieldTypeOfValue(v.metaType());
-                typed_[i] = true;
-            }
-            row[i] = CoerceFieldValue(v, defs_[i]);
-        }
-        r_.Rows.append(std::move(row));
-    }
-
-private:
-    TDataServer::Result& r_;
-    QVector<bool>& typed_;
-    QVector<TFieldDef> defs_;
-};
 
 } // namespace
 
@@ -127,10 +90,8 @@ struct TDataServer::Impl {
     void openSqlite();
     void openPg();
     Cache::iterator prepare(const QString& provider, const QString& sql);
-    void describe(Prepared& prep, int count, const std::function<QString(int)>& nameAt);
-    Result runSqlite(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
-    Result runPg(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
-    Result runQt(Cache::iterator it, const QString& provider, const QVector<QVariant>& values);
+    void describe(Prepared& prep);
+    TResultSet run(Prepared& prep, const QString& provider, const QVector<QVariant>& values);
 };
 
 void TDataServer::Impl::openSqlite()
@@ -161,6 +122,7 @@ void TDataServer::Impl::openSqlite()
              driverText(probe.lastError()));
     }
     handle = TSqliteStatement::HandleOf(db.driver()->handle());
+    if (!handle) fail(kMsgSinManejador.arg(QStringLiteral("QSQLITE")), {});
 }
 
 void TDataServer::Impl::openPg()
@@ -185,6 +147,7 @@ void TDataServer::Impl::openPg()
         fail(QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1)").arg(info.Shown),
              driverText(db.lastError()));
     pgHandle = TPgStatement::HandleOf(db.driver()->handle());
+    if (!pgHandle) fail(kMsgSinManejador.arg(QStringLiteral("QPSQL")), {});
 }
 
 TDataServer::TDataServer(const SDCOMConnection::Params& params) : d(std::make_unique<Impl>())
@@ -219,7 +182,7 @@ QSqlDatabase& TDataServer::Database()
     return d->db;
 }
 
-TDataServer::Result TDataServer::Execute(const QString& provider, const QString& commandText,
+TResultSet TDataServer::Execute(const QString& provider, const QString& commandText,
                                          const QVector<Binding>& params)
 {
     const TProvider* p = FindProvider(provider);
@@ -259,8 +222,7 @@ TDataServer::Result TDataServer::Execute(const QString& provider, const QString&
     if (OnStatement) OnStatement(sql, values);
 
     ++stats_.Executed;
-    if (prep.Sqlite) return d->runSqlite(it, provider, values);
-    return prep.Pg ? d->runPg(it, provider, values) : d->runQt(it, provider, values);
+    return d->run(prep, provider, values);
 }
 
 TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& provider, const QString& sql)
@@ -272,35 +234,28 @@ TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& pro
     // on PostgreSQL along with the preparation of the first.
     if (prep.Sql.Compound) fail(failure, kMsgVariasSentencias);
     if (handle) {
-        prep.Sqlite = std::make_unique<TSqliteStatement>(handle, prep.Sql.Positional);
-        if (!prep.Sqlite->Ok()) fail(failure, prep.Sqlite->ErrorText());
-        // A statement's columns are known once it is prepared.
-        const TSqliteStatement& st = *prep.Sqlite;
-        describe(prep, st.ColumnCount(), [&st](int i) { return st.ColumnName(i); });
-    } else if (pgHandle) {
-        const QByteArray name = connName.toLatin1().replace('-', '_') + '_' + QByteArray::number(++pgNames);
-        prep.Pg = std::make_unique<TPgStatement>(pgHandle, name, prep.Sql.Numbered);
-        if (!prep.Pg->Ok()) fail(failure, prep.Pg->ErrorText());
+        prep.Statement = std::make_unique<TSqliteStatement>(handle, prep.Sql.Positional);
     } else {
-        prep.Query = std::make_unique<QSqlQuery>(db);
-        prep.Query->setForwardOnly(true);
-        if (!prep.Query->prepare(prep.Sql.Positional)) fail(failure, driverText(prep.Query->lastError()));
+        const QByteArray name = connName.toLatin1().replace('-', '_') + '_' + QByteArray::number(++pgNames);
+        prep.Statement = std::make_unique<TPgStatement>(pgHandle, name, prep.Sql.Numbered);
     }
+    if (!prep.Statement->Ok()) fail(failure, prep.Statement->ErrorText());
     ++stats->Prepared;
     return cache.emplace(sql, std::move(prep)).first;
 }
 
-// Names and the catalogue's types of the result's columns, taken from the
-// first description: their names and the catalogue's types are the same at
-// every execution.
-void TDataServer::Impl::describe(Prepared& prep, int count, const std::function<QString(int)>& nameAt)
+// The names of the result's columns and the catalogue's types, taken at the
+// first execution: they are the same at every one.
+void TDataServer::Impl::describe(Prepared& prep)
 {
+    const TStatement& st = *prep.Statement;
+    const int count = st.ColumnCount();
     if (prep.Described && prep.Columns.size() == count) return;
     prep.Columns.clear();
     prep.Catalogued.clear();
     for (int i = 0; i < count; ++i) {
-        Column c;
-        c.Name = nameAt(i).toUpper();
+        TResultColumn c;
+        c.Name = st.ColumnName(i).toUpper();
         const TSchemaColumn* sc = TSchemaCatalogue::Instance().Find(c.Name);
         if (sc) {
             c.Type = sc->Type;
@@ -313,108 +268,45 @@ void TDataServer::Impl::describe(Prepared& prep, int count, const std::function<
     prep.Described = true;
 }
 
-TDataServer::Result TDataServer::Impl::runSqlite(Cache::iterator it, const QString& provider,
-                                                 const QVector<QVariant>& values)
+// A result column is typed by the catalogue when its name is a column of the
+// schema, otherwise by what the driver tells of it (text when it tells
+// nothing); each value is converted once, into its column's type.
+TResultSet TDataServer::Impl::run(Prepared& prep, const QString& provider, const QVector<QVariant>& values)
 {
-    Prepared& prep = it->second;
-    TSqliteStatement& st = *prep.Sqlite;
+    TStatement& st = *prep.Statement;
     if (!st.Execute(values)) {
-        const QString detail = st.ErrorText();
-        if (st.Locked()) fail(kSqliteBloqueada.arg(params.Server), detail);
-        fail(kMsgEjecutar.arg(provider), detail);
+        if (st.Locked()) fail(kSqliteBloqueada.arg(params.Server), st.ErrorText());
+        fail(kMsgEjecutar.arg(provider), st.ErrorText());
     }
-    Result r;
+    describe(prep);
+    TResultSet r;
     r.Columns = prep.Columns;
     const int count = int(r.Columns.size());
-    QVector<bool> typed(count, true);
-    for (int i = 0; i < count; ++i)
-        if (!prep.Catalogued[i]) typed[i] = st.DeclaredType(i, r.Columns[i].Type);
-    TRowTyper rows(r, typed);
-    try {
-        while (st.HasRow()) {
-            rows.Append([&st](int i) { return st.Value(i); });
-            if (!st.Next())
-                fail(kMsgLeer.arg(provider), st.ErrorText());
-        }
-    } catch (const EDatabaseError&) {
-        throw;
-    } catch (const Exception& e) {
-        st.Finish();
-        fail(kMsgLeer.arg(provider), e.Message());
-    }
-    st.Finish();
-    r.Coerced = true;
-    return r;
-}
-
-TDataServer::Result TDataServer::Impl::runPg(Cache::iterator it, const QString& provider,
-                                             const QVector<QVariant>& values)
-{
-    Prepared& prep = it->second;
-    TPgStatement& st = *prep.Pg;
-    if (!st.Execute(values))
-        fail(kMsgEjecutar.arg(provider), st.ErrorText());
-    const int count = st.ColumnCount();
-    describe(prep, count, [&st](int i) { return st.ColumnName(i); });
-    Result r;
-    r.Columns = prep.Columns;
-    QVector<bool> typed(count, true);
-    for (int i = 0; i < count; ++i)
-        if (!prep.Catalogued[i]) r.Columns[i].Type = st.ColumnType(i);
-    TRowTyper rows(r, typed);
-    const int n = st.RowCount();
-    r.Rows.reserve(n);
-    try {
-        for (int row = 0; row < n; ++row) rows.Append([&st, row](int i) { return st.Value(row, i); });
-    } catch (const Exception& e) {
-        st.Finish();
-        fail(kMsgLeer.arg(provider), e.Message());
-    }
-    st.Finish();
-    r.Coerced = true;
-    return r;
-}
-
-TDataServer::Result TDataServer::Impl::runQt(Cache::iterator it, const QString& provider,
-                                             const QVector<QVariant>& values)
-{
-    Prepared& prep = it->second;
-    QSqlQuery& q = *prep.Query;
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-    if (!q.exec()) {
-        const QString detail = driverText(q.lastError());
-        // A failed statement may have lost its server-side preparation.
-        cache.erase(it);
-        fail(kMsgEjecutar.arg(provider), detail);
-    }
-
-    const QSqlRecord rec = q.record();
-    const int count = rec.count();
-    describe(prep, count, [&rec](int i) {
-        const QString name = rec.fieldName(i);
-        return name.mid(name.lastIndexOf(u'.') + 1);
-    });
-    Result r;
-    r.Columns = prep.Columns;
-    QVector<bool> typed(count, true);
+    QVector<TFieldDef> defs(count);
     for (int i = 0; i < count; ++i) {
-        if (prep.Catalogued[i]) continue;
-        if (const QMetaType mt = rec.field(i).metaType(); mt.isValid()) r.Columns[i].Type = FieldTypeOfValue(mt);
-        else typed[i] = false;
+        TResultColumn& c = r.Columns[i];
+        if (!prep.Catalogued[i]) c.Type = st.ColumnType(i).value_or(TFieldType::String);
+        defs[i].DataType = c.Type;
+        defs[i].Size = c.Size;
+        defs[i].FixedChar = c.FixedChar;
     }
-    TRowTyper rows(r, typed);
+    if (const int n = st.RowCount(); n > 0) r.Rows.reserve(n);
     try {
-        while (q.next()) rows.Append([&q](int i) { return q.value(i); });
+        while (st.Fetch()) {
+            QVector<QVariant> row(count);
+            for (int i = 0; i < count; ++i) row[i] = st.Value(i, defs[i]);
+            r.Rows.append(std::move(row));
+        }
     } catch (const Exception& e) {
-        q.finish();
+        st.Finish();
         fail(kMsgLeer.arg(provider), e.Message());
     }
-    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
-        const QString detail = driverText(q.lastError());
-        q.finish();
+    if (!st.ErrorText().isEmpty()) {
+        const QString detail = st.ErrorText();
+        st.Finish();
         fail(kMsgLeer.arg(provider), detail);
     }
-    q.finish();
+    st.Finish();
     r.Coerced = true;
     return r;
 }

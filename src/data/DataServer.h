@@ -7,8 +7,8 @@
 // ignored. Each distinct statement text is prepared once per connection and
 // then only executed; results are never cached. Result columns are typed from
 // the schema's column catalogue (db/schema.sql), so a TIMESTAMP column arrives
-// as a date-time and a CHAR(n) column blank-filled on every driver; names not
-// in the catalogue take the driver's value type. Column names are upper case.
+// as a date-time and a CHAR(n) column blank-filled on every driver. Column
+// names are upper case.
 //
 // Parameters: every colon-prefixed name of the text becomes a positional
 // marker bound with the value of the first binding of that name (a repeated
@@ -19,9 +19,14 @@
 // when comparing with CHAR(n): a blank-filled field value passed on as a
 // parameter finds its row on both drivers.
 //
-// Statements are prepared and run on the connection's own handle: SQLite's
-// (TSqliteStatement) or libpq's (TPgStatement); QSqlQuery only for a driver
-// that exposes neither.
+// Statements are prepared and run on the connection's own handle, through
+// one statement interface (TStatement) with one class per driver: SQLite's C
+// API (TSqliteStatement) or libpq (TPgStatement). A driver that exposes no
+// handle fails at open.
+//
+// A result column is typed by the catalogue when its name is a column of the
+// schema, otherwise by what the driver tells of it; each value is converted
+// once, from the driver's value into its column's type.
 //
 // Opening a SQLite file never creates it (a missing file is an error; only
 // InitDatabase creates one), and a file that is no database fails at open.
@@ -42,8 +47,6 @@ struct TStatementStats {
 
 class TDataServer {
 public:
-    using Column = TResultColumn;
-    using Result = TResultSet;
     struct Binding {
         QString Name;
         QVariant Value;
@@ -58,7 +61,7 @@ public:
     // Runs provider `provider`: its own statement, or `commandText` for the
     // providers that run the client's text. Raises EDatabaseError for an
     // unknown provider, a missing text, or a failing statement.
-    Result Execute(const QString& provider, const QString& commandText, const QVector<Binding>& params);
+    TResultSet Execute(const QString& provider, const QString& commandText, const QVector<Binding>& params);
 
     const TStatementStats& Stats() const { return stats_; }
     void ResetStats() { stats_ = {}; }

@@ -1,9 +1,12 @@
 #include "data/PgStatement.h"
 #include "data/FieldValue.h"
 
+#include "data/FieldValue.h"
+
 #include <libpq-fe.h>
 
 #include <QDateTime>
+#include <climits>
 #include <cstring>
 #include <dlfcn.h>
 #include <vector>
@@ -116,6 +119,7 @@ bool TPgStatement::failed(pg_result* res)
 bool TPgStatement::Execute(const QVector<QVariant>& values)
 {
     Finish();
+    error_.clear();
     const int n = int(values.size());
     std::vector<QByteArray> texts(n);
     std::vector<const char*> pointers(n, nullptr);
@@ -169,7 +173,7 @@ QString TPgStatement::ColumnName(int i) const
     return QString::fromUtf8(pq().PQfname(result_, i));
 }
 
-TFieldType TPgStatement::ColumnType(int i) const
+std::optional<TFieldType> TPgStatement::ColumnType(int i) const
 {
     switch (pq().PQftype(result_, i)) {
     case kBool:
@@ -192,9 +196,46 @@ TFieldType TPgStatement::ColumnType(int i) const
     }
 }
 
-QVariant TPgStatement::Value(int row, int column) const
+bool TPgStatement::Fetch()
 {
-    if (pq().PQgetisnull(result_, row, column)) return QVariant();
+    if (!result_ || row_ + 1 >= pq().PQntuples(result_)) return false;
+    ++row_;
+    return true;
+}
+
+QVariant TPgStatement::Value(int column, const TFieldDef& def) const
+{
+    if (pq().PQgetisnull(result_, row_, column)) return QVariant();
+    const bool integer = def.DataType == TFieldType::Integer || def.DataType == TFieldType::Smallint;
+    switch (pq().PQftype(result_, column)) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+        if (integer || def.DataType == TFieldType::Float) {
+            const qlonglong v = QByteArray::fromRawData(pq().PQgetvalue(result_, row_, column),
+                                                        pq().PQgetlength(result_, row_, column))
+                                    .toLongLong();
+            if (def.DataType == TFieldType::Float) return double(v);
+            if (v >= INT_MIN && v <= INT_MAX) return int(v);
+        }
+        break;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        if (def.DataType == TFieldType::Float)
+            return QByteArray::fromRawData(pq().PQgetvalue(result_, row_, column),
+                                           pq().PQgetlength(result_, row_, column))
+                .toDouble();
+        break;
+    default:
+        break;
+    }
+    return CoerceFieldValue(natural(column), def);
+}
+
+QVariant TPgStatement::natural(int column) const
+{
+    const int row = row_;
     const char* s = pq().PQgetvalue(result_, row, column);
     const int len = pq().PQgetlength(result_, row, column);
     switch (pq().PQftype(result_, column)) {
@@ -232,4 +273,5 @@ void TPgStatement::Finish()
 {
     pq().PQclear(result_);
     result_ = nullptr;
+    row_ = -1;
 }

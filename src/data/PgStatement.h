@@ -9,55 +9,50 @@
 // apart from the text. The connection itself stays Qt's (it set the client
 // encoding to UTF-8 and ISO dates).
 //
-// Values are bound and read back with the types Qt's driver used: integers,
-// doubles (numeric too), booleans, dates and date-times, bytes (bytea),
-// text; a null value is a null QVariant.
+// Values are bound with the types Qt's driver used: integers, doubles,
+// booleans, bytes (bytea), text; a null value is a null QVariant. A column's
+// type is its server type's; a value is read from its server type straight
+// into the field's type.
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
-#include "data/FieldDef.h"
+#include "data/Statement.h"
 
 struct pg_conn;
 struct pg_result;
 
-class TPgStatement {
+class TPgStatement final : public TStatement {
 public:
     // The libpq connection behind a QPSQL connection, or nullptr when the
     // driver does not expose one.
     static pg_conn* HandleOf(const QVariant& driverHandle);
 
-    // Prepares `numberedSql` (markers $1, $2, ...) under `name`; Ok() tells
-    // whether it worked, ErrorText() why not.
+    // Prepares `numberedSql` (markers $1, $2, ...) under `name`.
     TPgStatement(pg_conn* conn, const QByteArray& name, const QString& numberedSql);
-    ~TPgStatement();
+    ~TPgStatement() override;
     TPgStatement(const TPgStatement&) = delete;
     TPgStatement& operator=(const TPgStatement&) = delete;
 
-    bool Ok() const { return ok_; }
-
-    // Runs the statement with `values` for its markers, in order. False on
-    // an error, with the server's or the connection's message.
-    bool Execute(const QVector<QVariant>& values);
-    // The last execution's result.
-    int RowCount() const;
-    int ColumnCount() const;
-    QString ColumnName(int i) const;
-    // The type the column's server type gives.
-    TFieldType ColumnType(int i) const;
-    QVariant Value(int row, int column) const;
-    // Lets the last result go.
-    void Finish();
-
-    const QString& ErrorText() const { return error_; }
+    bool Ok() const override { return ok_; }
+    bool Execute(const QVector<QVariant>& values) override;
+    int ColumnCount() const override;
+    QString ColumnName(int i) const override;
+    std::optional<TFieldType> ColumnType(int i) const override;
+    int RowCount() const override;
+    bool Fetch() override;
+    QVariant Value(int i, const TFieldDef& def) const override;
+    void Finish() override;
 
 private:
     bool failed(pg_result* res);
+    // The value as its server type reads, before it meets its field.
+    QVariant natural(int column) const;
 
     pg_conn* conn_ = nullptr;
     QByteArray name_;
     pg_result* result_ = nullptr;
+    int row_ = -1;  // the current row of result_
     bool ok_ = false;
-    QString error_;
 };

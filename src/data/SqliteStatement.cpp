@@ -1,8 +1,12 @@
 #include "data/SqliteStatement.h"
 #include "data/FieldValue.h"
 
+#include "clib/Exceptions.h"
+#include "data/FieldValue.h"
+
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -70,12 +74,23 @@ QString TSqliteStatement::ColumnName(int i) const
     return name;
 }
 
-bool TSqliteStatement::DeclaredType(int i, TFieldType& type) const
+std::optional<TFieldType> TSqliteStatement::ColumnType(int i) const
 {
-    const char* decl = sqlite3_column_decltype(stmt_, i);
-    if (!decl) return false;
-    type = declaredType(decl);
-    return true;
+    if (const char* decl = sqlite3_column_decltype(stmt_, i)) return declaredType(decl);
+    // An expression has no declaration: its value in the first row tells.
+    if (!row_) return std::nullopt;
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+        return TFieldType::Integer;
+    case SQLITE_FLOAT:
+        return TFieldType::Float;
+    case SQLITE_BLOB:
+        return TFieldType::Blob;
+    case SQLITE_TEXT:
+        return TFieldType::String;
+    default:
+        return std::nullopt;
+    }
 }
 
 bool TSqliteStatement::failed(int code)
@@ -89,7 +104,8 @@ bool TSqliteStatement::failed(int code)
 
 bool TSqliteStatement::Execute(const QVector<QVariant>& values)
 {
-    row_ = false;
+    row_ = fetched_ = false;
+    error_.clear();
     sqlite3_reset(stmt_);
     const int markers = sqlite3_bind_parameter_count(stmt_);
     if (markers != values.size()) {
@@ -139,27 +155,43 @@ bool TSqliteStatement::step()
     return false;
 }
 
-bool TSqliteStatement::Next()
+bool TSqliteStatement::Fetch()
 {
-    return row_ && step();
+    // Execute already stepped to the first row, so that an expression
+    // column's type could be read from it.
+    if (!fetched_) {
+        fetched_ = true;
+        return row_;
+    }
+    return row_ && step() && row_;
 }
 
-QVariant TSqliteStatement::Value(int i) const
+QVariant TSqliteStatement::Value(int i, const TFieldDef& def) const
 {
     switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt_, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt_, i));
     case SQLITE_NULL:
         return QVariant();
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_column_int64(stmt_, i);
+        if (def.DataType == TFieldType::Float) return double(v);
+        if ((def.DataType == TFieldType::Integer || def.DataType == TFieldType::Smallint) && v >= INT_MIN &&
+            v <= INT_MAX)
+            return int(v);
+        return CoerceFieldValue(QVariant(qlonglong(v)), def);
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(stmt_, i);
+        return def.DataType == TFieldType::Float ? QVariant(v) : CoerceFieldValue(QVariant(v), def);
+    }
     case SQLITE_BLOB: {
         const void* p = sqlite3_column_blob(stmt_, i);
-        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, i)));
+        QByteArray bytes(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, i));
+        return def.DataType == TFieldType::Blob ? QVariant(std::move(bytes))
+                                                : CoerceFieldValue(QVariant(std::move(bytes)), def);
     }
     default: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i)));
+        return CoerceFieldValue(QVariant(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i))), def);
     }
     }
 }
@@ -167,6 +199,7 @@ QVariant TSqliteStatement::Value(int i) const
 void TSqliteStatement::Finish()
 {
     row_ = false;
+    fetched_ = true;
     sqlite3_reset(stmt_);
 }
 

@@ -8,55 +8,43 @@
 // open options, busy timeout and error texts are set up there).
 //
 // Values are bound as Qt's driver binds them (integers, doubles, text, bytes,
-// null) and read back as the driver reads them: INTEGER as qlonglong, REAL as
-// double, TEXT as QString (bytes that are not UTF-8 become replacement
-// characters), BLOB as QByteArray, NULL as a null QVariant.
+// null). A column's type is its declaration's, or for an expression the
+// storage class of its value in the first row; a value is read from its
+// storage class (TEXT as UTF-8: bytes that are not UTF-8 become replacement
+// characters) straight into the field's type.
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
-#include "data/FieldDef.h"
+#include "data/Statement.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-class TSqliteStatement {
+class TSqliteStatement final : public TStatement {
 public:
     // The SQLite handle behind a QSQLITE connection, or nullptr when the
     // driver does not expose one.
     static sqlite3* HandleOf(const QVariant& driverHandle);
 
-    // Prepares `sql`; Ok() tells whether it worked, ErrorText() why not.
+    // Prepares `sql`, a text of one statement with "?" markers.
     TSqliteStatement(sqlite3* db, const QString& sql);
-    ~TSqliteStatement();
+    ~TSqliteStatement() override;
     TSqliteStatement(const TSqliteStatement&) = delete;
     TSqliteStatement& operator=(const TSqliteStatement&) = delete;
 
-    bool Ok() const { return stmt_ != nullptr; }
+    bool Ok() const override { return stmt_ != nullptr; }
+    bool Execute(const QVector<QVariant>& values) override;
+    int ColumnCount() const override;
+    QString ColumnName(int i) const override;
+    std::optional<TFieldType> ColumnType(int i) const override;
+    bool Fetch() override;
+    QVariant Value(int i, const TFieldDef& def) const override;
+    void Finish() override;
 
-    int ColumnCount() const;
-    // The column's name as the result gives it, without a table prefix.
-    QString ColumnName(int i) const;
-    // The type the column's declaration gives, or false for an expression.
-    bool DeclaredType(int i, TFieldType& type) const;
-
-    // Binds `values` to the markers in order and runs the statement up to its
-    // first row. False on an error, with the connection's message.
-    bool Execute(const QVector<QVariant>& values);
-    // Whether a row is current; Next() moves to the following one.
-    bool HasRow() const { return row_; }
-    bool Next();
-    QVariant Value(int i) const;
-    // Ends the execution: the statement holds no lock on the file after it.
-    void Finish();
-
-    // The connection's message and SQLite's result code (extended codes
-    // included) of the last failure.
-    const QString& ErrorText() const { return error_; }
+    // SQLite's result code (extended codes included) of the last failure.
     int ErrorCode() const { return code_; }
-    // Whether it failed because another connection holds the file (busy or
-    // locked, after the connection's busy timeout).
-    bool Locked() const;
+    bool Locked() const override;
 
 private:
     bool step();
@@ -64,7 +52,7 @@ private:
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
-    bool row_ = false;
-    QString error_;
+    bool row_ = false;      // a row is current
+    bool fetched_ = false;  // the first row, stepped to by Execute, was handed out
     int code_ = 0;
 };
