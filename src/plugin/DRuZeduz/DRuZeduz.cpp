@@ -2,7 +2,10 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <optional>
 
 #include "clib/Application.h"
 #include "plugin/DRuZeduz/DRuZeduzSql.h"
@@ -93,6 +96,17 @@ QString Field(TDataSet* ds, const char* name)
 QString JoinName(TDataSet* ds, const char* first, const char* second)
 {
     return Trim(Field(ds, first)) + QLatin1Char(' ') + Trim(Field(ds, second));
+}
+
+// The trainer number taken as an entity's code, rounded as a whole-number
+// field reads a float. A number beyond an integer's range is no entity's
+// code, so it finds none instead of stopping the sheet.
+std::optional<int> EntityCode(double number)
+{
+    const double code = std::round(number);
+    if (!std::isfinite(code) || code < std::numeric_limits<int>::min() || code > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(code);
 }
 
 } // namespace
@@ -394,7 +408,8 @@ void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
             QryBiEmple->ParamByName(QStringLiteral("P_COD_EMPL")).SetAsFloat(entExpo->AsFloat());
             QryBiEmple->Open();
             nmbForm->SetAsString(JoinName(QryBiEmple, "APE_EMPL", "NOM_EMPL"));
-        } else if (QryFdEntid->Locate(QStringLiteral("COD_ENTI"), entExpo->AsInteger())) {
+        } else if (const std::optional<int> code = EntityCode(entExpo->AsFloat());
+                   code && QryFdEntid->Locate(QStringLiteral("COD_ENTI"), *code)) {
             nmbForm->SetAsString(Trim(Field(QryFdEntid, "NOM_ENTI")));
         }
     }
