@@ -1,17 +1,13 @@
 #include "report/Report.h"
 
-#include "clib/Application.h"
 #include "report/DBDatasetSource.h"
 #include "clib/Exceptions.h"
 #include "report/LayoutEngine.h"
 #include "report/Painter.h"
 #include "report/PreparedReport.h"
-#include "report/PreviewForm.h"
 #include "report/ReportScript.h"
 #include "report/TemplateLoader.h"
 
-#include <QApplication>
-#include <QProgressDialog>
 #include <QSaveFile>
 
 namespace zrep {
@@ -19,11 +15,7 @@ namespace zrep {
 const QString kDefaultPdfAuthor = QStringLiteral("Zafrel Formación y Desarrollo");
 const QString kMsgNotPrepared = QStringLiteral("El reporte no ha sido preparado");
 const QString kMsgPdfWrite = QStringLiteral("No se pudo exportar el reporte a '%1': %2");
-const QString kMsgPreparing = QStringLiteral("Preparando el reporte...");
-const QString kCancel = QStringLiteral("Cancelar");
-
-// Long enough that a short report never flashes a dialog.
-constexpr int kProgressDelayMs = 800;
+const QString kMsgNoPreview = QStringLiteral("El reporte no tiene dónde mostrarse");
 
 QString DefaultPdfAuthor()
 {
@@ -142,20 +134,9 @@ bool TfrxReport::PrepareReport(bool clearLastReport)
         return ReportValue::FromVariant(asked.isValid() ? asked : QVariant(QString()));
     };
 
-    std::unique_ptr<QProgressDialog> progress;
-    if (!Application.BatchMode && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        progress = std::make_unique<QProgressDialog>(kMsgPreparing, kCancel, 0, 0);
-        progress->setWindowTitle(Application.Title);
-        progress->setWindowModality(Qt::ApplicationModal);
-        progress->setMinimumDuration(kProgressDelayMs);
-        progress->setAutoClose(false);
-        progress->setAutoReset(false);
-        engine.Progress = [&progress](int done, int total) {
-            progress->setMaximum(std::max(total, done));
-            progress->setValue(done);
-            return !progress->wasCanceled();
-        };
-    }
+    const std::unique_ptr<TPrepareProgress> progress = ProgressFor ? ProgressFor(*this) : nullptr;
+    if (progress)
+        engine.Progress = [p = progress.get()](int done, int total) { return p->Step(done, total); };
 
     TPageSink* sink = PageSinkFor ? PageSinkFor(*this) : nullptr;
     int streamed = 0;
@@ -181,12 +162,8 @@ int TfrxReport::PageCount() const { return d->streamed + d->prepared.PageCount()
 void TfrxReport::ShowReport(bool clearLastReport)
 {
     if (PageCount() == 0 && !PrepareReport(clearLastReport)) return;
-    if (PreviewArrangement) {
-        PreviewArrangement(*this);
-        return;
-    }
-    TfrxPreviewForm form(*this);
-    Application.ExecModal(&form);
+    if (!PreviewArrangement) throw Exception(kMsgNoPreview);
+    PreviewArrangement(*this);
 }
 
 const PreparedReport& TfrxReport::Prepared() const { return d->prepared; }

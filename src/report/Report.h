@@ -105,6 +105,15 @@ public:
     std::unique_ptr<TPdfStream> Open(const QString& path, const QString& title) const;
 };
 
+// Feedback while a report is prepared, given by the host's arrangement (a
+// progress dialog in a windowed host).
+class TPrepareProgress {
+public:
+    virtual ~TPrepareProgress() = default;
+    // Rows done of `total`; false cancels the preparation (EAbort).
+    virtual bool Step(int done, int total) = 0;
+};
+
 class TfrxReport : public QObject {
     Q_OBJECT
 public:
@@ -125,19 +134,20 @@ public:
     // Builds all pages, moving the master dataset through its TDataSet (so its
     // scroll handlers run). With clearLastReport false the new pages follow
     // the earlier ones. Errors of the datasets, expressions and script
-    // propagate and leave the earlier result as it was. Outside batch mode a
-    // progress dialog appears when preparing takes long; cancelling it raises
-    // EAbort. Returns true when pages were built.
+    // propagate and leave the earlier result as it was. ProgressFor, when it
+    // gives a progress, hears of every row; cancelling raises EAbort. Returns
+    // true when pages were built.
     //
     // When PageSinkFor gives a sink, each page goes to it as soon as it is
     // complete and Prepared() keeps none of them (PageCount counts them).
     bool PrepareReport(bool clearLastReport = true);
     std::function<TPageSink*(TfrxReport&)> PageSinkFor;
+    std::function<std::unique_ptr<TPrepareProgress>(TfrxReport&)> ProgressFor;
     // Pages of the prepared result, kept or given to a sink.
     int PageCount() const;
     // Shows the prepared report (preparing it first when nothing is prepared)
-    // through PreviewArrangement when set, else in the modal preview window
-    // at the template's zoom.
+    // through PreviewArrangement (the host's preview window or its PDF file).
+    // Raises Exception when no arrangement is set.
     void ShowReport(bool clearLastReport = true);
     std::function<void(TfrxReport&)> PreviewArrangement;
 

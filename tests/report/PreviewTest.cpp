@@ -3,6 +3,7 @@
 #include "report/SheetFixture.h"
 #include "support/TestSupport.h"
 
+#include "clib/Exceptions.h"
 #include "report/PreviewForm.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ void click(QWidget* form, const char* name)
 
 } // namespace
 
-TEST(ReportPreview, ShowReportOpensTheModalPreviewAtFullSizeWithANavigator)
+TEST(ReportPreview, TheModalPreviewOpensAtFullSizeWithANavigator)
 {
     SheetFixture f;
     f.AddSession({.Attendees = Attendees(120)});
@@ -78,6 +79,11 @@ TEST(ReportPreview, ShowReportOpensTheModalPreviewAtFullSizeWithANavigator)
         click(form, "SaveB");
         return QDialog::Rejected;
     });
+    // What the host's arrangement does in a window.
+    f.Report.PreviewArrangement = [](TfrxReport& r) {
+        TfrxPreviewForm preview(r);
+        Application.ExecModal(&preview);
+    };
     f.Report.ShowReport(true);
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
@@ -118,6 +124,11 @@ TEST(ReportPreview, APreviewArrangementReplacesTheWindow)
     };
     f.Report.ShowReport(true);
     EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dialogs, 0);
+
+    // The engine opens no window of its own.
+    f.Report.PreviewArrangement = nullptr;
+    EXPECT_THROW(f.Report.ShowReport(true), Exception);
     EXPECT_EQ(dialogs, 0);
 }
 
