@@ -1,22 +1,27 @@
 #pragma once
-// A libpq connection string ("host=/tmp port=5432 dbname=x user=y") taken
-// apart for the QPSQL driver, and the scrubbing of a secret from messages.
+// A PostgreSQL connection string taken apart by libpq's own parser: every
+// form libpq takes, "host=/tmp port=5432 dbname=x user=y" as well as
+// "postgresql://user@host:5432/x?sslmode=disable".
+#include <QList>
+#include <QPair>
 #include <QString>
-#include <QStringList>
 
 struct TConnInfo {
-    QString Host;
-    int Port = 0;
-    QString DbName;
-    QString User;
-    QString Password;     // when the string carries one (it should not)
-    QStringList Options;  // every other keyword, as "key=value" for QPSQL
-    QString Shown;        // the string without any password, for messages
+    // Every keyword the string gives, but the password, in libpq's order.
+    QList<QPair<QString, QString>> Options;
+    // The password the string carries (it should not), apart from the rest.
+    QString Password;
+    // The value of `keyword` among Options, or an empty text.
+    QString Value(const QString& keyword) const;
+    // The options as keyword=value pairs, for messages: never a password.
+    QString Shown() const;
 };
 
-// Raises Exception for a string that is not keyword=value pairs.
+// Raises Exception for a string libpq refuses. Its message never repeats a
+// piece of the string, which may hold a password where the parser stopped.
 TConnInfo ParseConnInfo(const QString& conninfo);
 
-// `message` with every occurrence of `secret`, and any "password=..." pair,
-// replaced by asterisks.
-QString ScrubSecret(QString message, const QString& secret);
+// `value` written as libpq reads a value of a keyword=value string: as it
+// is, or single-quoted with backslash escapes when it holds blanks, quotes
+// or backslashes, or is empty.
+QString QuotedConnValue(const QString& value);

@@ -43,6 +43,8 @@ const QString kMsgEjecutar = QStringLiteral("Error al ejecutar la sentencia del 
 const QString kMsgLeer = QStringLiteral("Error al leer el resultado del proveedor «%1»");
 const QString kMsgVariasSentencias = QStringLiteral("no se pueden ejecutar varias sentencias a la vez");
 
+const QString kMsgCadenaPg = QStringLiteral("Cadena de conexión PostgreSQL no válida");
+const QString kMsgPuntoYComa = QStringLiteral("el valor de «%1» no puede llevar «;»");
 const QString kMsgSinManejador = QStringLiteral("El controlador %1 de Qt no da acceso a su conexión");
 
 // SQLITE_BUSY or SQLITE_LOCKED, extended codes included: another connection
@@ -70,7 +72,6 @@ struct TDataServer::Impl {
 
     SDCOMConnection::Params params;
     QString connName;
-    QString secret;  // the password actually used, to keep it out of messages
     bool sqlite = false;
     QSqlDatabase db;
     sqlite3* handle = nullptr;  // SQLite's own, when the driver exposes it
@@ -79,12 +80,11 @@ struct TDataServer::Impl {
     TStatementStats* stats = nullptr;
     Cache cache;
 
-    // The driver's text is always scrubbed; our own part only for a secret
-    // long enough not to match ordinary words of the message.
+    // No text of a message ever held the password (it reaches the driver
+    // apart from the connection string), so none is searched for it.
     [[noreturn]] void fail(const QString& what, const QString& detail) const
     {
-        const QString head = secret.size() >= 4 ? ScrubSecret(what, secret) : ScrubSecret(what, QString());
-        throw EDatabaseError(detail.isEmpty() ? head : head + QStringLiteral(": ") + ScrubSecret(detail, secret));
+        throw EDatabaseError(detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
     }
 
     void openSqlite();
@@ -133,18 +133,28 @@ void TDataServer::Impl::openPg()
     try {
         info = ParseConnInfo(params.Server);
     } catch (const Exception& e) {
-        fail(QStringLiteral("Cadena de conexión PostgreSQL no válida"), e.Message());
+        fail(kMsgCadenaPg, e.Message());
     }
-    secret = params.Password.isEmpty() ? info.Password : params.Password;
+    // Host, database and user go to Qt's own settings, which quote them; the
+    // other keywords are its connect options, where ";" separates them.
+    QStringList options;
+    for (const auto& [key, value] : info.Options) {
+        if (key == u"host" || key == u"dbname" || key == u"user") continue;
+        if (value.contains(u';')) fail(kMsgCadenaPg, kMsgPuntoYComa.arg(key));
+        options << key + u'=' + QuotedConnValue(value);
+    }
+    // A server that does not answer must not hang the user's action.
+    if (info.Value(QStringLiteral("connect_timeout")).isEmpty()) options << QStringLiteral("connect_timeout=10");
+    const QString user = info.Value(QStringLiteral("user"));
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connName);
-    if (!info.Host.isEmpty()) db.setHostName(info.Host);
-    if (info.Port > 0) db.setPort(info.Port);
-    db.setDatabaseName(info.DbName);
-    db.setUserName(info.User.isEmpty() ? params.User : info.User);
-    db.setPassword(secret);
-    db.setConnectOptions(info.Options.join(u';'));
+    db.setHostName(info.Value(QStringLiteral("host")));
+    db.setDatabaseName(info.Value(QStringLiteral("dbname")));
+    db.setUserName(user.isEmpty() ? params.User : user);
+    // The password travels apart from the connection string.
+    db.setPassword(params.Password.isEmpty() ? info.Password : params.Password);
+    db.setConnectOptions(options.join(u';'));
     if (!db.open())
-        fail(QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1)").arg(info.Shown),
+        fail(QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1)").arg(info.Shown()),
              driverText(db.lastError()));
     pgHandle = TPgStatement::HandleOf(db.driver()->handle());
     if (!pgHandle) fail(kMsgSinManejador.arg(QStringLiteral("QPSQL")), {});
@@ -154,7 +164,6 @@ TDataServer::TDataServer(const SDCOMConnection::Params& params) : d(std::make_un
 {
     static std::atomic<int> counter{0};
     d->params = params;
-    d->secret = params.Password;
     d->stats = &stats_;
     d->connName = QStringLiteral("zdata-%1").arg(++counter);
     try {

@@ -1,52 +1,18 @@
 #include "data/PgStatement.h"
-#include "data/FieldValue.h"
 
 #include "data/FieldValue.h"
-
-#include <libpq-fe.h>
+#include "data/LibPq.h"
 
 #include <QDateTime>
 #include <climits>
 #include <cstring>
-#include <dlfcn.h>
 #include <vector>
 
 namespace {
 
-// libpq's functions, taken from the copy that Qt's QPSQL driver loaded: the
-// library is not linked, so a process that only ever opens SQLite never
-// loads libpq and what it pulls in (TLS, Kerberos, LDAP).
-#define ZDATA_PQ_FUNCTIONS(F)                                                                                          \
-    F(PQprepare) F(PQexecPrepared) F(PQexec) F(PQresultStatus) F(PQresultErrorMessage) F(PQerrorMessage) F(PQclear)   \
-    F(PQstatus) F(PQntuples) F(PQnfields) F(PQfname) F(PQftype) F(PQgetisnull) F(PQgetvalue) F(PQgetlength)            \
-    F(PQunescapeBytea) F(PQfreemem)
-
-struct PqApi {
-#define ZDATA_PQ_MEMBER(name) decltype(&::name) name = nullptr;
-    ZDATA_PQ_FUNCTIONS(ZDATA_PQ_MEMBER)
-#undef ZDATA_PQ_MEMBER
-    bool Loaded = false;
-
-    PqApi()
-    {
-        void* lib = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
-        if (!lib) return;
-        bool all = true;
-#define ZDATA_PQ_RESOLVE(name)                                                                                         \
-    name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                                     \
-    all = all && name;
-        ZDATA_PQ_FUNCTIONS(ZDATA_PQ_RESOLVE)
-#undef ZDATA_PQ_RESOLVE
-        Loaded = all;
-    }
-};
-
-// Asked only once a QPSQL connection is open, when the driver has loaded
-// the library.
-const PqApi& pq()
+const TLibPq& pq()
 {
-    static const PqApi api;
-    return api;
+    return LibPq();
 }
 
 // Type identifiers of the server's built-in types (pg_type.oid).

@@ -1,5 +1,4 @@
 #include "data/SqliteStatement.h"
-#include "data/FieldValue.h"
 
 #include "clib/Exceptions.h"
 #include "data/FieldValue.h"

@@ -7,7 +7,11 @@
 QString PasswordFromEnvironment(bool& found)
 {
     found = qEnvironmentVariableIsSet("PGPASSWORD");
-    return found ? qEnvironmentVariable("PGPASSWORD") : QString();
+    const QString password = found ? qEnvironmentVariable("PGPASSWORD") : QString();
+    // Read once: the rest of the process (the module, libpq, anything it
+    // starts) gets the password only where it is handed over.
+    qunsetenv("PGPASSWORD");
+    return password;
 }
 
 QString AskPasswordOnTerminal(const QString& prompt)

@@ -4,5 +4,7 @@
 // line, never printed.
 #include <QString>
 
+// PGPASSWORD's value (`found` tells whether it was set), removed from the
+// environment once read.
 QString PasswordFromEnvironment(bool& found);
 QString AskPasswordOnTerminal(const QString& prompt);

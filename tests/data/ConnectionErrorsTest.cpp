@@ -1,3 +1,4 @@
+#include "data/ConnInfo.h"
 #include "data/DataServer.h"
 #include "clib/Exceptions.h"
 #include "support/TestDb.h"
@@ -5,6 +6,7 @@
 #include "data/RemoteDataSet.h"
 
 #include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,14 +85,117 @@ TEST(ConnectionErrors, PostgresqlServerThatIsDownGivesTheDriverTextAndNeverThePa
     }
 }
 
+// What libpq's own parser refuses is refused before any attempt, and the
+// message repeats no piece of the string: where the parser stopped there may
+// be a password.
 TEST(ConnectionErrors, MalformedConnectionStringIsReportedBeforeAnyAttempt)
 {
-    const char* const bad[] = {"host=/tmp port=abc", "host='/tmp/sin cerrar", "solo-una-palabra"};
+    const char* const bad[] = {
+        "host='/tmp/sin cerrar password=Secreto-77",
+        "solo-una-palabra password=Secreto-77",
+        "host=/tmp Secreto-77",
+        "postgresql://zafrel:Secreto-77@[::1/zafrel",
+        "postgresql://zafrel:Secreto-77@localhost/zafrel?opcion=Secreto-77",
+        "host=/tmp opcion_inventada=Secreto-77",
+    };
     for (const char* conninfo : bad) {
         const QString m = openError({QStringLiteral("PG"), QString::fromLatin1(conninfo), {}, QStringLiteral("x")});
         EXPECT_TRUE(m.startsWith(QStringLiteral("Cadena de conexión PostgreSQL no válida: "))) << conninfo << ": "
                                                                                                << m.toStdString();
+        EXPECT_FALSE(m.contains(QStringLiteral("Secreto"))) << conninfo << ": " << m.toStdString();
     }
+}
+
+// Every form libpq takes reaches the server: keyword=value pairs and URIs,
+// a password inside the string included (it is taken out and sent apart).
+TEST(ConnectionErrors, EveryFormOfLibpqConnectionStringsConnects)
+{
+    ZAFREL_REQUIRE_PG();
+    const SDCOMConnection::Params admin = TestDb::PgAdminParams();
+    TConnInfo info = ParseConnInfo(admin.Server);
+    const QString host = info.Value(QStringLiteral("host")), port = info.Value(QStringLiteral("port"));
+    const QString user = info.Value(QStringLiteral("user")), dbname = info.Value(QStringLiteral("dbname"));
+    const QString encodedHost = QString::fromLatin1(QUrl::toPercentEncoding(host));
+    struct Case {
+        const char* why;
+        QString server;
+        QString password;
+    };
+    const Case cases[] = {
+        {"keyword=value pairs", admin.Server, admin.Password},
+        {"a URI with the socket folder percent-encoded",
+         QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, encodedHost, port, dbname), admin.Password},
+        {"a URI with the host as a query parameter",
+         QStringLiteral("postgres:///%1?host=%2&port=%3&user=%4&application_name=zafrel%20prueba")
+             .arg(dbname, encodedHost, port, user),
+         admin.Password},
+        {"a URI that carries the password",
+         QStringLiteral("postgresql://%1:%2@%3:%4/%5")
+             .arg(user, QString::fromLatin1(QUrl::toPercentEncoding(admin.Password)), encodedHost, port, dbname),
+         QString()},
+    };
+    for (const Case& c : cases) {
+        try {
+            TDataServer server({QStringLiteral("PG"), c.server, QString(), c.password});
+            const TResultSet r = server.Execute(QStringLiteral("DtsPAuxiliar"), QStringLiteral("SELECT 1 AS UNO"), {});
+            ASSERT_EQ(r.Rows.size(), 1) << c.why;
+            EXPECT_EQ(r.Rows[0][0].toInt(), 1) << c.why;
+        } catch (const EDatabaseError& e) {
+            ADD_FAILURE() << c.why << ": " << e.Message().toStdString();
+        }
+    }
+}
+
+// The password is sent apart from the connection string and no message is
+// built by looking for it, so a password that equals a word of the message
+// leaves the message whole.
+TEST(ConnectionErrors, APasswordThatEqualsAWordOfTheMessageLeavesItWhole)
+{
+    ZAFREL_REQUIRE_PG();
+    const SDCOMConnection::Params admin = TestDb::PgAdminParams();
+    const TConnInfo info = ParseConnInfo(admin.Server);
+    const QString user = info.Value(QStringLiteral("user"));
+    const QString segment = info.Value(QStringLiteral("host")).section(u'/', -1);
+    struct Case {
+        const char* why;
+        QString password;
+    };
+    const Case cases[] = {
+        {"the user name", user},
+        {"the database name", info.Value(QStringLiteral("dbname"))},
+        {"a segment of the socket folder", segment},
+        {"a single letter", QStringLiteral("c")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.password.isEmpty()) << c.why;
+        ASSERT_NE(c.password, admin.Password) << c.why;
+        const QString m = openError({QStringLiteral("PG"), admin.Server, QString(), c.password});
+        EXPECT_TRUE(m.startsWith(QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1): ")
+                                     .arg(info.Shown())))
+            << c.why << ": " << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("password authentication failed for user \"%1\"").arg(user)))
+            << c.why << ": " << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("connection"))) << c.why << ": " << m.toStdString();
+        EXPECT_FALSE(m.contains(QStringLiteral("****"))) << c.why << ": " << m.toStdString();
+    }
+
+    // And such a password, when it is the right one, opens the connection.
+    {
+        TDataServer server(admin);
+        server.Execute(QStringLiteral("DtsPAuxiliar"),
+                       QStringLiteral("CREATE ROLE zafrel_eco LOGIN PASSWORD 'zafrel_eco'"), {});
+    }
+    const QString eco = QStringLiteral("host=%1 port=%2 dbname=%3 user=zafrel_eco")
+                            .arg(info.Value(QStringLiteral("host")), info.Value(QStringLiteral("port")),
+                                 info.Value(QStringLiteral("dbname")));
+    try {
+        TDataServer server({QStringLiteral("PG"), eco, QString(), QStringLiteral("zafrel_eco")});
+        EXPECT_EQ(server.Execute(QStringLiteral("DtsPAuxiliar"), QStringLiteral("SELECT 1 AS UNO"), {}).Rows.size(), 1);
+    } catch (const EDatabaseError& e) {
+        ADD_FAILURE() << e.Message().toStdString();
+    }
+    TDataServer server(admin);
+    server.Execute(QStringLiteral("DtsPAuxiliar"), QStringLiteral("DROP ROLE zafrel_eco"), {});
 }
 
 TEST(ConnectionErrors, WrongPasswordOrDatabaseOnARealServerNeverShowsThePassword)

@@ -1,0 +1,22 @@
+#pragma once
+// libpq's functions, looked up at run time: the library is not linked, so a
+// process that only ever opens SQLite never loads libpq and what it pulls in
+// (TLS, Kerberos, LDAP). The first PostgreSQL connection loads it (it is the
+// copy Qt's QPSQL driver then uses too).
+#include <libpq-fe.h>
+
+#define ZDATA_PQ_FUNCTIONS(F)                                                                                          \
+    F(PQprepare) F(PQexecPrepared) F(PQexec) F(PQresultStatus) F(PQresultErrorMessage) F(PQerrorMessage) F(PQclear)   \
+    F(PQstatus) F(PQntuples) F(PQnfields) F(PQfname) F(PQftype) F(PQgetisnull) F(PQgetvalue) F(PQgetlength)            \
+    F(PQunescapeBytea) F(PQfreemem) F(PQconninfoParse) F(PQconninfoFree)
+
+struct TLibPq {
+#define ZDATA_PQ_MEMBER(name) decltype(&::name) name = nullptr;
+    ZDATA_PQ_FUNCTIONS(ZDATA_PQ_MEMBER)
+#undef ZDATA_PQ_MEMBER
+    // Whether the library and every function were found.
+    bool Loaded = false;
+};
+
+// Loads the library on first use.
+const TLibPq& LibPq();
