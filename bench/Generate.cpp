@@ -1,7 +1,7 @@
 // Creates a synthetic installation of one session of N attendees and prints
 // the zhost report arguments that pick that session.
 //   zbench-gen (--db FILE | --pg CONNINFO) N       password in PGPASSWORD
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
 #include "clib/Exceptions.h"
 
 #include <QCoreApplication>

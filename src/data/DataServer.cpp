@@ -7,6 +7,7 @@
 #include "data/Providers.h"
 #include "data/SchemaCatalogue.h"
 #include "data/SqliteStatement.h"
+#include "data/StatementTrace.h"
 #include "clib/Strings.h"
 #include "data/FieldValue.h"
 #include "data/Names.h"
@@ -229,6 +230,7 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
         values.append(v);
     }
     if (OnStatement) OnStatement(sql, values);
+    StatementTrace::Write(sql, values);
 
     ++stats_.Executed;
     return d->run(prep, provider, values);

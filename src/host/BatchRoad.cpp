@@ -1,8 +1,7 @@
 #include "host/BatchRoad.h"
 
 #include "clib/Application.h"
-#include "data/DataServer.h"
-#include "data/NamedSql.h"
+#include "data/StatementTrace.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
 #include "framework/RptPreview.h"
@@ -29,46 +28,12 @@ namespace {
 struct RoadStopped {};
 
 // Diagnostics for the benchmark (bench/), read from the environment.
-//   ZHOST_TRACE_STATEMENTS=FILE  every statement sent, one line each:
-//       the positional text, then its bound values, tab-separated; a value is
-//       N (null), I<integer>, F<double> or T<text>; \t \n \r \\ are escaped.
+//   ZHOST_TRACE_STATEMENTS=FILE  every statement sent once the module is
+//       loaded, one line each (the data layer's trace, data/StatementTrace.h).
 //   ZHOST_SAVE_PREPARED=FILE     the prepared report in the engine's own file.
 QString diagnosticPath(const char* name)
 {
     return QString::fromLocal8Bit(qgetenv(name));
-}
-
-QByteArray escapeField(const QString& s)
-{
-    QByteArray out;
-    const QByteArray utf8 = s.toUtf8();
-    out.reserve(utf8.size());
-    for (char ch : utf8) {
-        switch (ch) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += ch;
-        }
-    }
-    return out;
-}
-
-QByteArray traceLine(const QString& sql, const QVector<QVariant>& values)
-{
-    QByteArray line = escapeField(ParseNamedSql(sql).Positional);
-    for (const QVariant& v : values) {
-        line += '\t';
-        if (v.isNull()) line += 'N';
-        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-            line += 'F' + QByteArray::number(v.toDouble(), 'g', 17);
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
-                 || v.typeId() == QMetaType::Short || v.typeId() == QMetaType::Bool)
-            line += 'I' + QByteArray::number(v.toLongLong());
-        else line += 'T' + escapeField(v.toString());
-    }
-    return line + '\n';
 }
 
 class Road {
@@ -146,18 +111,15 @@ private:
         if (!written_) stop(QStringLiteral("El reporte no produjo ninguna hoja."));
     }
 
-    // The connection is already open here: the form has read the companies.
+    // From here on: the statements of the load (the form reading the
+    // companies) are not the road's.
     void traceStatements()
     {
         const QString path = diagnosticPath("ZHOST_TRACE_STATEMENTS");
         if (path.isEmpty()) return;
-        auto* connection = child<SDCOMConnection>("DCOMCnction");
-        trace_ = std::make_shared<QFile>(path);
-        if (!trace_->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!StatementTrace::Start(path))
             stop(QStringLiteral("No se pudo crear el archivo de sentencias %1.").arg(path));
-        connection->Server().OnStatement = [file = trace_](const QString& sql, const QVector<QVariant>& values) {
-            file->write(traceLine(sql, values));
-        };
+        trace_ = std::make_unique<TraceOn>();
     }
 
     void chooseCompany()
@@ -264,7 +226,11 @@ private:
     const TConnectionArgs& c_;
     TModuleLoader module_;
     QWidget* form_ = nullptr;
-    std::shared_ptr<QFile> trace_;
+    // Stops the trace when the road ends, however it ends.
+    struct TraceOn {
+        ~TraceOn() { StatementTrace::Stop(); }
+    };
+    std::unique_ptr<TraceOn> trace_;
     std::unique_ptr<zrep::TPdfStream> pdf_;  // the sheet being written
     const zrep::TfrxPDFExport defaultExport_;
     bool failed_ = false;

@@ -5,7 +5,7 @@
 #include "host/BatchRoad.h"
 #include "host/CommandLine.h"
 #include "data/DataSet.h"
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
 #include "clib/Exceptions.h"
 #include "host/HostWindow.h"
 #include "host/ModuleLoader.h"

@@ -1,5 +1,6 @@
 #include "data/DataServer.h"
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
+#include "setup/DemoData.h"
 #include "clib/Exceptions.h"
 #include "data/HeaderSql.h"
 #include "data/SchemaCatalogue.h"

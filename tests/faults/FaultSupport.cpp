@@ -1,6 +1,7 @@
 #include "faults/FaultSupport.h"
 
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
+#include "setup/DemoData.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

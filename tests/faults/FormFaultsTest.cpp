@@ -3,7 +3,8 @@
 // cause, and the password kept out of every message and log.
 #include "clib/Application.h"
 #include "data/DataServer.h"
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
+#include "setup/DemoData.h"
 #include "support/LinkedModule.h"
 #include "support/LookupAnswer.h"
 #include "clib/Exceptions.h"

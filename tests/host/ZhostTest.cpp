@@ -1,10 +1,11 @@
 // zhost as a separate process on the demo database.
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,4 +157,37 @@ TEST_F(Zhost, InitDbRefusesAnExistingSchema)
     const Outcome r = zhost({QStringLiteral("initdb"), QStringLiteral("--db"), *db, QStringLiteral("--demo")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.err.isEmpty());
+}
+
+// The statement trace of the benchmark: the road's statements from the
+// module's load on (not the load's own), one line each, the values typed
+// and tab-separated, line breaks of a text escaped.
+TEST_F(Zhost, TheStatementTraceHoldsTheRoadsStatementsOneALine)
+{
+    const QString pdf = TempPath(QStringLiteral("traza.pdf"));
+    const QString trace = TempPath(QStringLiteral("traza.txt"));
+    QFile::remove(trace);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("ZHOST_TRACE_STATEMENTS"), trace);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ZAFREL_BUILD_DIR "/zhost"), demoRoad(pdf));
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    ASSERT_TRUE(all.endsWith('\n'));
+    const QList<QByteArray> lines = all.chopped(1).split('\n');
+    ASSERT_GT(lines.size(), 20);
+    // The course lookup comes first: its text goes on after an escaped line break.
+    EXPECT_TRUE(lines[0].startsWith(" SELECT PL.RMT_PARA")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("\\n AND 1=0")) << lines[0].toStdString();
+    EXPECT_FALSE(all.contains("GN_EMPRE")) << "the companies are read by the load, before the road";
+    const auto timetable = std::find_if(lines.begin(), lines.end(),
+                                        [](const QByteArray& l) { return l.startsWith(" SELECT HOR_INIC, HOR_FINA"); });
+    ASSERT_NE(timetable, lines.end());
+    EXPECT_TRUE(timetable->endsWith("(DIA_CALE = ?) \tI1\tT1\tT1\tT11\tI2026\tI12\tI16")) << timetable->toStdString();
 }

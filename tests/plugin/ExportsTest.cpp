@@ -1,6 +1,6 @@
 // The module loaded with dlopen, as the suite's host loads it.
 #include "clib/Application.h"
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
 #include "support/TestSupport.h"
 #include "framework/Ugnproce.h"
 #include "boundary/ZBoundary.h"

@@ -1,7 +1,7 @@
 #include "plugin/FormFixture.h"
 
 #include "clib/Application.h"
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
 #include "support/LookupAnswer.h"
 #include "report/Report.h"
 #include "framework/RptPreview.h"

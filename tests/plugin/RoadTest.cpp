@@ -1,7 +1,8 @@
 // The whole road in one process: the export a host calls, the form driven as
 // a user drives it, and the prepared sheet read back view by view.
 #include "clib/Application.h"
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
+#include "setup/DemoData.h"
 #include "support/LinkedModule.h"
 #include "support/LookupAnswer.h"
 #include "report/PreparedReport.h"

@@ -1,6 +1,6 @@
 #include "support/TestDb.h"
 
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
 #include "clib/Exceptions.h"
 #include "support/TestSupport.h"
 

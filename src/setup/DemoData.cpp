@@ -1,6 +1,6 @@
-#include "data/DemoData.h"
+#include "setup/DemoData.h"
 
-#include "data/DemoLogo.h"
+#include "setup/DemoLogo.h"
 
 #include <QDateTime>
 #include <QVector>

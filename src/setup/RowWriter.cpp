@@ -1,4 +1,4 @@
-#include "data/RowWriter.h"
+#include "setup/RowWriter.h"
 
 #include "clib/Exceptions.h"
 

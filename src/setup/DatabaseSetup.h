@@ -8,26 +8,10 @@
 // removed again when the set-up fails; everything else runs in one
 // transaction, so a failure leaves no partial schema behind.
 #include "data/DCOMConnection.h"
-
-#include <QDate>
-
-// One session of an installation, as a user picks it on the form.
-struct TSessionRef {
-    int Empresa = 0;
-    QDate Fecha;  // a day with a timetable
-    int Parametro = 0;
-    int Secuencial = 0;
-    int Sesion = 0;
-    int Attendees = 0;
-};
+#include "setup/SessionRef.h"
 
 // Creates the schema; with `withDemo` also the demonstration data.
 void InitDatabase(const SDCOMConnection::Params& params, bool withDemo);
-
-// The demonstration session of about twenty attendees (scripts/demo-session.sh
-// names the same one) and the large one that fills several pages.
-TSessionRef DemoSession();
-TSessionRef DemoLargeSession();
 
 // Creates the schema and one company with a four-level tree and one session
 // of `attendees` attendees of mixed kinds, every one resolved in mode 2 with

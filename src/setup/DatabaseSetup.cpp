@@ -1,7 +1,7 @@
-#include "data/DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
 
 #include "data/DataServer.h"
-#include "data/DemoData.h"
+#include "setup/DemoData.h"
 #include "clib/Exceptions.h"
 #include "data/SchemaCatalogue.h"
 

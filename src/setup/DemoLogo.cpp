@@ -1,4 +1,4 @@
-#include "data/DemoLogo.h"
+#include "setup/DemoLogo.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
