@@ -357,7 +357,7 @@ private:
     bool isImage(const QByteArray& bytes)
     {
         auto it = images_.constFind(bytes);
-        if (it == images_.constEnd()) it = images_.insert(bytes, !Painter::DecodeImage(bytes).isNull());
+        if (it == images_.constEnd()) it = images_.insert(bytes, Painter::Drawable(Painter::DecodeImage(bytes)));
         return *it;
     }
 

@@ -13,6 +13,24 @@
 namespace zrep {
 namespace {
 
+const QString kMsgDrawFailed = QStringLiteral("la página %1 no se pudo dibujar (%2)");
+
+// Cairo's own texts are English; the statuses a sheet can meet, in words.
+QString CairoMessage(cairo_status_t status)
+{
+    switch (status) {
+    case CAIRO_STATUS_NO_MEMORY: return QStringLiteral("no hay memoria suficiente");
+    case CAIRO_STATUS_INVALID_SIZE: return QStringLiteral("un tamaño que Cairo no admite");
+    case CAIRO_STATUS_INVALID_MATRIX: return QStringLiteral("una escala o posición no válida");
+    case CAIRO_STATUS_WRITE_ERROR: return QStringLiteral("no se pudo escribir");
+    case CAIRO_STATUS_INVALID_STRING: return QStringLiteral("un texto no válido");
+    case CAIRO_STATUS_FONT_TYPE_MISMATCH:
+    case CAIRO_STATUS_USER_FONT_ERROR: return QStringLiteral("un error en una fuente");
+    case CAIRO_STATUS_TEMP_FILE_ERROR: return QStringLiteral("no se pudo crear un archivo temporal");
+    default: return QStringLiteral("error %1 de Cairo").arg(int(status));
+    }
+}
+
 // A thin solid line; half of it falls outside the view, as a frame drawn on
 // the view's edge does.
 constexpr double kFrameWidthPt = 0.5;
@@ -158,7 +176,7 @@ private:
     static cairo_surface_t* create(const QByteArray& bytes)
     {
         const QImage img = Painter::DecodeImage(bytes);
-        if (img.isNull() || img.width() <= 0 || img.height() <= 0) return nullptr;
+        if (!Painter::Drawable(img)) return nullptr;
         // Qt's premultiplied ARGB32 has the memory layout of Cairo's ARGB32.
         // The surface only ever is a source: it shares the decoded pixels
         // and never writes them.
@@ -167,7 +185,14 @@ private:
         cairo_surface_t* surf = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, owned->width(),
                                                                     owned->height(), int(owned->bytesPerLine()));
         static cairo_user_data_key_t key;
-        cairo_surface_set_user_data(surf, &key, owned, releaseImage);
+        // A surface Cairo refused would put the page's drawing in error:
+        // the box stays empty instead.
+        if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS
+            || cairo_surface_set_user_data(surf, &key, owned, releaseImage) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surf);
+            delete owned;
+            return nullptr;
+        }
         const QByteArray id = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
         auto* idCopy = new QByteArray(id);
         cairo_surface_set_mime_data(surf, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy->constData()),
@@ -249,13 +274,17 @@ struct PdfWriter::Impl {
     cairo_t* cr = nullptr;
     std::unique_ptr<PaintCaches> caches = std::make_unique<PaintCaches>();
     bool broken = false;
+    int pages = 0;
 
+    // Both the surface and the drawing context carry a status: a drawing
+    // that failed leaves the surface sound and only the context in error.
     bool failed(QString* error)
     {
-        const cairo_status_t status = surface ? cairo_surface_status(surface) : CAIRO_STATUS_SUCCESS;
+        cairo_status_t status = surface ? cairo_surface_status(surface) : CAIRO_STATUS_NO_MEMORY;
+        if (status == CAIRO_STATUS_SUCCESS && cr) status = cairo_status(cr);
         if (status == CAIRO_STATUS_SUCCESS && !target.failed) return false;
         broken = true;
-        if (error) *error = target.failed ? target.out->errorString() : QString::fromUtf8(cairo_status_to_string(status));
+        if (error) *error = target.failed ? target.out->errorString() : kMsgDrawFailed.arg(pages + 1).arg(CairoMessage(status));
         return true;
     }
 };
@@ -286,8 +315,12 @@ bool PdfWriter::AddPage(const PreparedPage& page, QString* error)
     if (d->broken || !d->cr || d->failed(error)) return false;
     cairo_pdf_surface_set_size(d->surface, MmToPt(page.Width), MmToPt(page.Height));
     paintPage(d->cr, page, *d->caches);
+    // Checked before the page is shown, so its number is the one that failed.
+    if (d->failed(error)) return false;
     cairo_show_page(d->cr);
-    return !d->failed(error);
+    if (d->failed(error)) return false;
+    ++d->pages;
+    return true;
 }
 
 bool PdfWriter::Finish(QString* error)
@@ -326,6 +359,14 @@ QImage Painter::DecodeImage(const QByteArray& bytes)
     if (kept.size() >= kKept) kept.removeFirst();
     kept.append({bytes, img});
     return img;
+}
+
+bool Painter::Drawable(const QImage& image)
+{
+    // Cairo's image surfaces take at most 32,767 pixels a side.
+    constexpr int kMaxSide = 32767;
+    return !image.isNull() && image.width() > 0 && image.height() > 0 && image.width() <= kMaxSide
+           && image.height() <= kMaxSide;
 }
 
 QImage Painter::RenderPage(const PreparedPage& page, double dpi)

@@ -29,8 +29,8 @@ public:
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
 
-    // Returns false, with `error` set, when Cairo or the device failed; the
-    // writer then takes no more pages.
+    // Returns false, with `error` set in Spanish, when drawing the page, Cairo
+    // or the device failed; the writer then takes no more pages.
     bool AddPage(const PreparedPage& page, QString* error);
     // Ends the document (a document without pages gets one blank A4 page).
     bool Finish(QString* error);
@@ -56,6 +56,9 @@ public:
     // before the painter draws them, so the last few images decoded are
     // kept for the next caller.
     static QImage DecodeImage(const QByteArray& bytes);
+    // Whether the painter can draw `image` (Cairo's size limit); a picture
+    // that cannot be drawn leaves its box empty.
+    static bool Drawable(const QImage& image);
 };
 
 } // namespace zrep
