@@ -9,10 +9,18 @@
 // widths do not depend on the surface or the zoom a page is drawn at.
 //
 // Fonts: the families named by templates are mapped to metric-compatible free
-// ones (Arial -> Liberation Sans) and looked up in a private fontconfig set
-// holding only the Liberation fonts, so no other installed font can change a
-// line break. The folder is found through the system's fontconfig, or given in
-// the environment variable ZAFREL_FONT_DIR.
+// ones (Arial -> Liberation Sans), followed by a fixed chain of fallbacks for
+// the scripts Liberation lacks (Noto Sans CJK, Arabic, Hebrew, Devanagari,
+// Thai). They are looked up in a private fontconfig set holding only those
+// pinned files, so no other installed font can change a line break or a
+// glyph; a character none of them covers prints as a box. The files are
+// found at their Debian paths below /usr/share/fonts, or below (or directly
+// in) the folder given in the environment variable ZAFREL_FONT_DIR. When a
+// pinned file is missing, is no regular file or cannot be read, the first
+// layout raises Exception with a Spanish message, so no sheet is drawn with
+// other fonts.
+//
+// Breaks: a word broken across lines gets no hyphen.
 #include "report/PreparedReport.h"
 
 #include <QHash>
@@ -47,14 +55,15 @@ public:
     };
 
     // The layout of `view`'s text, `width` points wide (the view's width less
-    // its gaps), wrapped, aligned and justified as the view says.
+    // its gaps), wrapped, aligned and justified as the view says. Raises
+    // Exception when the pinned fonts cannot be used.
     static LayoutPtr Create(const PreparedView& view);
     // Height of the laid-out text, in millimetres (without the gaps).
     static double TextHeightMm(const PreparedView& view);
     // The family actually used for `family`.
     static QString MapFamily(const QString& family);
-    // The font file folder of the private fontconfig set, empty when the
-    // system's default set is used for want of the Liberation fonts.
+    // The folder of the main font's files (Liberation). Raises Exception when
+    // the pinned fonts cannot be used.
     static QString FontDirectory();
 };
 

@@ -187,6 +187,101 @@ TEST(PdfExport, PagesStreamedWhilePreparingMakeTheSameFile)
         << "no temporary file left";
 }
 
+// Pages made by hand, as a prepared report file may hold them: the painter
+// must not trust the layout's checks.
+PreparedReport OnePage(std::vector<PreparedView> views)
+{
+    PreparedReport r;
+    r.Title = u"Prueba"_qs;
+    r.Pages.push_back({210, 297, std::move(views)});
+    return r;
+}
+
+PreparedView Text(const QString& text, double top)
+{
+    PreparedView v;
+    v.Name = u"Texto"_qs;
+    v.Text = text;
+    v.Rect = QRectF(10, top, 100, 6);
+    return v;
+}
+
+PreparedView Picture(const QByteArray& image, const QRectF& rect)
+{
+    PreparedView v;
+    v.Name = u"Logo"_qs;
+    v.ViewKind = PreparedView::Kind::Picture;
+    v.Image = image;
+    v.Rect = rect;
+    v.Frame = FrameSides::Parse(u"LRTB"_qs);
+    return v;
+}
+
+TEST(PdfExport, APictureCairoCannotTakeIsLeftOutAndTheRestDrawn)
+{
+    for (const QByteArray& logo : {PngBytes(40000, 4), PngBytes(4, 40000)}) {
+        const QString pdf = TempPath(u"logo-enorme.pdf"_qs);
+        SheetExport().Export(OnePage({Picture(logo, QRectF(10, 10, 35, 15)), Text(u"Después del logo"_qs, 30)}), pdf);
+        EXPECT_TRUE(run(u"pdftotext"_qs, {pdf, u"-"_qs}).contains(u"Después del logo"_qs));
+    }
+}
+
+TEST(PdfExport, ADrawingFailureIsAnErrorAndTheEarlierFileStays)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"hoja.pdf"_qs);
+    const QByteArray old("el archivo anterior");
+    {
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    // A box too small to scale any image into: Cairo refuses the scale and
+    // the drawing context goes into error, though the PDF surface is sound.
+    const PreparedReport broken =
+        OnePage({Text(u"Antes"_qs, 10), Picture(PngBytes(120, 60), QRectF(10, 20, 1e-310, 1e-310))});
+    try {
+        SheetExport().Export(broken, pdf);
+        ADD_FAILURE() << "a page that could not be drawn";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("No se pudo exportar el reporte a '%1': la página 1 no se pudo dibujar "
+                                              "(una escala o posición no válida)").arg(pdf));
+    }
+    EXPECT_EQ(readAll(pdf), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"hoja.pdf"_qs}) << "no temporary file left";
+}
+
+// Names of every script the pinned fonts cover, and a word longer than its
+// cell, read back from the PDF as stored, in fonts embedded in it.
+TEST(PdfExport, NamesInEveryPinnedScriptPrintAsStoredAndStaySearchable)
+{
+    const QStringList names{u"王小明"_qs,       u"山田 はなこ"_qs,  u"김민준"_qs,     u"محمد علي"_qs,
+                            u"דוד כהן"_qs,      u"राम शर्मा"_qs,    u"สมชาย ใจดี"_qs,
+                            QString(60, u'W')};
+    SheetFixture f;
+    QList<Attendee> rows;
+    for (const QString& n : names) rows.append({n, 100.0 + rows.size(), u"Planta"_qs, u"Turno A"_qs});
+    f.AddSession({.Attendees = rows});
+    f.Prepare();
+    const QString pdf = TempPath(u"escrituras.pdf"_qs);
+    SheetExport().Export(f.Report, pdf);
+
+    // pdftotext marks right-to-left runs with directional controls.
+    QString text = run(u"pdftotext"_qs, {pdf, u"-"_qs});
+    text.removeIf([](QChar c) { return c == QChar(0x200E) || c == QChar(0x200F) || (c >= QChar(0x202A) && c <= QChar(0x202E)); });
+    for (const QString& n : names.mid(0, names.size() - 1)) EXPECT_TRUE(text.contains(n)) << n.toStdString();
+    const QString words = QString(text).remove(u'\n');
+    EXPECT_TRUE(words.contains(QString(60, u'W'))) << "the long word, broken over two lines, reads whole";
+    const QString fonts = run(u"pdffonts"_qs, {pdf});
+    for (const char* family : {"NotoSansCJK", "NotoSansArabic", "NotoSansHebrew", "NotoSansDevanagari", "NotoSansThai"})
+        EXPECT_TRUE(fonts.contains(QString::fromLatin1(family))) << family << " embedded";
+    for (const QString& line : fonts.split(u'\n').mid(2)) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(line.contains(u" yes "_qs)) << "embedded: " << line.toStdString();
+        }
+    }
+}
+
 TEST(PdfExport, AnUnpreparedReportIsNotExported)
 {
     TfrxReport report;
