@@ -1,16 +1,26 @@
 // Preloaded into zhost (LD_PRELOAD) to measure the road's data time: the wall
 // time spent inside the data server's Execute, from the call to the returned
-// result (statement, driver, conversions, rows). Written to the file named by
-// ZBENCH_DATA_TIME at exit by the process that ran statements.
+// result (statement, driver, conversions, rows), and the CPU time the calling
+// thread spent there (the rest of the wall time it waited: for the server, the
+// socket, a lock). Written to the file named by ZBENCH_DATA_TIME at exit by
+// the process that ran statements.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 
 
 namespace {
-double totalMs = 0;
+double totalMs = 0, cpuMs = 0;
 long calls = 0;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 struct Report {
     ~Report()
@@ -20,7 +30,7 @@ struct Report {
         if (calls == 0) return;
         if (const char* path = std::getenv("ZBENCH_DATA_TIME"))
             if (FILE* f = std::fopen(path, "w")) {
-                std::fprintf(f, "data_ms=%.3f calls=%ld\n", totalMs, calls);
+                std::fprintf(f, "data_ms=%.3f cpu_ms=%.3f calls=%ld\n", totalMs, cpuMs, calls);
                 std::fclose(f);
             }
     }
@@ -35,14 +45,15 @@ extern "C" void* _ZN11TDataServer7ExecuteERK7QStringS2_RK5QListINS_7BindingEE(vo
 {
     using Fn = void* (*)(void*, void*, const void*, const void*, const void*);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_ZN11TDataServer7ExecuteERK7QStringS2_RK5QListINS_7BindingEE"));
-    const auto t0 = std::chrono::steady_clock::now();
     struct Stop {
-        std::chrono::steady_clock::time_point t0;
+        std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+        double cpu0 = threadCpuMs();
         ~Stop()
         {
             totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            cpuMs += threadCpuMs() - cpu0;
             ++calls;
         }
-    } stop{t0};
+    } stop;
     return real(result, self, a, b, c);
 }

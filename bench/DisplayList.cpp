@@ -2,7 +2,7 @@
 // of the render floor and of the peer, outside any measurement:
 //   OUT.dl     a plain display list, one view a line (zbench-render reads it)
 //   OUT-N.png  its images, one file per distinct image
-//   OUT.html   the same sheet as an HTML table with CSS, for headless Chromium
+//   OUT.html   the same pages as HTML (the rows of each page a table), for headless Chromium
 //   zbench-dl PREPARED.json OUT
 #include "report/PreparedReport.h"
 #include "report/SimpleHtml.h"
@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QMap>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -75,92 +76,87 @@ QString content(const PreparedView& v)
     return v.Html ? v.Text : v.Text.toHtmlEscaped();
 }
 
-// A block of views placed as on paper, relative to `top`.
-void block(QTextStream& h, const std::vector<const PreparedView*>& views, double left, double top, double height)
-{
-    h << "<div style=\"position:relative;height:" << height << "mm\">";
-    for (const PreparedView* v : views) {
-        h << "<div style=\"position:absolute;box-sizing:border-box;overflow:hidden;left:" << v->Rect.x() - left
-          << "mm;top:" << v->Rect.y() - top << "mm;width:" << v->Rect.width() << "mm;height:" << v->Rect.height()
-          << "mm;" << frameCss(*v) << (v->ViewKind == PreparedView::Kind::Text ? textCss(*v) : QString()) << "\">"
-          << content(*v) << "</div>";
+// The peer's sheet: every page of the road as one A4 page of HTML, so the
+// peer prints the same pages. The page header, the session block, the
+// column headings and the footer are placed where the road placed them; the
+// page's attendee rows are a table that the browser lays out, each row at
+// least as tall as the road made it and each cell framed as in the road.
+class HtmlSheet {
+public:
+    explicit HtmlSheet(QTextStream& h) : h_(h) {}
+
+    void Write(const PreparedReport& r)
+    {
+        QString pages;
+        QTextStream body(&pages);
+        for (const PreparedPage& p : r.Pages) page(body, p);
+        body.flush();
+        h_ << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" << r.Title.toHtmlEscaped()
+           << "</title><style>@page{size:A4;margin:0}body{margin:0}"
+           << ".p{position:relative;overflow:hidden;break-after:page}"
+           << ".v{position:absolute;box-sizing:border-box;overflow:hidden}"
+           << "table{position:absolute;border-collapse:separate;border-spacing:0;table-layout:fixed}"
+           << "td{box-sizing:border-box;overflow-wrap:anywhere;overflow:hidden}";
+        for (auto it = classes_.cbegin(); it != classes_.cend(); ++it) h_ << ".s" << it.value() << "{" << it.key() << "}";
+        h_ << "</style></head><body>" << pages << "</body></html>\n";
     }
-    h << "</div>";
-}
+
+private:
+    QString cls(const QString& css)
+    {
+        auto it = classes_.find(css);
+        if (it == classes_.end()) it = classes_.insert(css, int(classes_.size()));
+        return QStringLiteral("s%1").arg(it.value());
+    }
+    QString style(const PreparedView& v)
+    {
+        return cls(frameCss(v) + (v.ViewKind == PreparedView::Kind::Text ? textCss(v) : QString()));
+    }
+
+    void page(QTextStream& h, const PreparedPage& p)
+    {
+        h << "<div class=\"p\" style=\"width:" << p.Width << "mm;height:" << p.Height << "mm\">";
+        std::map<double, std::vector<const PreparedView*>> rows;
+        for (const PreparedView& v : p.Views) {
+            if (!v.Band.startsWith(u"DetailData")) {
+                h << "<div class=\"v " << style(v) << "\" style=\"left:" << v.Rect.x() << "mm;top:" << v.Rect.y()
+                  << "mm;width:" << v.Rect.width() << "mm;height:" << v.Rect.height() << "mm\">" << content(v)
+                  << "</div>";
+            } else if (!(v.Text.isEmpty() && v.Rect.width() > 150)) {
+                // A full-width empty view is the row's rule; the cells' own
+                // frames draw it in the table.
+                rows[v.Rect.y()].push_back(&v);
+            }
+        }
+        if (!rows.empty()) {
+            std::vector<const PreparedView*>& first = rows.begin()->second;
+            std::sort(first.begin(), first.end(), [](auto* a, auto* b) { return a->Rect.x() < b->Rect.x(); });
+            h << "<table style=\"left:" << first.front()->Rect.x() << "mm;top:" << rows.begin()->first << "mm\"><colgroup>";
+            for (const PreparedView* c : first) h << "<col style=\"width:" << c->Rect.width() << "mm\">";
+            h << "</colgroup>";
+            for (auto& [y, cells] : rows) {
+                std::sort(cells.begin(), cells.end(), [](auto* a, auto* b) { return a->Rect.x() < b->Rect.x(); });
+                double height = 0;
+                for (const PreparedView* c : cells) height = std::max(height, c->Rect.height());
+                h << "<tr style=\"height:" << height << "mm\">";
+                for (const PreparedView* c : cells) h << "<td class=\"" << style(*c) << "\">" << content(*c) << "</td>";
+                h << "</tr>\n";
+            }
+            h << "</table>";
+        }
+        h << "</div>\n";
+    }
+
+    QTextStream& h_;
+    QMap<QString, int> classes_;
+};
 
 void writeHtml(const PreparedReport& r, const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Exception(u"cannot write "_qs + path);
     QTextStream h(&f);
-    const PreparedPage& first = r.Pages.front();
-    // Header: the page header and the session block of the first page; its
-    // last line (the column headings) becomes the table's heading row.
-    std::vector<const PreparedView*> header, headings, footer;
-    double headingsY = -1;
-    for (const PreparedView& v : first.Views)
-        if (v.Band.startsWith(u"GroupHeader")) headingsY = std::max(headingsY, v.Rect.y());
-    double left = 1e9, top = 1e9, bottom = 0;
-    for (const PreparedView& v : first.Views) {
-        if (v.Band.startsWith(u"GroupHeader") && v.Rect.y() == headingsY) headings.push_back(&v);
-        else if (v.Band.startsWith(u"PageHeader") || v.Band.startsWith(u"GroupHeader")) {
-            header.push_back(&v);
-            left = std::min(left, v.Rect.x());
-            top = std::min(top, v.Rect.y());
-            bottom = std::max(bottom, v.Rect.bottom());
-        }
-    }
-    std::sort(headings.begin(), headings.end(), [](auto* a, auto* b) { return a->Rect.x() < b->Rect.x(); });
-    // Rows: the detail views of every page, one row per top edge of the
-    // running-number cell; full-width rule views are the cells' borders.
-    std::vector<std::vector<const PreparedView*>> rows;
-    double footTop = 1e9, footBottom = 0;
-    for (const PreparedPage& p : r.Pages) {
-        std::map<double, std::vector<const PreparedView*>> byY;
-        for (const PreparedView& v : p.Views) {
-            if (v.Band.startsWith(u"DetailData")) {
-                if (v.Text.isEmpty() && v.Rect.width() > 150) continue;
-                byY[v.Rect.y()].push_back(&v);
-            } else if (v.Band.startsWith(u"Footer") || v.Band.startsWith(u"ReportSummary")) {
-                footer.push_back(&v);
-                footTop = std::min(footTop, v.Rect.y());
-                footBottom = std::max(footBottom, v.Rect.bottom());
-            }
-        }
-        for (auto& [y, cells] : byY) {
-            std::sort(cells.begin(), cells.end(), [](auto* a, auto* b) { return a->Rect.x() < b->Rect.x(); });
-            rows.push_back(cells);
-        }
-    }
-    h << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" << r.Title.toHtmlEscaped() << "</title><style>"
-      << "@page{size:A4;margin:10mm}body{margin:0;font-family:'Liberation Sans';font-size:6pt}"
-      << "table{border-collapse:collapse;table-layout:fixed;width:190mm}"
-      << "th,td{border:0.5pt solid #000;padding:0.5mm;overflow-wrap:anywhere;text-align:left;vertical-align:top;"
-         "font-weight:normal}"
-      << "tr{break-inside:avoid}thead{display:table-header-group}tfoot{display:table-footer-group}"
-      << "</style></head><body><table><colgroup>";
-    // The columns are the cells of the first row; a heading spans the cells
-    // under it (the unit's two halves share one).
-    const std::vector<const PreparedView*> cols = rows.empty() ? headings : rows.front();
-    for (const PreparedView* v : cols) h << "<col style=\"width:" << v->Rect.width() << "mm\">";
-    h << "</colgroup><thead><tr><th colspan=\"" << cols.size() << "\" style=\"border:0;padding:0\">";
-    block(h, header, left, top, bottom - top);
-    h << "</th></tr><tr>";
-    for (const PreparedView* v : headings) {
-        int span = 0;
-        for (const PreparedView* c : cols)
-            if (c->Rect.x() >= v->Rect.x() - 0.01 && c->Rect.right() <= v->Rect.right() + 0.01) ++span;
-        h << "<th colspan=\"" << std::max(span, 1) << "\" style=\"" << textCss(*v) << "\">" << content(*v) << "</th>";
-    }
-    h << "</tr></thead><tbody>";
-    for (const auto& cells : rows) {
-        h << "<tr>";
-        for (const PreparedView* v : cells) h << "<td>" << content(*v) << "</td>";
-        h << "</tr>\n";
-    }
-    h << "</tbody></table>";
-    if (!footer.empty()) block(h, footer, left, footTop, footBottom - footTop);
-    h << "</body></html>\n";
+    HtmlSheet(h).Write(r);
 }
 
 } // namespace

@@ -1,57 +1,136 @@
 #!/usr/bin/env python3
-"""Measures the report road against its floors and the peer (see run.sh).
+"""Measures the report road against its lean floor and the peer (see run.sh).
 
-Every figure is the median of several runs of a whole process, with the
-child's own peak resident set (GNU time). Writes a Markdown report."""
-import json, os, re, shutil, statistics, subprocess, sys, time
+   measure.py BUILD WORK RESULTS.md
 
-B = os.path.abspath(sys.argv[1])          # build directory
-W = os.path.abspath(sys.argv[2])          # work directory (databases, traces, PDFs)
-OUT = sys.argv[3]                          # Markdown results
-SIZES = [int(n) for n in os.environ.get("ZBENCH_SIZES", "100,1000,10000").split(",")]
-REPS = int(os.environ.get("ZBENCH_REPS", "5"))
-PG = os.environ.get("ZBENCH_PG")           # libpq conninfo of a throwaway cluster, or unset
-CALLGRIND_N = int(os.environ.get("ZBENCH_CALLGRIND_N", "1000"))
+Every time is the wall time of a whole process; a ratio is the median of the
+ratios of the rounds of this one run (each round runs the road, the floor and
+the peer one after the other). A run that ends without its output (an exit
+status other than the expected one, a missing PDF, a PDF with other pages than
+the road's) is a failure: it is listed, never timed, and the script exits 1
+after writing what it measured."""
+import json, os, re, shutil, signal, statistics, subprocess, sys, tempfile, time
+
+B = os.path.abspath(sys.argv[1])
+W = os.path.abspath(sys.argv[2])
+OUT = sys.argv[3]
+
+
+def ints(name, default):
+    return [int(n) for n in os.environ.get(name, default).split(",") if n]
+
+
+SIZES = ints("ZBENCH_SIZES", "100,1000,10000,50000")
+PG_SIZES = ints("ZBENCH_PG_SIZES", ",".join(map(str, SIZES))) if os.environ.get("ZBENCH_PG") else []
+ROUNDS = int(os.environ.get("ZBENCH_ROUNDS", "5"))
+CONCURRENT = int(os.environ.get("ZBENCH_CONCURRENT", "20"))
+CONCURRENT_N = int(os.environ.get("ZBENCH_CONCURRENT_N", "1000"))
+WRITER_N = int(os.environ.get("ZBENCH_WRITER_N", "10000"))
+PROFILE_N = int(os.environ.get("ZBENCH_PROFILE_N", "1000"))
+PERF_N = int(os.environ.get("ZBENCH_PERF_N", "10000"))
+NO_PROFILE = os.environ.get("ZBENCH_NO_PROFILE") == "1"
+PG = os.environ.get("ZBENCH_PG")  # libpq conninfo of the throwaway cluster, or unset
+PG_DATA = os.environ.get("ZBENCH_PG_DATA")
 
 ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8")
-ENV.pop("ZHOST_TRACE_STATEMENTS", None)
-ENV.pop("ZHOST_SAVE_PREPARED", None)
+for k in ("ZHOST_TRACE_STATEMENTS", "ZHOST_SAVE_PREPARED", "LD_PRELOAD"):
+    ENV.pop(k, None)
 CHROMIUM = shutil.which("chromium")
+TIME_FILE = os.path.join(W, "time.txt")
+
+failures = []
 
 
-RSS_FILE = os.path.join(W, "maxrss.txt")
+class Failed(Exception):
+    pass
 
 
-def run(cmd, env=None, out=None):
-    """Wall seconds and peak RSS (KB) of one child.
+def rounds_for(n, pg=False):
+    if n <= 1000:
+        return ROUNDS
+    if n <= 10000:
+        return max(3, ROUNDS // 2)
+    return 1 if pg else max(3, ROUNDS // 2)
+
+
+class Run:
+    def __init__(self, wall, user, sys_, rss, out, err):
+        self.wall, self.cpu, self.rss, self.out, self.err = wall, user + sys_, rss, out, err
+
+    def kv(self):
+        """The key=value pairs a bench program prints on standard error."""
+        return {k: float(v) for k, v in re.findall(r"(\w+)=(-?[\d.]+)", self.err)}
+
+
+def run(cmd, env=None, expect=0, what=None):
+    """One child under GNU time: wall seconds, CPU seconds and peak RSS (KB).
 
     The peak comes from GNU time around the child: a child forked straight
     from this interpreter would inherit its resident set into ru_maxrss."""
     t0 = time.perf_counter()
-    p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", RSS_FILE, *cmd], env=env or ENV,
-                         stdout=subprocess.DEVNULL if out is None else out, stderr=subprocess.PIPE)
-    err = p.stderr.read()
-    p.wait()
+    p = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", TIME_FILE, *cmd], env=env or ENV,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     wall = time.perf_counter() - t0
-    if p.returncode != 0:
-        sys.exit(f"failed ({p.returncode}): {' '.join(cmd)}\n{err.decode(errors='replace')}")
-    rss = int(open(RSS_FILE).read().split()[-1])
-    return wall, rss, err.decode(errors="replace")
+    err = p.stderr.decode(errors="replace")
+    if p.returncode != expect:
+        raise Failed(f"{what or os.path.basename(cmd[0])}: exit {p.returncode} (expected {expect}): "
+                     f"{' '.join(cmd)}\n{err[-2000:]}")
+    user, sys_, rss = open(TIME_FILE).read().split()[-3:]
+    return Run(wall, float(user), float(sys_), int(rss), p.stdout.decode(errors="replace"), err)
 
 
-def median_of(cmd, reps, env=None, before=None):
-    walls, rss = [], []
-    for _ in range(reps):
-        if before:
-            before()
-        w, r, _ = run(cmd, env)
-        walls.append(w)
-        rss.append(r)
-    return statistics.median(walls), max(rss)
+def pdf_pages(path):
+    if not os.path.exists(path) or os.path.getsize(path) == 0:
+        return 0
+    p = subprocess.run(["pdfinfo", path], capture_output=True, text=True)
+    m = re.search(r"^Pages:\s+(\d+)", p.stdout, re.M)
+    return int(m.group(1)) if p.returncode == 0 and m else 0
 
 
-def zhost_report(dbargs, session, pdf):
+def expect_pdf(path, pages, what):
+    got = pdf_pages(path)
+    if got != pages:
+        raise Failed(f"{what}: {'no PDF' if got == 0 else f'{got} pages'} at {path}, the road's sheet has {pages}")
+
+
+def pdf_text(path):
+    return subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout
+
+
+def fresh(path):
+    if os.path.exists(path):
+        os.remove(path)
+    return path
+
+
+def median(xs):
+    xs = [x for x in xs if x is not None]
+    return statistics.median(xs) if xs else None
+
+
+def attempt(label, fn, *args):
+    """Runs one measurement; a failure is recorded and yields None."""
+    try:
+        return fn(*args)
+    except Failed as e:
+        failures.append(f"{label}: {e}")
+        print(f"FAILED {label}: {e}", file=sys.stderr, flush=True)
+        return None
+
+
+# ---- the commands ------------------------------------------------------------
+
+def road_cmd(dbargs, session, pdf):
     return [f"{B}/zhost", "report", *dbargs, *session.split(), "--pdf", pdf]
+
+
+def floor_cmd(driver, target, trace=None, dl=None, pdf=None, one_tx=False, pipeline=False):
+    cmd = [f"{B}/zbench-floor-{driver}", target]
+    if trace:
+        cmd += ["--trace", trace] + (["--one-transaction"] if one_tx else []) + (["--pipeline"] if pipeline else [])
+    if dl:
+        cmd += ["--dl", dl, "--pdf", pdf]
+    return cmd
 
 
 def chromium_cmd(html, pdf, profile):
@@ -63,28 +142,51 @@ def chromium_cmd(html, pdf, profile):
     return cmd + ["file://" + html]
 
 
-def data_ms(cmd):
-    """The road's time inside the data server (the preloaded timer)."""
-    f = os.path.join(W, "datatime.txt")
-    if os.path.exists(f):
-        os.remove(f)
-    env = dict(ENV, LD_PRELOAD=f"{B}/libzbench-datatime.so", ZBENCH_DATA_TIME=f)
-    run(cmd, env)
-    return float(re.search(r"data_ms=([\d.]+)", open(f).read()).group(1))
+def road(cmd, pdf, pages, env=None):
+    fresh(pdf)
+    r = run(cmd, env, what="road")
+    expect_pdf(pdf, pages, "road")
+    return r
 
 
-def work_ms(cmd):
-    return float(re.search(r"work_ms=([\d.]+)", run(cmd)[2]).group(1))
+def floor(cmd, pdf=None, pages=0):
+    """The floor's time: its wall time less the reading of its inputs."""
+    if pdf:
+        fresh(pdf)
+    r = run(cmd, what="floor")
+    if pdf:
+        expect_pdf(pdf, pages, "floor")
+    kv = r.kv()
+    kv["time"] = r.wall - kv["parse_ms"] / 1000
+    kv["adds_kb"] = kv["peak_kb"] - kv["base_kb"]
+    return kv
 
 
-def callgrind(cmd, name):
-    f = os.path.join(W, f"callgrind.{name}")
-    run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={f}", *cmd])
-    m = re.search(r"^(?:summary|totals): (\d+)", open(f).read(), re.M)
-    return int(m.group(1)), f
+def peer(html, pdf, pages):
+    profile = os.path.join(W, "chromium-profile")
+    shutil.rmtree(profile, ignore_errors=True)
+    fresh(pdf)
+    r = run(chromium_cmd(html, pdf, profile), what="peer")
+    expect_pdf(pdf, pages, "peer (Chromium)")
+    return r
 
 
-def statements_per_attendee(trace, n):
+def data_time(cmd, env=None):
+    """The road's time inside the data server, wall and CPU (the preloaded timer)."""
+    f = fresh(os.path.join(W, "datatime.txt"))
+    run(cmd, dict(env or ENV, LD_PRELOAD=f"{B}/libzbench-datatime.so", ZBENCH_DATA_TIME=f), what="road (timed data)")
+    return {k: float(v) for k, v in re.findall(r"(\w+)=([\d.]+)", open(f).read())}
+
+
+def postmaster_children_cpu_ms():
+    """CPU time of the cluster's backends that have ended (the postmaster's
+    cutime and cstime): a road's backend once the road has gone."""
+    pid = open(os.path.join(PG_DATA, "postmaster.pid")).readline().strip()
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[13]) + int(fields[14])) * 1000 / os.sysconf("SC_CLK_TCK")
+
+
+def statements_of(trace):
     sent = opens = 0
     with open(trace, encoding="utf-8") as f:
         for line in f:
@@ -93,138 +195,281 @@ def statements_per_attendee(trace, n):
     return sent, opens
 
 
-results = {"sizes": SIZES, "reps": REPS, "sqlite": {}, "pg": {}}
-for n in SIZES:
-    db = os.path.join(W, f"sqlite{n}.sqlite")
-    if os.path.exists(db):
-        os.remove(db)
-    session = subprocess.run([f"{B}/zbench-gen", "--db", db, str(n)], env=ENV, check=True,
-                             capture_output=True, text=True).stdout.strip()
+def generate(dbargs):
+    p = subprocess.run([f"{B}/zbench-gen", *dbargs], env=ENV, capture_output=True, text=True)
+    if p.returncode != 0:
+        raise Failed(f"zbench-gen {' '.join(dbargs)}: {p.stderr}")
+    return p.stdout.strip()
+
+
+def prepare(dbargs, base, traced_env, after_generate=None):
+    """The session, the road's trace and pages, and the floor's and peer's inputs."""
+    session = generate(dbargs)
+    if after_generate:
+        after_generate()
+    pdf = base + ".pdf"
+    cmd = road_cmd(dbargs[:2], session, pdf)
+    run(cmd, dict(traced_env, ZHOST_TRACE_STATEMENTS=base + ".trace", ZHOST_SAVE_PREPARED=base + ".json"),
+        what="road (traced)")
+    info = subprocess.run([f"{B}/zbench-dl", base + ".json", base], env=ENV, capture_output=True, text=True)
+    if info.returncode != 0:
+        raise Failed(f"zbench-dl: {info.stderr}")
+    pages = int(re.search(r"pages=(\d+)", info.stdout).group(1))
+    expect_pdf(pdf, pages, "road (traced)")
+    sent, opens = statements_of(base + ".trace")
+    return {"session": session, "pages": pages, "statements": sent, "opens": opens, "text": pdf_text(pdf)}
+
+
+# ---- SQLite --------------------------------------------------------------------
+
+results = {"sizes": SIZES, "pg_sizes": PG_SIZES, "rounds": ROUNDS, "sqlite": {}, "pg": {}, "profile": {}}
+
+
+def stopped_after_load(dbargs, session):
+    """Peak RSS of the road stopped right after the plug-in loads: an unknown
+    company ends it once the form has read the companies."""
+    other = re.sub(r"--empresa \d+", "--empresa 999999", session)
+    peaks = []
+    for _ in range(3):
+        r = run(road_cmd(dbargs, other, os.path.join(W, "none.pdf")), expect=1, what="road stopped after load")
+        if "999999" not in r.err:
+            raise Failed(f"road stopped after load: unexpected message {r.err!r}")
+        peaks.append(r.rss)
+    return median(peaks)
+
+
+def sqlite_size(n):
+    db = fresh(os.path.join(W, f"sqlite{n}.sqlite"))
     base = os.path.join(W, f"sqlite{n}")
-    road = zhost_report(["--db", db], session, base + ".pdf")
-    run(road, dict(ENV, ZHOST_TRACE_STATEMENTS=base + ".trace", ZHOST_SAVE_PREPARED=base + ".json"))
-    info = subprocess.run([f"{B}/zbench-dl", base + ".json", base], env=ENV, check=True,
-                          capture_output=True, text=True).stdout
-    pages = int(re.search(r"pages=(\d+)", info).group(1))
-    sent, opens = statements_per_attendee(base + ".trace", n)
-    replay = [f"{B}/zbench-replay-sqlite", db, base + ".trace"]
-    render = [f"{B}/zbench-render", base + ".dl", base + "-floor.pdf"]
-    reps = REPS if n <= 1000 else max(3, REPS // 2)
-    r = {"pages": pages, "statements": sent, "attendee_opens": opens}
-    r["road"] = median_of(road, reps)
-    r["data"] = median_of(replay, reps)
-    r["render"] = median_of(render, reps)
-    r["road_data_ms"] = statistics.median(data_ms(road) for _ in range(3))
-    r["replay_work_ms"] = statistics.median(work_ms(replay) for _ in range(3))
-    if CHROMIUM:
-        profile = os.path.join(W, "chromium-profile")
-        r["peer"] = median_of(chromium_cmd(base + ".html", base + "-peer.pdf", profile), reps,
-                              before=lambda: shutil.rmtree(profile, ignore_errors=True))
+    info = prepare(["--db", db, str(n)], base, ENV)
+    pages = info["pages"]
+    r = dict(info, rounds=[])
+    del r["text"]
+    cmd = road_cmd(["--db", db], info["session"], base + "-road.pdf")
+    lean = floor_cmd("sqlite", db, base + ".trace", base + ".dl", base + "-floor.pdf", one_tx=True)
+    per_statement = floor_cmd("sqlite", db, base + ".trace", base + ".dl", base + "-floor.pdf")
+    for i in range(rounds_for(n)):
+        rd = road(cmd, base + "-road.pdf", pages)
+        fl = floor(lean, base + "-floor.pdf", pages)
+        fa = floor(per_statement, base + "-floor.pdf", pages)
+        pr = attempt(f"peer at {n:,}, round {i + 1}", peer, base + ".html", base + "-peer.pdf", pages) \
+            if CHROMIUM else None
+        r["rounds"].append({"road": rd.wall, "road_kb": rd.rss, "floor": fl, "floor_per_statement": fa,
+                            "peer": pr.wall if pr else None, "peer_kb": pr.rss if pr else None})
+        print(f"sqlite {n}: round {i + 1}: road {rd.wall:.3f} s, floor {fl['time']:.3f} s, "
+              f"peer {pr.wall if pr else float('nan'):.3f} s", flush=True)
+    r["stopped_kb"] = stopped_after_load(["--db", db], info["session"])
+    r["data"] = {k: median(data_time(cmd)[k] for _ in range(3)) for k in ("data_ms", "cpu_ms")}
     results["sqlite"][n] = r
-    print(f"sqlite N={n}: {json.dumps(r)}", flush=True)
 
-    if n == CALLGRIND_N or n == 100:
+
+# ---- side by side ---------------------------------------------------------------
+
+def side_by_side(label, dbargs, session, alone, text, pages, env=None):
+    """CONCURRENT roads at once on one database: each must succeed with the
+    same sheet; their median wall time against the road's alone."""
+    procs = []
+    for i in range(CONCURRENT):
+        pdf = fresh(os.path.join(W, f"{label}-side{i}.pdf"))
+        procs.append((pdf, time.perf_counter(),
+                      subprocess.Popen(road_cmd(dbargs, session, pdf), env=env or ENV, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE)))
+    walls, problems = [], []
+    for pdf, t0, p in procs:
+        err = p.stderr.read().decode(errors="replace")
+        p.wait()
+        walls.append(time.perf_counter() - t0)
+        if p.returncode != 0:
+            problems.append(f"exit {p.returncode}: {err.strip()[-300:]}")
+        elif pdf_pages(pdf) != pages or pdf_text(pdf) != text:
+            problems.append(f"{pdf}: another sheet than the road's alone")
+    out = {"reports": CONCURRENT, "failed": len(problems), "alone": alone, "median": median(walls),
+           "max": max(walls)}
+    if problems:
+        failures.append(f"side by side on {label}: {len(problems)} of {CONCURRENT} failed: " + "; ".join(problems[:3]))
+    return out
+
+
+# ---- a writer beside a report -----------------------------------------------------
+
+def writer_beside(db, journal, reader_label, reader_cmd):
+    copy = os.path.join(W, f"writer-{journal}.sqlite")
+    for suffix in ("", "-wal", "-shm", "-journal"):
+        if os.path.exists(copy + suffix):
+            os.remove(copy + suffix)
+    shutil.copy(db, copy)
+    subprocess.run(["python3", "-c", "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+                    "c.execute('PRAGMA journal_mode=' + sys.argv[2]).fetchall(); c.close()", copy, journal], check=True)
+    stop = fresh(os.path.join(W, "writer.stop"))
+    w = subprocess.Popen([f"{B}/zbench-writer", copy, stop], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
+    if w.stdout.readline().strip() != b"ready":
+        raise Failed(f"zbench-writer: {w.stderr.read().decode(errors='replace')}")
+    time.sleep(0.3)
+    try:
+        r = run([a.replace(db, copy) for a in reader_cmd], what=reader_label)
+    finally:
+        open(stop, "w").close()
+        err = w.stderr.read().decode(errors="replace")
+        w.wait()
+    kv = {k: float(v) for k, v in re.findall(r"(\w+)=([\d.]+)", err)}
+    kv["reader"] = r.wall
+    return kv
+
+
+# ---- PostgreSQL -------------------------------------------------------------------
+
+def pg_size(n):
+    pgbin, args = os.environ["ZBENCH_PGBIN"], os.environ["ZBENCH_PG_ARGS"].split()
+    dbname = f"zbench{n}"
+    conn = PG.replace("dbname=postgres", f"dbname={dbname}")
+    subprocess.run([f"{pgbin}/dropdb", "--if-exists", *args, dbname], env=ENV, check=True)
+    subprocess.run([f"{pgbin}/createdb", *args, dbname], env=ENV, check=True)
+    base = os.path.join(W, f"pg{n}")
+    analyse = lambda: subprocess.run([f"{pgbin}/psql", "-q", *args, "-d", dbname, "-c", "VACUUM ANALYZE"], env=ENV,
+                                     check=True)
+    info = prepare(["--pg", conn, str(n)], base, ENV, analyse)
+    pages = info["pages"]
+    p = dict(info, conn=conn, rounds=[])
+    del p["text"]
+    cmd = road_cmd(["--pg", conn], info["session"], base + "-road.pdf")
+    variants = {"per_statement": {}, "one_transaction": {"one_tx": True}, "pipeline": {"pipeline": True}}
+    for i in range(rounds_for(n, pg=True)):
+        before = postmaster_children_cpu_ms()
+        rd = road(cmd, base + "-road.pdf", pages)
+        time.sleep(0.3)  # the backend ends and is reaped
+        server = postmaster_children_cpu_ms() - before
+        fl = {k: floor(floor_cmd("pg", conn, base + ".trace", **v)) for k, v in variants.items()}
+        p["rounds"].append({"road": rd.wall, "road_cpu": rd.cpu, "road_server_cpu_ms": server, "floor": fl})
+        print(f"pg {n}: round {i + 1}: road {rd.wall:.3f} s, floor {fl['per_statement']['data_ms']:.0f} ms per "
+              f"statement, {fl['pipeline']['data_ms']:.0f} ms pipelined", flush=True)
+    p["data"] = {k: median(data_time(cmd)[k] for _ in range(min(3, rounds_for(n, pg=True)))) for k in
+                 ("data_ms", "cpu_ms")}
+    p["stopped_kb"] = stopped_after_load(["--pg", conn], info["session"])
+    results["pg"][n] = p
+    return info
+
+
+# ---- profiles ---------------------------------------------------------------------
+
+def callgrind(cmd, name):
+    f = os.path.join(W, f"callgrind.{name}")
+    run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={f}", *cmd], what=f"callgrind {name}")
+    m = re.search(r"^(?:summary|totals): (\d+)", open(f).read(), re.M)
+    return int(m.group(1)), f
+
+
+def strace_summary(cmd, name, env=None):
+    f = os.path.join(W, f"strace.{name}")
+    run(["strace", "-f", "-c", "-o", f, *cmd], env, what=f"strace {name}")
+    lines = open(f).read().splitlines()
+    calls = {}
+    for l in lines:
+        m = re.match(r"\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)$", l)
+        if m:
+            calls[m.group(2)] = int(m.group(1))
+    return {"table": lines[:16] + lines[-1:], "calls": calls}
+
+
+def perf(cmd, name, sort, env=None):
+    f = os.path.join(W, f"perf.{name}")
+    run(["perf", "record", "-q", "-F", "1999", "-g", "-o", f, "--", *cmd], env, what=f"perf {name}")
+    rep = subprocess.run(["perf", "report", "-i", f, "--stdio", "--no-children", "--percent-limit", "0.8",
+                          "--sort", sort, "-g", "none"], capture_output=True, text=True)
+    return [l for l in rep.stdout.splitlines() if l.strip() and not l.startswith("#")][:30]
+
+
+def profiles():
+    prof = results["profile"]
+    n = PROFILE_N
+    for size in sorted({100, n}):
+        if size not in results["sqlite"]:
+            continue
+        base = os.path.join(W, f"sqlite{size}")
+        db = base + ".sqlite"
+        session = results["sqlite"][size]["session"]
         cg = {}
-        cg["road"], f = callgrind(road, f"road{n}")
-        cg["render"], _ = callgrind(render, f"render{n}")
-        cg["data"], _ = callgrind(replay, f"data{n}")
-        r["callgrind"] = cg
-        if n == CALLGRIND_N:
-            results["profile"] = subprocess.run(
-                ["callgrind_annotate", "--inclusive=no", "--threshold=90", f], capture_output=True, text=True).stdout
-            results["profile_inclusive"] = subprocess.run(
-                ["callgrind_annotate", "--inclusive=yes", "--threshold=99", f], capture_output=True, text=True).stdout
+        cg["road"], f = callgrind(road_cmd(["--db", db], session, base + "-cg.pdf"), f"road{size}")
+        cg["floor"], _ = callgrind(floor_cmd("sqlite", db, base + ".trace", base + ".dl", base + "-cg.pdf", True),
+                                   f"floor{size}")
+        cg["floor_data"], _ = callgrind(floor_cmd("sqlite", db, base + ".trace", one_tx=True), f"floordata{size}")
+        cg["floor_render"], _ = callgrind(floor_cmd("sqlite", db, dl=base + ".dl", pdf=base + "-cg.pdf"),
+                                          f"floorrender{size}")
+        cg["floor_start"], _ = callgrind(floor_cmd("sqlite", db, dl=os.path.join(W, "empty.dl"),
+                                                   pdf=base + "-cg.pdf"), f"floorstart{size}")
+        prof.setdefault("callgrind", {})[size] = cg
+        if size == n:
+            prof["self"] = subprocess.run(["callgrind_annotate", "--inclusive=no", "--threshold=90", f],
+                                          capture_output=True, text=True).stdout
+    if n in results["sqlite"]:
+        base = os.path.join(W, f"sqlite{n}")
+        db, session = base + ".sqlite", results["sqlite"][n]["session"]
+        prof["strace"] = {
+            "road": strace_summary(road_cmd(["--db", db], session, base + "-st.pdf"), "road"),
+            "floor_per_statement": strace_summary(floor_cmd("sqlite", db, base + ".trace"), "floorps"),
+            "floor_one_transaction": strace_summary(floor_cmd("sqlite", db, base + ".trace", one_tx=True), "floor1t"),
+        }
+        if n in results["pg"]:
+            p = results["pg"][n]
+            prof["strace"]["pg_road"] = strace_summary(road_cmd(["--pg", p["conn"]], p["session"],
+                                                                base + "-pgst.pdf"), "pgroad")
+            prof["perf_pg_road"] = attempt("perf of the road on PostgreSQL", perf,
+                                           road_cmd(["--pg", p["conn"]], p["session"], base + "-pgperf.pdf"),
+                                           "pgroad", "dso")
+    if PERF_N in results["sqlite"]:
+        base = os.path.join(W, f"sqlite{PERF_N}")
+        cmd = road_cmd(["--db", base + ".sqlite"], results["sqlite"][PERF_N]["session"], base + "-perf.pdf")
+        prof["perf_road"] = attempt("perf of the road", perf, cmd, "road", "symbol")
+        prof["perf_road_dso"] = attempt("perf of the road", perf, cmd, "roaddso", "dso")
 
-    if PG:
-        dbname = f"zbench{n}"
-        pgbin = os.environ["ZBENCH_PGBIN"]
-        conn = PG.replace("dbname=postgres", f"dbname={dbname}")
-        subprocess.run([f"{pgbin}/dropdb", "--if-exists", *os.environ["ZBENCH_PG_ARGS"].split(), dbname], env=ENV,
-                       check=True)
-        subprocess.run([f"{pgbin}/createdb", *os.environ["ZBENCH_PG_ARGS"].split(), dbname], env=ENV, check=True)
-        session = subprocess.run([f"{B}/zbench-gen", "--pg", conn, str(n)], env=ENV, check=True,
-                                 capture_output=True, text=True).stdout.strip()
-        pbase = os.path.join(W, f"pg{n}")
-        proad = zhost_report(["--pg", conn], session, pbase + ".pdf")
-        run(proad, dict(ENV, ZHOST_TRACE_STATEMENTS=pbase + ".trace"))
-        preplay = [f"{B}/zbench-replay-pg", conn, pbase + ".trace"]
-        p = {"statements": statements_per_attendee(pbase + ".trace", n)[0]}
-        p["road"] = median_of(proad, reps)
-        p["road_data_ms"] = statistics.median(data_ms(proad) for _ in range(reps))
-        p["replay"] = median_of(preplay, reps)
-        p["replay_work_ms"] = statistics.median(work_ms(preplay) for _ in range(reps))
-        results["pg"][n] = p
-        print(f"pg N={n}: {json.dumps(p)}", flush=True)
 
+# ---- the run ------------------------------------------------------------------------
+
+os.makedirs(W, exist_ok=True)
+open(os.path.join(W, "empty.dl"), "w").close()
+for n in SIZES:
+    attempt(f"SQLite at {n:,}", sqlite_size, n)
+for n in PG_SIZES:
+    attempt(f"PostgreSQL at {n:,}", pg_size, n)
+
+side = results["side_by_side"] = {}
+if CONCURRENT_N in results["sqlite"]:
+    s = results["sqlite"][CONCURRENT_N]
+    base = os.path.join(W, f"sqlite{CONCURRENT_N}")
+    alone = median(x["road"] for x in s["rounds"])
+    side["SQLite"] = attempt("side by side on SQLite", side_by_side, "sqlite", ["--db", base + ".sqlite"],
+                             s["session"], alone, pdf_text(base + ".pdf"), s["pages"])
+if CONCURRENT_N in results["pg"]:
+    p = results["pg"][CONCURRENT_N]
+    alone = median(x["road"] for x in p["rounds"])
+    side["PostgreSQL"] = attempt("side by side on PostgreSQL", side_by_side, "pg", ["--pg", p["conn"]], p["session"],
+                                 alone, pdf_text(os.path.join(W, f"pg{CONCURRENT_N}.pdf")), p["pages"])
+
+writers = results["writer"] = []
+if WRITER_N in results["sqlite"]:
+    s = results["sqlite"][WRITER_N]
+    base = os.path.join(W, f"sqlite{WRITER_N}")
+    db = base + ".sqlite"
+    readers = {"road": road_cmd(["--db", db], s["session"], base + "-w.pdf"),
+               "floor, statements one by one": floor_cmd("sqlite", db, base + ".trace"),
+               "floor, one read transaction": floor_cmd("sqlite", db, base + ".trace", one_tx=True)}
+    for journal in ("delete", "wal"):
+        for label, cmd in readers.items():
+            kv = attempt(f"writer beside the {label} ({journal})", writer_beside, db, journal, label, cmd)
+            if kv:
+                writers.append(dict(kv, journal=journal, reader_label=label))
+
+if not NO_PROFILE:
+    try:
+        profiles()
+    except Failed as e:
+        failures.append(f"profiles: {e}")
+
+results["failures"] = failures
 json.dump(results, open(os.path.join(W, "results.json"), "w"), indent=1, default=str)
-
-# ---- report ---------------------------------------------------------------
-S = results["sqlite"]
-md = []
-md.append(f"Medians of {REPS} runs (3 at 10,000 attendees) of whole processes; peak RSS of each child.\n")
-md.append("### SQLite\n")
-md.append("| attendees | pages | road s | data floor s | render floor s | peer s | road / floors | road / peer "
-          "| road MB | render floor MB | data floor MB | peer MB |")
-md.append("|---|---|---|---|---|---|---|---|---|---|---|---|")
-for n in SIZES:
-    r = S[n]
-    floors = r["data"][0] + r["render"][0]
-    peer = r.get("peer", (float("nan"), 0))
-    md.append(f"| {n:,} | {r['pages']} | {r['road'][0]:.3f} | {r['data'][0]:.3f} | {r['render'][0]:.3f} | "
-              f"{peer[0]:.3f} | {r['road'][0] / floors:.2f} | {r['road'][0] / peer[0]:.3f} | "
-              f"{r['road'][1] / 1024:.1f} | {r['render'][1] / 1024:.1f} | {r['data'][1] / 1024:.1f} | "
-              f"{peer[1] / 1024:.1f} |")
-md.append("")
-md.append("| attendees | statements sent | per attendee | attendee-list opens | per attendee and computation "
-          "| road data time ms | bare replay ms | ratio |")
-md.append("|---|---|---|---|---|---|---|---|")
-for n in SIZES:
-    r = S[n]
-    per = r["statements"] / n
-    md.append(f"| {n:,} | {r['statements']:,} | {per:.2f} | {r['attendee_opens']} | "
-              f"{(r['statements'] - 0) / n / max(r['attendee_opens'], 1):.2f} | {r['road_data_ms']:.1f} | "
-              f"{r['replay_work_ms']:.1f} | {r['road_data_ms'] / r['replay_work_ms']:.2f} |")
-md.append("")
-if 1000 in S and 10000 in S:
-    a, b = S[1000], S[10000]
-    md.append(f"Cost at 10,000 over cost at 1,000: road {b['road'][0] / a['road'][0]:.2f}x, "
-              f"data floor {b['data'][0] / a['data'][0]:.2f}x, render floor {b['render'][0] / a['render'][0]:.2f}x"
-              + (f", peer {b['peer'][0] / a['peer'][0]:.2f}x" if "peer" in a else "") + ".\n")
-    g_road = (b["road"][1] - a["road"][1]) / 9000
-    g_render = (b["render"][1] - a["render"][1]) / 9000
-    ratio = f"ratio {g_road / g_render:.2f}" if g_render > 0.05 else "the render floor does not grow"
-    md.append(f"Peak-memory growth per attendee (1,000 to 10,000): road {g_road:.2f} KB, render floor "
-              f"{g_render:.2f} KB; {ratio}.\n")
-cgs = {n: S[n]["callgrind"] for n in SIZES if "callgrind" in S[n]}
-if cgs:
-    md.append("### Instructions (callgrind)\n")
-    md.append("| attendees | road Ir | render floor Ir | data floor Ir | road / (render + data) |")
-    md.append("|---|---|---|---|---|")
-    for n, c in cgs.items():
-        md.append(f"| {n:,} | {c['road']:,} | {c['render']:,} | {c['data']:,} | "
-                  f"{c['road'] / (c['render'] + c['data']):.2f} |")
-    if 100 in cgs and CALLGRIND_N in cgs and CALLGRIND_N != 100:
-        d = CALLGRIND_N - 100
-        per = {k: (cgs[CALLGRIND_N][k] - cgs[100][k]) / d for k in ("road", "render", "data")}
-        md.append("")
-        md.append(f"Per attendee row (from 100 to {CALLGRIND_N:,}): road {per['road']:,.0f} Ir, render floor "
-                  f"{per['render']:,.0f} Ir, data floor {per['data']:,.0f} Ir; road / render floor "
-                  f"{per['road'] / per['render']:.1f}, road / both floors {per['road'] / (per['render'] + per['data']):.2f}.")
-    md.append("")
-if results["pg"]:
-    md.append("### PostgreSQL (local socket)\n")
-    md.append("| attendees | statements | road s | road data time ms | libpq replay ms | data time / replay | "
-              "libpq replay process s |")
-    md.append("|---|---|---|---|---|---|---|")
-    for n, p in results["pg"].items():
-        md.append(f"| {n:,} | {p['statements']:,} | {p['road'][0]:.3f} | {p['road_data_ms']:.1f} | "
-                  f"{p['replay_work_ms']:.1f} | {p['road_data_ms'] / p['replay_work_ms']:.2f} | {p['replay'][0]:.3f} |")
-    md.append("")
-if "profile" in results:
-    top = results["profile"].splitlines()
-    md.append(f"### Where the road's instructions go at {CALLGRIND_N:,} attendees (self cost, callgrind_annotate)\n")
-    md.append("```")
-    md.extend(l[:160] for l in top[:60])
-    md.append("```")
-open(OUT, "w").write("\n".join(md) + "\n")
-print("\n".join(md))
+subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "report.py"),
+                os.path.join(W, "results.json"), OUT], check=True)
+if failures:
+    print(f"\n{len(failures)} failure(s):", file=sys.stderr)
+    for f in failures:
+        print("  " + f.splitlines()[0], file=sys.stderr)
+    sys.exit(1)

@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Writes the Markdown tables of a benchmark run (measure.py's results.json).
+
+   report.py results.json RESULTS.md"""
+import json, statistics, sys
+
+R = json.load(open(sys.argv[1]))
+md = []
+
+
+def median(xs):
+    xs = [x for x in xs if x is not None]
+    return statistics.median(xs) if xs else None
+
+
+def f(x, fmt="{:.3f}", none="—"):
+    return none if x is None else fmt.format(x)
+
+
+def sized(d):
+    return {int(k): v for k, v in d.items()}
+
+
+S, P = sized(R["sqlite"]), sized(R["pg"])
+md.append(f"Rounds: {R['rounds']} at up to 1,000 attendees, fewer above (the column says). Times are wall seconds "
+          "of whole processes; a ratio is the median of the rounds' own ratios. The lean floor is one process "
+          "(start-up once) that replays the road's statements through the bare driver inside one read "
+          "transaction, holds the rows, and draws the road's pages with bare Cairo/Pango; its time leaves out "
+          "the reading of its inputs.\n")
+
+# ---- SQLite times ----------------------------------------------------------------
+md.append("### SQLite: time\n")
+md.append("| attendees | pages | statements | rounds | road s | lean floor s | floor data ms | floor render ms "
+          "| road / floor | floor, statements one by one, s | peer s | road / peer |")
+md.append("|---|---|---|---|---|---|---|---|---|---|---|---|")
+targets = {}
+for n, r in sorted(S.items()):
+    rs = r["rounds"]
+    ratio_floor = median(x["road"] / x["floor"]["time"] for x in rs)
+    ratio_peer = median(x["road"] / x["peer"] if x["peer"] else None for x in rs)
+    peer = median(x["peer"] for x in rs)
+    md.append(f"| {n:,} | {r['pages']} | {r['statements']:,} | {len(rs)} | {f(median(x['road'] for x in rs))} | "
+              f"{f(median(x['floor']['time'] for x in rs))} | {f(median(x['floor']['data_ms'] for x in rs), '{:.1f}')} | "
+              f"{f(median(x['floor']['render_ms'] for x in rs), '{:.1f}')} | {f(ratio_floor, '{:.2f}')} | "
+              f"{f(median(x['floor_per_statement']['time'] for x in rs))} | "
+              f"{f(peer) if peer else 'failed'} | {f(ratio_peer, '{:.3f}')} |")
+    if n == 1000:
+        targets["floor"], targets["peer"] = ratio_floor, ratio_peer
+md.append("")
+md.append("| attendees | attendee-list opens | statements per attendee | road data time ms | of which CPU ms "
+          "| floor data ms, one by one | floor data ms, one transaction |")
+md.append("|---|---|---|---|---|---|---|")
+for n, r in sorted(S.items()):
+    rs = r["rounds"]
+    md.append(f"| {n:,} | {r['opens']} | {r['statements'] / n:.2f} | {f(r['data']['data_ms'], '{:.1f}')} | "
+              f"{f(r['data']['cpu_ms'], '{:.1f}')} | "
+              f"{f(median(x['floor_per_statement']['data_ms'] for x in rs), '{:.1f}')} | "
+              f"{f(median(x['floor']['data_ms'] for x in rs), '{:.1f}')} |")
+md.append("")
+sizes = sorted(S)
+growth = []
+for a, b in zip(sizes, sizes[1:]):
+    ra, rb = S[a]["rounds"], S[b]["rounds"]
+    cost = lambda rs, key: median(x[key] if key != "floor" else x["floor"]["time"] for x in rs)
+    pa, pb = cost(ra, "peer"), cost(rb, "peer")
+    growth.append(f"| {a:,} → {b:,} | {b / a:.0f}x | {cost(rb, 'road') / cost(ra, 'road'):.2f}x | "
+                  f"{cost(rb, 'floor') / cost(ra, 'floor'):.2f}x | {f(pb / pa if pa and pb else None, '{:.2f}x')} |")
+    if (a, b) == (10000, 50000):
+        targets["cost"] = cost(rb, "road") / cost(ra, "road")
+if growth:
+    md.append("Cost from one size to the next:\n")
+    md.append("| sizes | attendees | road | lean floor | peer |")
+    md.append("|---|---|---|---|---|")
+    md.extend(growth)
+    md.append("")
+
+# ---- memory ------------------------------------------------------------------------
+md.append("### Memory\n")
+md.append("The road's sheet is its peak resident set above the road stopped right after the plug-in loads (an "
+          "unknown company ends it once the form has read the companies). The floor's is its high-water mark above "
+          "its resident set once its inputs are read and its connection is open, with the peak reset there; it "
+          "holds every row the sheet is made of, once.\n")
+md.append("| attendees | road peak MB | road stopped after load MB | road's sheet MB | floor adds MB "
+          "| sheet / floor | peer peak MB |")
+md.append("|---|---|---|---|---|---|---|")
+mem = {}
+for n, r in sorted(S.items()):
+    rs = r["rounds"]
+    peak = median(x["road_kb"] for x in rs)
+    sheet = peak - r["stopped_kb"]
+    adds = median(x["floor"]["adds_kb"] for x in rs)
+    mem[n] = (sheet, adds)
+    peer = median(x["peer_kb"] for x in rs)
+    md.append(f"| {n:,} | {peak / 1024:.1f} | {r['stopped_kb'] / 1024:.1f} | {sheet / 1024:.1f} | {adds / 1024:.1f} | "
+              f"{sheet / adds:.2f} | {f(peer / 1024 if peer else None, '{:.0f}', 'failed')} |")
+    if n == 1000:
+        targets["memory"] = sheet / adds
+md.append("")
+rows = []
+for a, b in zip(sizes, sizes[1:]):
+    if a < 1000:
+        continue
+    ga = (mem[b][0] - mem[a][0]) / (b - a)
+    gf = (mem[b][1] - mem[a][1]) / (b - a)
+    rows.append(f"| {a:,} → {b:,} | {ga:.2f} | {gf:.2f} |")
+    targets.setdefault("growth", []).append((a, b, ga))
+if rows:
+    md.append("Growth per attendee, KB:\n")
+    md.append("| sizes | road | floor |")
+    md.append("|---|---|---|")
+    md.extend(rows)
+    md.append("")
+
+# ---- side by side ------------------------------------------------------------------
+if R.get("side_by_side"):
+    md.append("### Reports side by side\n")
+    md.append("| database | reports at once | failed | alone s | side by side, median s | ratio | slowest s |")
+    md.append("|---|---|---|---|---|---|---|")
+    for name, s in R["side_by_side"].items():
+        if not s:
+            md.append(f"| {name} | failed | | | | | |")
+            continue
+        ratio = s["median"] / s["alone"]
+        targets.setdefault("side", {})[name] = (ratio, s["failed"])
+        md.append(f"| {name} | {s['reports']} | {s['failed']} | {s['alone']:.3f} | {s['median']:.3f} | {ratio:.2f} | "
+                  f"{s['max']:.3f} |")
+    md.append("")
+
+# ---- writer --------------------------------------------------------------------------
+if R.get("writer"):
+    md.append("### A writer beside a report (SQLite)\n")
+    md.append("One connection commits a one-row update every 5 ms (busy timeout 5 s) from 0.3 s before the reader "
+              "starts until it ends; its commits' wait.\n")
+    md.append("| journal | reader | reader s | commits | gave up | median ms | p99 ms | longest ms |")
+    md.append("|---|---|---|---|---|---|---|---|")
+    for w in R["writer"]:
+        md.append(f"| {w['journal']} | {w['reader_label']} | {w['reader']:.3f} | {w['writes']:.0f} | {w['busy']:.0f} | "
+                  f"{w['median_ms']:.2f} | {w['p99_ms']:.1f} | {w['max_ms']:.1f} |")
+    md.append("")
+
+# ---- PostgreSQL ------------------------------------------------------------------------
+if P:
+    md.append("### PostgreSQL (local socket)\n")
+    md.append("| attendees | statements | rounds | road s | road data ms | of which client CPU ms | backend CPU ms "
+              "| floor one by one ms | floor one transaction ms | floor pipelined ms |")
+    md.append("|---|---|---|---|---|---|---|---|---|---|")
+    for n, p in sorted(P.items()):
+        rs = p["rounds"]
+        fm = lambda k, key="data_ms": median(x["floor"][k][key] for x in rs)
+        road = median(x["road"] for x in rs)
+        if n == 1000:
+            targets["pg"] = road
+        md.append(f"| {n:,} | {p['statements']:,} | {len(rs)} | {road:.3f} | {p['data']['data_ms']:.0f} | "
+                  f"{p['data']['cpu_ms']:.0f} | {median(x['road_server_cpu_ms'] for x in rs):.0f} | "
+                  f"{fm('per_statement'):.0f} | {fm('one_transaction'):.0f} | {fm('pipeline'):.0f} |")
+    md.append("")
+    md.append("Where one statement's time goes, µs per statement (the road's backend CPU includes its connection "
+              "and authentication; the floor's is the backend's CPU during the replay alone):\n")
+    md.append("| attendees | who | wall | client CPU | backend CPU | neither (waiting: socket, wake-ups) |")
+    md.append("|---|---|---|---|---|---|")
+    for n, p in sorted(P.items()):
+        rs, k = p["rounds"], p["statements"] / 1e3
+        wall, cpu = p["data"]["data_ms"] / k, p["data"]["cpu_ms"] / k
+        srv = median(x["road_server_cpu_ms"] for x in rs) / k
+        md.append(f"| {n:,} | road | {wall:.1f} | {cpu:.1f} | {srv:.1f} | {wall - cpu - srv:.1f} |")
+        for v, label in (("per_statement", "floor, one by one"), ("pipeline", "floor, pipelined")):
+            fw = median(x["floor"][v]["data_ms"] for x in rs) / k
+            fc = median(x["floor"][v]["client_cpu_ms"] for x in rs) / k
+            fs = median(x["floor"][v]["server_cpu_ms"] for x in rs) / k
+            md.append(f"| {n:,} | {label} | {fw:.1f} | {fc:.1f} | {fs:.1f} | {max(0.0, fw - fc - fs):.1f} |")
+    md.append("")
+    rows = [(n, p) for n, p in sorted(P.items()) if n in S]
+    if rows:
+        md.append("Memory on PostgreSQL: road stopped after load "
+                  + ", ".join(f"{p['stopped_kb'] / 1024:.1f} MB at {n:,}" for n, p in rows) + ".\n")
+
+# ---- profiles ----------------------------------------------------------------------------
+prof = R.get("profile", {})
+if prof.get("callgrind"):
+    md.append("### Instructions (callgrind)\n")
+    md.append("| attendees | road Ir | lean floor Ir | of which data | render | start-up (no data, no page) "
+              "| road / floor |")
+    md.append("|---|---|---|---|---|---|---|")
+    for n, c in sorted(sized(prof["callgrind"]).items()):
+        md.append(f"| {n:,} | {c['road']:,} | {c['floor']:,} | {c['floor_data'] - c['floor_start']:,} | "
+                  f"{c['floor_render'] - c['floor_start']:,} | {c['floor_start']:,} | {c['road'] / c['floor']:.2f} |")
+    md.append("")
+if prof.get("strace"):
+    md.append("### System calls (strace -c -f, SQLite at the profile size unless named)\n")
+    names = list(prof["strace"])
+    calls = sorted({c for v in prof["strace"].values() for c in v["calls"]},
+                   key=lambda c: -max(v["calls"].get(c, 0) for v in prof["strace"].values()))[:14]
+    md.append("| call | " + " | ".join(names) + " |")
+    md.append("|---|" + "---|" * len(names))
+    for c in calls:
+        md.append(f"| {c} | " + " | ".join(f"{prof['strace'][k]['calls'].get(c, 0):,}" for k in names) + " |")
+    md.append("")
+for key, title in (("perf_road", "perf, the road on SQLite, by symbol"),
+                   ("perf_road_dso", "perf, the road on SQLite, by library"),
+                   ("perf_pg_road", "perf, the road on PostgreSQL, by library")):
+    if prof.get(key):
+        md.append(f"### {title}\n")
+        md.append("```")
+        md.extend(l[:150] for l in prof[key])
+        md.append("```\n")
+if prof.get("self"):
+    md.append("### The road's instructions by function (self cost, callgrind_annotate)\n")
+    md.append("```")
+    md.extend(l[:160] for l in prof["self"].splitlines()[:60])
+    md.append("```\n")
+
+# ---- targets ------------------------------------------------------------------------------
+md.append("### Against the targets\n")
+md.append("| target | measured | |")
+md.append("|---|---|---|")
+
+
+def row(name, value, ok):
+    md.append(f"| {name} | {value} | {'met' if ok else 'not met'} |")
+
+
+if "floor" in targets:
+    row("road within 1.5x of the lean floor, 1,000 attendees, SQLite", f"{targets['floor']:.2f}x", targets["floor"] <= 1.5)
+if targets.get("peer"):
+    row("road at most 0.25 of Chromium's time on the same pages", f"{targets['peer']:.3f}", targets["peer"] <= 0.25)
+if "cost" in targets:
+    row("cost at 50,000 at most 5.5x the cost at 10,000", f"{targets['cost']:.2f}x", targets["cost"] <= 5.5)
+if "memory" in targets:
+    row("the sheet's memory at most 1.5x the lean floor's, 1,000 attendees", f"{targets['memory']:.2f}x",
+        targets["memory"] <= 1.5)
+for a, b, g in targets.get("growth", []):
+    row(f"growth per attendee at most 0.6 KB ({a:,} → {b:,})", f"{g:.2f} KB", g <= 0.6)
+for name, (ratio, failed) in targets.get("side", {}).items():
+    row(f"{name}: twenty reports at once all succeed, median at most 1.5x alone",
+        f"{ratio:.2f}x, {failed} failed", ratio <= 1.5 and failed == 0)
+if "pg" in targets:
+    row("PostgreSQL, 1,000 attendees, within 1.0 s on a local socket", f"{targets['pg']:.3f} s", targets["pg"] <= 1.0)
+md.append("")
+if R.get("failures"):
+    md.append("### Failures\n")
+    md.extend("- " + x.splitlines()[0] for x in R["failures"])
+    md.append("")
+open(sys.argv[2], "w").write("\n".join(md) + "\n")
+print("\n".join(md))
