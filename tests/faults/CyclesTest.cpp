@@ -1,15 +1,25 @@
-// A host loads and unloads the module all day: a thousand cycles in one
-// process leave no widget, no database connection and no growing memory.
+// A host loads and unloads the module all day, and its users make sheets
+// with it: cycles in one process leave no widget, no database connection, no
+// open file and no growing memory.
+#include "data/DatabaseSetup.h"
 #include "faults/FaultSupport.h"
+#include "framework/RptPreview.h"
+#include "report/Report.h"
+#include "support/LookupAnswer.h"
+#include "support/TestDb.h"
 #include "support/TestSupport.h"
 #include "boundary/ZBoundary.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QWidget>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +31,18 @@ long residentBytes()
     if (!f.open(QIODevice::ReadOnly)) return -1;
     const QList<QByteArray> fields = f.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// Bytes the allocator has handed out and not had back.
+long heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return long(m.uordblks + m.hblkhd);
+}
+
+int openFiles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -73,5 +95,95 @@ TEST(LoadUnloadCycles, AThousandCyclesLeaveNothingBehind)
             << "after 100 cycles " << after100 / 1024 << " KiB, after 1000 " << after1000 / 1024 << " KiB";
     }
 }
+
+// The module as a host holds it: opened once, its exports called each cycle.
+struct Module {
+    Module()
+    {
+        handle = dlopen(ZAFREL_BUILD_DIR "/RAzOzoru.zmod", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+        load = reinterpret_cast<ZOpLoadDllWFn>(dlsym(handle, "ZOpLoadDllW"));
+        unload = reinterpret_cast<ZOpUnLoadDllFn>(dlsym(handle, "ZOpUnLoadDll"));
+    }
+    void* handle = nullptr;
+    ZOpLoadDllWFn load = nullptr;
+    ZOpUnLoadDllFn unload = nullptr;
+};
+
+class RoadCycles : public DriverTest {
+protected:
+    TestDb::Content Content() const override { return TestDb::Content::Demo; }
+};
+
+// Each cycle is the user's whole road: load, the date typed, the session
+// picked in the lookup, Aceptar, the sheet written to a PDF, unload. Memory is
+// compared between a tenth of the cycles, when caches have settled, and the
+// end; a leak of a few hundred bytes a cycle shows over the rest.
+TEST_P(RoadCycles, TwoThousandWholeRoadsKeepMemoryFilesAndWidgetsFlat)
+{
+    Module m;
+    ASSERT_TRUE(m.load && m.unload) << dlerror();
+    const SDCOMConnection::Params& p = db().Params();
+    const TSessionRef s = DemoSession();
+    const QString date = s.Fecha.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString pdf = TempPath(QStringLiteral("ciclos-%1.pdf").arg(protocol()));
+    MessageRecorder rec;
+    int sheets = 0;
+    SetRptPreviewArrangement([&](zrep::TfrxReport& report) {
+        zrep::TfrxPDFExport().Export(report, pdf);
+        ++sheets;
+    });
+    // AddressSanitizer keeps freed memory in quarantine and runs slowly:
+    // there fewer cycles, and only the objects are counted.
+    const int cycles = kAddressSanitizer ? 150 : 2000, settled = cycles / 10;
+    long rss0 = 0, heap0 = 0;
+    int files0 = 0;
+    qsizetype widgets0 = 0;
+    QStringList connections0;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        const std::uintptr_t wid = m.load(0, w(p.Protocol), w(QStringLiteral("ZAFREL")), w(p.Server), u"",
+                                          w(p.Password), w(QString::number(s.Empresa)), u"", u"1.0;16/12/2026");
+        QWidget* form = QWidget::find(WId(wid));
+        ASSERT_NE(form, nullptr) << "cycle " << cycle << ": " << rec.all.join(u'\n').toStdString();
+        form->findChild<QLineEdit*>(QStringLiteral("EdtFecSesi"))->setText(date);
+        {
+            ModalAnswer pick([&](QDialog* d) { return AcceptLookupRow(d, SessionRow(s.Parametro, s.Secuencial, s.Sesion)); });
+            form->findChild<QAbstractButton*>(QStringLiteral("ZPFieldCodCurs"))->click();
+        }
+        form->findChild<QAbstractButton*>(QStringLiteral("BitBtnAcepta"))->click();
+        ASSERT_EQ(sheets, cycle) << "cycle " << cycle << ": " << rec.all.join(u'\n').toStdString();
+        m.unload();
+        // What a host's event loop does between two of its own events: the
+        // window system's events (the dialog's expose and activation) are
+        // handled, the widgets let go of are deleted.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (cycle == settled) {
+            rss0 = residentBytes();
+            heap0 = heapInUse();
+            files0 = openFiles();
+            widgets0 = QApplication::allWidgets().size();
+            connections0 = QSqlDatabase::connectionNames();
+        }
+    }
+    SetRptPreviewArrangement({});
+    EXPECT_TRUE(rec.all.isEmpty()) << rec.all.join(u'\n').toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("ORDÓÑEZ CASTAÑO LUZ MARINA")));
+    EXPECT_EQ(openFiles(), files0);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets0);
+    EXPECT_EQ(QSqlDatabase::connectionNames(), connections0);
+    if (!kAddressSanitizer) {
+        const long rss = residentBytes(), heap = heapInUse(), span = cycles - settled;
+        ASSERT_GT(rss0, 0);
+        RecordProperty("heap_bytes_per_cycle", std::to_string((heap - heap0) / span));
+        RecordProperty("resident_bytes_per_cycle", std::to_string((rss - rss0) / span));
+        // Well under a kilobyte a cycle: at most 256 bytes.
+        EXPECT_LT(heap - heap0, span * 256) << "heap in use " << heap0 << " -> " << heap << " bytes";
+        EXPECT_LT(rss - rss0, span * 256) << "resident " << rss0 / 1024 << " -> " << rss / 1024 << " KiB";
+    }
+    dlclose(m.handle);
+}
+
+ZAFREL_INSTANTIATE_DRIVERS(RoadCycles);
 
 }  // namespace
