@@ -96,7 +96,8 @@ TEST(LoadUnloadCycles, AThousandCyclesLeaveNothingBehind)
     }
 }
 
-// The module as a host holds it: opened once, its exports called each cycle.
+// The module as a host holds it: opened once and kept, its exports called
+// each cycle.
 struct Module {
     Module()
     {
@@ -181,7 +182,6 @@ TEST_P(RoadCycles, TwoThousandWholeRoadsKeepMemoryFilesAndWidgetsFlat)
         EXPECT_LT(heap - heap0, span * 256) << "heap in use " << heap0 << " -> " << heap << " bytes";
         EXPECT_LT(rss - rss0, span * 256) << "resident " << rss0 / 1024 << " -> " << rss / 1024 << " KiB";
     }
-    dlclose(m.handle);
 }
 
 ZAFREL_INSTANTIATE_DRIVERS(RoadCycles);
