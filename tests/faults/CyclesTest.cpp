@@ -1,7 +1,7 @@
 // A host loads and unloads the module all day, and its users make sheets
 // with it: cycles in one process leave no widget, no database connection, no
 // open file and no growing memory.
-#include "data/DatabaseSetup.h"
+#include "setup/DemoData.h"
 #include "faults/FaultSupport.h"
 #include "framework/RptPreview.h"
 #include "report/Report.h"
