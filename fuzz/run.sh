@@ -8,7 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20000}
 dir=build-fuzz
-scripts/deps.sh clang libclang-rt-14-dev
+scripts/deps.sh clang
+# libFuzzer and the sanitizers' runtime of the clang that is installed, in
+# the package named after its major version.
+clang_major=$(clang -dumpversion | cut -d. -f1)
+if [ ! -e "$(clang -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a" ] &&
+   [ ! -e "$(clang -print-runtime-dir)/libclang_rt.fuzzer.a" ]; then
+  scripts/deps.sh "libclang-rt-$clang_major-dev"
+fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAFREL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 targets=(fuzz_parametros fuzz_fechas fuzz_qbe fuzz_formulario)
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"

@@ -14,11 +14,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include "clib/Export.h"
 
 class QDialog;
 class QWidget;
 
-class TApplication {
+class ZAFREL_OPR_EXPORT TApplication {
 public:
     enum class MessageKind { Error, Information };
     // Receives every message the display would show.

@@ -5,8 +5,9 @@
 #include <QString>
 #include <exception>
 #include <string>
+#include "clib/Export.h"
 
-class Exception : public std::exception {
+class ZAFREL_OPR_EXPORT Exception : public std::exception {
 public:
     explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
     const QString& Message() const noexcept { return message_; }
@@ -18,19 +19,19 @@ private:
 };
 
 // A text that is not a valid integer, date or other typed value.
-class EConvertError : public Exception {
+class ZAFREL_OPR_EXPORT EConvertError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // A failure of a dataset, of the connection or of a statement.
-class EDatabaseError : public Exception {
+class ZAFREL_OPR_EXPORT EDatabaseError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // Ends an action silently: the event dispatch swallows it without a message.
-class EAbort : public Exception {
+class ZAFREL_OPR_EXPORT EAbort : public Exception {
 public:
     EAbort() : Exception(QStringLiteral("Operación cancelada")) {}
 };

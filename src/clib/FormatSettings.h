@@ -11,8 +11,9 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include "clib/Export.h"
 
-struct FormatSettings {
+struct ZAFREL_OPR_EXPORT FormatSettings {
     QString ShortDateFormat = QStringLiteral("dd/MM/yyyy");
     QString LongTimeFormat = QStringLiteral("HH:mm");
     QChar DateSeparator = u'/';
@@ -27,16 +28,16 @@ struct FormatSettings {
 };
 
 // The application-wide settings, shared by the whole process (host included).
-FormatSettings& DefaultFormatSettings();
+ZAFREL_OPR_EXPORT FormatSettings& DefaultFormatSettings();
 
 // Text to date under `fs`: day, month and year in the order of the short date
 // format, separated by the date separator; a two-part text takes the current
 // year. Raises EConvertError "'<text>' no es una fecha válida".
-QDate StrToDate(const QString& text, const FormatSettings& fs = DefaultFormatSettings());
+ZAFREL_OPR_EXPORT QDate StrToDate(const QString& text, const FormatSettings& fs = DefaultFormatSettings());
 // The same, without raising: false when `text` is no valid date.
-bool TryStrToDate(const QString& text, QDate& out, const FormatSettings& fs = DefaultFormatSettings());
+ZAFREL_OPR_EXPORT bool TryStrToDate(const QString& text, QDate& out, const FormatSettings& fs = DefaultFormatSettings());
 
-QString DateToStr(const QDate& d, const FormatSettings& fs = DefaultFormatSettings());
+ZAFREL_OPR_EXPORT QString DateToStr(const QDate& d, const FormatSettings& fs = DefaultFormatSettings());
 // Short date, then a blank and the long time unless the time is midnight.
-QString DateTimeToStr(const QDateTime& dt, const FormatSettings& fs = DefaultFormatSettings());
-QString FormatDateTime(const QString& format, const QDateTime& dt, const FormatSettings& fs = DefaultFormatSettings());
+ZAFREL_OPR_EXPORT QString DateTimeToStr(const QDateTime& dt, const FormatSettings& fs = DefaultFormatSettings());
+ZAFREL_OPR_EXPORT QString FormatDateTime(const QString& format, const QDateTime& dt, const FormatSettings& fs = DefaultFormatSettings());

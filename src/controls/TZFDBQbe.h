@@ -17,10 +17,11 @@
 #include <QToolButton>
 
 #include "controls/TZQbeCondicion.h"
+#include "clib/Export.h"
 
 class SClientDataSet;
 
-class TZFDBQbe : public QToolButton {
+class ZAFREL_OPR_EXPORT TZFDBQbe : public QToolButton {
     Q_OBJECT
 public:
     explicit TZFDBQbe(QWidget* parent = nullptr);

@@ -4,11 +4,12 @@
 // disabled on the first row, next and last on the last row, all of them when
 // the dataset is closed or empty.
 #include <QWidget>
+#include "clib/Export.h"
 
 class QToolButton;
 class TDataSource;
 
-class TZNavegador : public QWidget {
+class ZAFREL_OPR_EXPORT TZNavegador : public QWidget {
     Q_OBJECT
 public:
     enum TNavigateBtn { nbFirst = 1, nbPrior = 2, nbNext = 4, nbLast = 8 };

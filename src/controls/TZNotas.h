@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QString>
 
-class TZNotas : public QObject {
+#include "clib/Export.h"
+
+class ZAFREL_OPR_EXPORT TZNotas : public QObject {
     Q_OBJECT
 public:
     explicit TZNotas(QObject* parent = nullptr) : QObject(parent) {}

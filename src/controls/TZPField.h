@@ -6,10 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
+#include "clib/Export.h"
 
 class SDCOMConnection;
 
-class TZPField : public QToolButton {
+class ZAFREL_OPR_EXPORT TZPField : public QToolButton {
     Q_OBJECT
 public:
     explicit TZPField(QWidget* parent = nullptr);

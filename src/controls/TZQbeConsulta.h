@@ -7,8 +7,9 @@
 #include <QVariant>
 
 #include "controls/TZQbeCondicion.h"
+#include "clib/Export.h"
 
-struct TZQbeConsulta {
+struct ZAFREL_OPR_EXPORT TZQbeConsulta {
     struct Valor {
         QString Nombre;  // parameter name without the colon
         TFieldType Tipo;

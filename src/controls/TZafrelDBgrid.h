@@ -9,11 +9,12 @@
 // take effect at its next paint.
 #include <QColor>
 #include <QTableView>
+#include "clib/Export.h"
 
 class TDataSource;
 class TZDataSetModel;
 
-class TZafrelDBgrid : public QTableView {
+class ZAFREL_OPR_EXPORT TZafrelDBgrid : public QTableView {
     Q_OBJECT
 public:
     explicit TZafrelDBgrid(QWidget* parent = nullptr);

@@ -3,8 +3,9 @@
 // owner keeps both lists in step.
 #include <QComboBox>
 #include <QStringList>
+#include "clib/Export.h"
 
-class TZfCmbCodigo : public QComboBox {
+class ZAFREL_OPR_EXPORT TZfCmbCodigo : public QComboBox {
     Q_OBJECT
 public:
     explicit TZfCmbCodigo(QWidget* parent = nullptr);

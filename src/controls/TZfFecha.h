@@ -13,10 +13,11 @@
 #include <QDate>
 #include <QString>
 #include <QToolButton>
+#include "clib/Export.h"
 
 class QDialog;
 
-class TZfFecha : public QToolButton {
+class ZAFREL_OPR_EXPORT TZfFecha : public QToolButton {
     Q_OBJECT
 public:
     explicit TZfFecha(QWidget* parent = nullptr);

@@ -7,8 +7,9 @@
 #include <QVector>
 
 #include "data/DataSet.h"
+#include "clib/Export.h"
 
-class TClientDataSet : public TDataSet {
+class ZAFREL_OPR_EXPORT TClientDataSet : public TDataSet {
     Q_OBJECT
 public:
     explicit TClientDataSet(QObject* parent = nullptr);

@@ -5,8 +5,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include "clib/Export.h"
 
-struct TConnInfo {
+struct ZAFREL_OPR_EXPORT TConnInfo {
     // Every keyword the string gives, but the password, in libpq's order.
     QList<QPair<QString, QString>> Options;
     // The password the string carries (it should not), apart from the rest.
@@ -19,9 +20,9 @@ struct TConnInfo {
 
 // Raises Exception for a string libpq refuses. Its message never repeats a
 // piece of the string, which may hold a password where the parser stopped.
-TConnInfo ParseConnInfo(const QString& conninfo);
+ZAFREL_OPR_EXPORT TConnInfo ParseConnInfo(const QString& conninfo);
 
 // `value` written as libpq reads a value of a keyword=value string: as it
 // is, or single-quoted with backslash escapes when it holds blanks, quotes
 // or backslashes, or is empty.
-QString QuotedConnValue(const QString& value);
+ZAFREL_OPR_EXPORT QString QuotedConnValue(const QString& value);

@@ -4,10 +4,11 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include "clib/Export.h"
 
 class TDataServer;
 
-class SDCOMConnection : public QObject {
+class ZAFREL_OPR_EXPORT SDCOMConnection : public QObject {
     Q_OBJECT
 public:
     explicit SDCOMConnection(QObject* parent = nullptr);

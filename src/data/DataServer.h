@@ -39,13 +39,14 @@
 
 #include "data/ResultSet.h"
 #include "data/DCOMConnection.h"
+#include "clib/Export.h"
 
 struct TStatementStats {
     int Executed = 0;  // statements run
     int Prepared = 0;  // distinct texts prepared
 };
 
-class TDataServer {
+class ZAFREL_OPR_EXPORT TDataServer {
 public:
     struct Binding {
         QString Name;

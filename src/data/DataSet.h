@@ -24,13 +24,14 @@
 #include "data/Field.h"
 #include "data/FieldDef.h"
 #include "data/ResultSet.h"
+#include "clib/Export.h"
 
 struct TLocateOptions {
     bool CaseInsensitive = false;
     bool PartialKey = false;
 };
 
-class TDataSet : public QObject {
+class ZAFREL_OPR_EXPORT TDataSet : public QObject {
     Q_OBJECT
 public:
     explicit TDataSet(QObject* parent = nullptr);

@@ -3,10 +3,11 @@
 #include <QMetaObject>
 #include <QObject>
 #include <functional>
+#include "clib/Export.h"
 
 class TDataSet;
 
-class TDataSource : public QObject {
+class ZAFREL_OPR_EXPORT TDataSource : public QObject {
     Q_OBJECT
 public:
     explicit TDataSource(QObject* parent = nullptr) : QObject(parent) {}

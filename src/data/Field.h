@@ -8,10 +8,11 @@
 #include <QVariant>
 
 #include "data/FieldDef.h"
+#include "clib/Export.h"
 
 class TDataSet;
 
-class TField {
+class ZAFREL_OPR_EXPORT TField {
 public:
     TField(TDataSet* owner, TFieldDef def, int index);
 

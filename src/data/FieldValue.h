@@ -9,22 +9,23 @@
 #include <QVariant>
 
 #include "data/FieldDef.h"
+#include "clib/Export.h"
 
 // The field-as-text conversion: a date-time as DateTimeToStr; a float holding
 // a whole number as all its digits (1023456789 reads "1023456789"); other
 // floats with up to 15 significant digits; integers in decimal; null as "".
-QString VariantToFieldText(const QVariant& v, TFieldType type);
+ZAFREL_OPR_EXPORT QString VariantToFieldText(const QVariant& v, TFieldType type);
 
 // The field type that holds a value of `type`: Smallint for 16-bit integers,
 // Integer for the other integers and booleans, Float, DateTime for dates and
 // date-times, Blob for bytes, String for anything else.
-TFieldType FieldTypeOfValue(QMetaType type);
+ZAFREL_OPR_EXPORT TFieldType FieldTypeOfValue(QMetaType type);
 
 // Converts `v` to what a field of `def` holds: int for the integers, double,
 // QDateTime, QString (cut to Size, blank-filled when FixedChar) or QByteArray;
 // a null stays null. A text for a number goes through the class library's
 // conversion (empty text gives null) and raises EConvertError when invalid.
-QVariant CoerceFieldValue(const QVariant& v, const TFieldDef& def);
+ZAFREL_OPR_EXPORT QVariant CoerceFieldValue(const QVariant& v, const TFieldDef& def);
 
 // Whether `v` holds a number (an integer or a float).
 bool IsNumberValue(const QVariant& v);

@@ -8,6 +8,7 @@
 // semicolon outside literals and comments holds more than one statement.
 #include <QString>
 #include <QStringList>
+#include "clib/Export.h"
 
 struct TNamedSql {
     QString Positional;  // the text with every parameter replaced by "?"
@@ -16,4 +17,4 @@ struct TNamedSql {
     bool Compound = false;  // more than one statement
 };
 
-TNamedSql ParseNamedSql(const QString& text);
+ZAFREL_OPR_EXPORT TNamedSql ParseNamedSql(const QString& text);

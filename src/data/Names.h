@@ -3,5 +3,6 @@
 // of their letters, as every lookup by name in the dataset layer, the data
 // server and the report compares them.
 #include <QString>
+#include "clib/Export.h"
 
-bool SameName(const QString& a, const QString& b);
+ZAFREL_OPR_EXPORT bool SameName(const QString& a, const QString& b);

@@ -6,8 +6,9 @@
 #include <QVariant>
 
 #include "data/FieldDef.h"
+#include "clib/Export.h"
 
-class TParam {
+class ZAFREL_OPR_EXPORT TParam {
 public:
     explicit TParam(QString name) : name_(std::move(name)) {}
     const QString& Name() const { return name_; }

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "data/Param.h"
+#include "clib/Export.h"
 
-class TParams {
+class ZAFREL_OPR_EXPORT TParams {
 public:
     int Count() const { return int(items_.size()); }
     TParam& operator[](int i) { return *items_[i]; }

@@ -6,10 +6,11 @@
 
 #include "data/DataSet.h"
 #include "data/Params.h"
+#include "clib/Export.h"
 
 class SDCOMConnection;
 
-class SClientDataSet : public TDataSet {
+class ZAFREL_OPR_EXPORT SClientDataSet : public TDataSet {
     Q_OBJECT
 public:
     explicit SClientDataSet(QObject* parent = nullptr);

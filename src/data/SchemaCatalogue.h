@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include "clib/Export.h"
 
 struct TSchemaColumn {
     TFieldType Type = TFieldType::String;
@@ -15,7 +16,7 @@ struct TSchemaColumn {
     bool FixedChar = false;
 };
 
-class TSchemaCatalogue {
+class ZAFREL_OPR_EXPORT TSchemaCatalogue {
 public:
     // The catalogue of the built-in schema, read once.
     static const TSchemaCatalogue& Instance();

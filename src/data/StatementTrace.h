@@ -7,17 +7,18 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include "clib/Export.h"
 
 namespace StatementTrace {
 
 // Starts writing to the file at `path`, replacing it. False when it cannot
 // be created.
-bool Start(const QString& path);
+ZAFREL_OPR_EXPORT bool Start(const QString& path);
 // Writes what is pending and closes the file.
-void Stop();
-bool Active();
+ZAFREL_OPR_EXPORT void Stop();
+ZAFREL_OPR_EXPORT bool Active();
 // One statement as the data server sends it: the text with its named
 // parameters and the values bound to its markers, in order.
-void Write(const QString& sql, const QVector<QVariant>& values);
+ZAFREL_OPR_EXPORT void Write(const QString& sql, const QVector<QVariant>& values);
 
 }  // namespace StatementTrace

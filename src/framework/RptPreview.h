@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <functional>
+#include "clib/Export.h"
 
 namespace zrep {
 class TfrxReport;
@@ -13,14 +14,14 @@ class TPageSink;
 
 using TRptPreviewArrangement = std::function<void(zrep::TfrxReport&)>;
 
-void SetRptPreviewArrangement(TRptPreviewArrangement arrangement);
+ZAFREL_GNPROCE_EXPORT void SetRptPreviewArrangement(TRptPreviewArrangement arrangement);
 const TRptPreviewArrangement& RptPreviewArrangement();
 
 // Where a report's pages go while it is prepared: a host that only writes
 // the report out gives a sink (the batch road's PDF, finished by its preview
 // arrangement); empty, or a null sink, keeps the pages for the preview.
 using TRptPageSinkArrangement = std::function<zrep::TPageSink*(zrep::TfrxReport&)>;
-void SetRptPageSinkArrangement(TRptPageSinkArrangement arrangement);
+ZAFREL_GNPROCE_EXPORT void SetRptPageSinkArrangement(TRptPageSinkArrangement arrangement);
 
 // Gives every report held by `components` (their children included) the
 // host's arrangements, read each time a report is prepared or shown.

@@ -12,6 +12,7 @@
 // Application.CreateForm calls once the whole form exists.
 #include <QList>
 #include <QWidget>
+#include "clib/Export.h"
 
 class QComboBox;
 class QLabel;
@@ -24,7 +25,7 @@ class TDataSource;
 class TZFDBQbe;
 class TZNotas;
 
-class TFrmFormaProcesos : public QWidget {
+class ZAFREL_GNPROCE_EXPORT TFrmFormaProcesos : public QWidget {
     Q_OBJECT
 public:
     explicit TFrmFormaProcesos(QWidget* parent = nullptr);

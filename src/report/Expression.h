@@ -17,12 +17,13 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "clib/Export.h"
 
 namespace zrep {
 
 // A value and the text it prints as (a field's own text conversion, so a
 // float identification prints all its digits and never an exponent).
-struct ReportValue {
+struct ZAFREL_GNPROCE_EXPORT ReportValue {
     QVariant Value;
     QString Text;
     static ReportValue FromVariant(const QVariant& v);
@@ -56,7 +57,7 @@ private:
 
 // A view's text: literal pieces and [expressions]. A '[' without its closing
 // ']' is literal text.
-class TextTemplate {
+class ZAFREL_GNPROCE_EXPORT TextTemplate {
 public:
     static TextTemplate Parse(const QString& text);
     // With `html`, the values placed into the text are escaped, so that a value

@@ -23,10 +23,11 @@
 
 #include <QHash>
 #include <functional>
+#include "clib/Export.h"
 
 namespace zrep {
 
-class LayoutEngine {
+class ZAFREL_GNPROCE_EXPORT LayoutEngine {
 public:
     // Answers a variable by name (the report's value request).
     using VariableFn = std::function<ReportValue(const QString& name)>;

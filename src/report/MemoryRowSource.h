@@ -5,10 +5,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include "clib/Export.h"
 
 namespace zrep {
 
-class MemoryRowSource : public RowSource {
+class ZAFREL_GNPROCE_EXPORT MemoryRowSource : public RowSource {
 public:
     MemoryRowSource(QString name, QStringList fields, QVector<QVector<QVariant>> rows = {});
     void AddRow(QVector<QVariant> row) { rows_.append(std::move(row)); }

@@ -11,6 +11,7 @@
 #include <QIODevice>
 #include <QString>
 #include <memory>
+#include "clib/Export.h"
 
 typedef struct _cairo cairo_t;
 
@@ -40,7 +41,7 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-class Painter {
+class ZAFREL_GNPROCE_EXPORT Painter {
 public:
     // Draws `page` on `cr`, whose user unit is one point with the origin at
     // the paper's top-left corner.

@@ -10,10 +10,11 @@
 #include <QString>
 #include <optional>
 #include <vector>
+#include "clib/Export.h"
 
 namespace zrep {
 
-struct PreparedView {
+struct ZAFREL_GNPROCE_EXPORT PreparedView {
     enum class Kind { Text, Picture };
     Kind ViewKind = Kind::Text;
     QString Name;      // the template view it comes from
@@ -52,9 +53,9 @@ struct PreparedReport {
 
 // The engine's own file of a prepared report (JSON; images in base64). Save
 // replaces an existing file atomically. Both raise Exception on failure.
-void SavePreparedReport(const PreparedReport& report, const QString& path);
-PreparedReport LoadPreparedReport(const QString& path);
-QByteArray PreparedReportToJson(const PreparedReport& report);
+ZAFREL_GNPROCE_EXPORT void SavePreparedReport(const PreparedReport& report, const QString& path);
+ZAFREL_GNPROCE_EXPORT PreparedReport LoadPreparedReport(const QString& path);
+ZAFREL_GNPROCE_EXPORT QByteArray PreparedReportToJson(const PreparedReport& report);
 PreparedReport PreparedReportFromJson(const QByteArray& json);
 
 } // namespace zrep

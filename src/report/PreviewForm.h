@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QImage>
 #include <memory>
+#include "clib/Export.h"
 
 class QComboBox;
 class QLabel;
@@ -21,7 +22,7 @@ namespace zrep {
 
 class TfrxReport;
 
-class TfrxPreviewForm : public QDialog {
+class ZAFREL_GNPROCE_EXPORT TfrxPreviewForm : public QDialog {
     Q_OBJECT
 public:
     explicit TfrxPreviewForm(TfrxReport& report, QWidget* parent = nullptr);

@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include "clib/Export.h"
 
 class TDataSet;
 
@@ -31,10 +32,10 @@ struct ReportTemplate;  // bands and views, in millimetres (ReportTemplate.h)
 // The organisation named as author and creator of exported PDF files:
 // the environment variable ZAFREL_PDF_AUTOR when set and not blank, else
 // "Zafrel Formación y Desarrollo".
-QString DefaultPdfAuthor();
+ZAFREL_GNPROCE_EXPORT QString DefaultPdfAuthor();
 
 // A dataset as the report sees it: user name, rows, fields by name.
-class TfrxDBDataset : public QObject {
+class ZAFREL_GNPROCE_EXPORT TfrxDBDataset : public QObject {
     Q_OBJECT
 public:
     explicit TfrxDBDataset(QObject* parent = nullptr) : QObject(parent) {}
@@ -51,7 +52,7 @@ struct PreparedPage;
 // Takes the pages of a report while it is prepared, instead of the report
 // keeping them: a host that only writes the report out needs no more than
 // one page's views at a time.
-class TPageSink {
+class ZAFREL_GNPROCE_EXPORT TPageSink {
 public:
     virtual ~TPageSink() = default;
     // Raises Exception, with a Spanish message, when the page cannot be taken.
@@ -61,7 +62,7 @@ public:
 // A PDF file written page by page (TfrxPDFExport::Open). Nothing appears at
 // the path until Commit; destroyed without it, an existing file stays whole
 // and no temporary file is left.
-class TPdfStream : public TPageSink {
+class ZAFREL_GNPROCE_EXPORT TPdfStream : public TPageSink {
 public:
     ~TPdfStream() override;
     void AddPage(const PreparedPage& page) override;
@@ -77,7 +78,7 @@ private:
 };
 
 // PDF export settings of the preview's PDF choice and of the batch road.
-class TfrxPDFExport : public QObject {
+class ZAFREL_GNPROCE_EXPORT TfrxPDFExport : public QObject {
     Q_OBJECT
 public:
     explicit TfrxPDFExport(QObject* parent = nullptr);
@@ -107,14 +108,14 @@ public:
 
 // Feedback while a report is prepared, given by the host's arrangement (a
 // progress dialog in a windowed host).
-class TPrepareProgress {
+class ZAFREL_GNPROCE_EXPORT TPrepareProgress {
 public:
     virtual ~TPrepareProgress() = default;
     // Rows done of `total`; false cancels the preparation (EAbort).
     virtual bool Step(int done, int total) = 0;
 };
 
-class TfrxReport : public QObject {
+class ZAFREL_GNPROCE_EXPORT TfrxReport : public QObject {
     Q_OBJECT
 public:
     explicit TfrxReport(QObject* parent = nullptr);

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QString>
 #include <vector>
+#include "clib/Export.h"
 
 namespace zrep {
 
@@ -26,7 +27,7 @@ public:
     virtual void SetProperty(const QString& object, const QString& property, const ReportValue& value) = 0;
 };
 
-class ReportScript {
+class ZAFREL_GNPROCE_EXPORT ReportScript {
 public:
     static ReportScript Parse(const QString& source);
     bool HasProcedure(const QString& name) const;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <optional>
 #include <vector>
+#include "clib/Export.h"
 
 namespace zrep {
 
@@ -23,7 +24,7 @@ struct FontSpec {
 };
 
 // Sides of a view's frame; every drawn side is a thin solid line.
-struct FrameSides {
+struct ZAFREL_GNPROCE_EXPORT FrameSides {
     bool Left = false, Right = false, Top = false, Bottom = false;
     bool Any() const { return Left || Right || Top || Bottom; }
     bool operator==(const FrameSides&) const = default;

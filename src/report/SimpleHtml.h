@@ -4,10 +4,11 @@
 #include <QString>
 
 #include <utility>
+#include "clib/Export.h"
 
 namespace zrep {
 
-class SimpleHtml {
+class ZAFREL_GNPROCE_EXPORT SimpleHtml {
 public:
     // A value placed into an HTML text: its <, > and & must stay characters.
     static QString Escape(const QString& text);

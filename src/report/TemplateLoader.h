@@ -9,10 +9,11 @@
 #include "report/ReportTemplate.h"
 
 #include <QString>
+#include "clib/Export.h"
 
 namespace zrep {
 
-class TemplateLoader {
+class ZAFREL_GNPROCE_EXPORT TemplateLoader {
 public:
     static ReportTemplate Load(const QString& path);
     static ReportTemplate Parse(const QByteArray& json, const QString& baseDir);

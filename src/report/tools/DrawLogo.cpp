@@ -1,8 +1,8 @@
 // Draws the fixed logo of the attendance sheet's page header (Picture2):
 // a 172 x 76 pixel mark for "Formación y Desarrollo", three rising steps
-// beside the words. Run once and commit its output:
-//   g++ -std=c++20 -fPIC DrawLogo.cpp $(pkg-config --cflags --libs Qt6Gui) -o draw-logo
-//   QT_QPA_PLATFORM=offscreen ./draw-logo ../../plugin/DRuZeduz/Picture2.png
+// beside the words. Built with the rest (build/tools/draw-logo); run by hand
+// and commit its output, which it reproduces byte for byte:
+//   QT_QPA_PLATFORM=offscreen build/tools/draw-logo src/plugin/DRuZeduz/Picture2.png
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
