@@ -30,7 +30,7 @@
 
 namespace zrep {
 
-class TextLayout {
+class ZAFREL_GNPROCE_EXPORT TextLayout {
 public:
     // Owned layout; the caller unrefs it (see LayoutPtr).
     struct Unref {
