@@ -31,7 +31,7 @@ struct TLocateOptions {
     bool PartialKey = false;
 };
 
-class ZAFREL_OPR_EXPORT TDataSet : public QObject {
+class ZAFREL_OPR_EXPORT TDataSet : public QObject, public TFieldOwner {
     Q_OBJECT
 public:
     explicit TDataSet(QObject* parent = nullptr);
@@ -78,8 +78,8 @@ public:
     std::function<void(TDataSet*)> OnCalcFields;
 
     // The current row's value of a field, and its write (what TField does).
-    const QVariant& CurrentValue(int fieldIndex) const;
-    void SetCurrentValue(int fieldIndex, const QVariant& v);
+    const QVariant& CurrentValue(int fieldIndex) const override;
+    void SetCurrentValue(int fieldIndex, const QVariant& v) override;
 
 signals:
     // Opened, closed, scrolled or refreshed: what a data source passes on.

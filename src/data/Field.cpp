@@ -2,10 +2,9 @@
 
 #include "clib/Exceptions.h"
 #include "clib/Strings.h"
-#include "data/DataSet.h"
 #include "data/FieldValue.h"
 
-TField::TField(TDataSet* owner, TFieldDef def, int index) : owner_(owner), def_(std::move(def)), index_(index) {}
+TField::TField(TFieldOwner* owner, TFieldDef def, int index) : owner_(owner), def_(std::move(def)), index_(index) {}
 
 bool TField::IsNull() const
 {

@@ -10,11 +10,21 @@
 #include "data/FieldDef.h"
 #include "clib/Export.h"
 
-class TDataSet;
+// What a field reads and writes through: the current row of its dataset.
+class ZAFREL_OPR_EXPORT TFieldOwner {
+public:
+    // The current row's value of the field at `fieldIndex`, and its write;
+    // the write raises EDatabaseError when the row may not be written.
+    virtual const QVariant& CurrentValue(int fieldIndex) const = 0;
+    virtual void SetCurrentValue(int fieldIndex, const QVariant& v) = 0;
+
+protected:
+    ~TFieldOwner() = default;
+};
 
 class ZAFREL_OPR_EXPORT TField {
 public:
-    TField(TDataSet* owner, TFieldDef def, int index);
+    TField(TFieldOwner* owner, TFieldDef def, int index);
 
     const QString& FieldName() const { return def_.Name; }
     TFieldType DataType() const { return def_.DataType; }
@@ -47,7 +57,7 @@ public:
     void Clear();
 
 private:
-    TDataSet* owner_;
+    TFieldOwner* owner_;
     TFieldDef def_;
     int index_;
     QString label_;
