@@ -2,7 +2,9 @@
 
 #include "data/ConnInfo.h"
 #include "clib/Exceptions.h"
+#include "clib/FileNames.h"
 #include "data/NamedSql.h"
+#include "data/OpenDatabaseFiles.h"
 #include "data/PgStatement.h"
 #include "data/Providers.h"
 #include "data/SchemaCatalogue.h"
@@ -12,13 +14,12 @@
 #include "data/FieldValue.h"
 #include "data/Names.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <atomic>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace {
@@ -74,6 +75,7 @@ struct TDataServer::Impl {
     SDCOMConnection::Params params;
     QString connName;
     bool sqlite = false;
+    QByteArray sqliteFile;  // the absolute name's bytes, listed while open
     QSqlDatabase db;
     sqlite3* handle = nullptr;  // SQLite's own, when the driver exposes it
     pg_conn* pgHandle = nullptr;  // libpq's, when the driver exposes it
@@ -100,15 +102,20 @@ void TDataServer::Impl::openSqlite()
     sqlite = true;
     const QString path = params.Server;
     if (path.isEmpty()) fail(QStringLiteral("No se indicó el archivo de la base de datos SQLite"), {});
-    const QFileInfo fi(path);
+    // The name's own bytes, whatever they are: a name that is not UTF-8
+    // still opens the file it names.
+    const QByteArray file = FileNameBytes(AbsoluteFileName(path));
+    struct stat st {};
     // Opening never creates a database: a mistyped path must not leave an
     // empty file behind that then looks like a database without tables.
-    if (!fi.exists()) fail(QStringLiteral("No existe el archivo de base de datos SQLite «%1»").arg(path), {});
-    if (!fi.isFile()) fail(QStringLiteral("«%1» no es un archivo de base de datos SQLite").arg(path), {});
+    if (stat(file.constData(), &st) != 0)
+        fail(QStringLiteral("No existe el archivo de base de datos SQLite «%1»").arg(path), {});
+    if (!S_ISREG(st.st_mode)) fail(QStringLiteral("«%1» no es un archivo de base de datos SQLite").arg(path), {});
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         fail(QStringLiteral("El controlador QSQLITE de Qt no está instalado"), {});
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
-    db.setDatabaseName(QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+    // A URI keeps every byte: all but the unreserved ones are percent-encoded.
+    db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(file.toPercentEncoding("/")) +
                        QStringLiteral("?mode=rw"));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
@@ -124,6 +131,8 @@ void TDataServer::Impl::openSqlite()
     }
     handle = TSqliteStatement::HandleOf(db.driver()->handle());
     if (!handle) fail(kMsgSinManejador.arg(QStringLiteral("QSQLITE")), {});
+    sqliteFile = file;
+    AddOpenDatabaseFile(sqliteFile);
 }
 
 void TDataServer::Impl::openPg()
@@ -183,6 +192,7 @@ TDataServer::~TDataServer()
 {
     d->cache.clear();
     d->db.close();
+    if (!d->sqliteFile.isEmpty()) RemoveOpenDatabaseFile(d->sqliteFile);
     d->db = QSqlDatabase();
     QSqlDatabase::removeDatabase(d->connName);
 }

@@ -3,14 +3,18 @@
 #include "data/DataServer.h"
 #include "setup/DemoData.h"
 #include "clib/Exceptions.h"
+#include "clib/FileNames.h"
 #include "data/SchemaCatalogue.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,11 +25,15 @@ void setUp(const SDCOMConnection::Params& params, const std::function<void(TRowW
 {
     const bool sqlite = params.Protocol.trimmed().compare(QStringLiteral("SQLITE"), Qt::CaseInsensitive) == 0;
     bool created = false;
-    if (sqlite && !params.Server.isEmpty() && !QFileInfo::exists(params.Server)) {
-        QFile f(params.Server);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The name's own bytes, as the data server opens it.
+    const QByteArray file = sqlite ? FileNameBytes(AbsoluteFileName(params.Server)) : QByteArray();
+    struct stat st {};
+    if (sqlite && !params.Server.isEmpty() && lstat(file.constData(), &st) != 0) {
+        const int fd = open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
             throw EDatabaseError(QStringLiteral("No se pudo crear el archivo de base de datos «%1»: %2")
-                                     .arg(params.Server, f.errorString()));
+                                     .arg(params.Server, QString::fromLocal8Bit(std::strerror(errno))));
+        close(fd);
         created = true;
     }
     try {
@@ -55,7 +63,7 @@ void setUp(const SDCOMConnection::Params& params, const std::function<void(TRowW
         if (!db.commit())
             throw EDatabaseError(QStringLiteral("No se pudo confirmar la transacción: %1").arg(db.lastError().text()));
     } catch (...) {
-        if (created) QFile::remove(params.Server);
+        if (created) unlink(file.constData());
         throw;
     }
 }

@@ -337,6 +337,11 @@ void WriteDemoData(TRowWriter& rw)
     w.session(1, 1, 3, 31, QStringLiteral("TALLER DE COMUNICACIÓN ASERTIVA"), QDate(2027, 1, 25), QDate(2027, 1, 29),
               {{25, 8, 0, 12, 0}, {27, 8, 0, 12, 0}, {29, 8, 0, 12, 0}}, 71234567, "E", 2,
               QStringLiteral("SALÓN SOCIAL, CENTRO DE CONVENCIONES"));
+    // A third session on 9 December, whose first slot of that day is not
+    // the last row of its timetable.
+    w.session(1, 1, 3, 32, QStringLiteral("TALLER DE RETROALIMENTACIÓN Y MANEJO DE CONFLICTOS"), QDate(2026, 12, 7),
+              QDate(2026, 12, 11), {{7, 8, 0, 12, 0}, {9, 7, 30, 9, 30}, {9, 10, 0, 12, 0}}, 71234567, "E", 2,
+              QStringLiteral("SALA DE JUNTAS, PISO 3, EDIFICIO ADMINISTRATIVO"));
     w.session(1, 2, 1, 41, QStringLiteral("BUENAS PRÁCTICAS DE MANUFACTURA EN PLANTA"), QDate(2026, 12, 9),
               QDate(2026, 12, 10), {{9, 13, 0, 17, 0}, {10, 13, 0, 17, 0}}, 71234567, "I", 91222333,
               QStringLiteral("PLANTA DE ENVASADO, ZONA INDUSTRIAL"));
@@ -364,6 +369,8 @@ void WriteDemoData(TRowWriter& rw)
     for (int i = 40; i < 50; ++i) w.attendee(1, 1, 3, 31, 'E', employees[i], 1, employeeNode[i], true);
     for (int i = 9; i < 12; ++i) w.attendee(1, 1, 3, 31, 'I', terce[i], 1, kAreas1[i % 5], false);
     for (int i = 60; i < 66; ++i) w.attendee(1, 2, 1, 41, 'E', employees[i], 1, employeeNode[i], true);
+    for (int i = 70; i < 79; ++i) w.attendee(1, 1, 3, 32, 'E', employees[i], 1, employeeNode[i], true);
+    w.attendee(1, 1, 3, 32, 'F', famil[8], 1, kSections1[8], true);
     // Two employees of company 2 attend a session of company 1: their names
     // and units are found in their own company.
     w.attendee(1, 2, 1, 41, 'E', employees2[0], 2, 501, true);
