@@ -5,10 +5,9 @@
 #include "report/LayoutEngine.h"
 #include "report/Painter.h"
 #include "report/PreparedReport.h"
+#include "report/ReplacedFile.h"
 #include "report/ReportScript.h"
 #include "report/TemplateLoader.h"
-
-#include <QSaveFile>
 
 namespace zrep {
 
@@ -29,16 +28,16 @@ void TfrxPDFExport::Export(const TfrxReport& report, const QString& path) const 
 
 struct TPdfStream::Impl {
     QString path;
-    // QSaveFile writes beside the target and renames over it at commit; a
-    // failure discards the temporary file and never touches the old one.
-    std::unique_ptr<QSaveFile> file;
+    // Written beside the target and renamed over it at commit; a failure
+    // discards the temporary file and never touches the old one.
+    std::unique_ptr<TReplacedFile> file;
     std::unique_ptr<PdfWriter> writer;
     int pages = 0;
 
     [[noreturn]] void fail(const QString& error)
     {
         writer.reset();
-        file->cancelWriting();
+        file->Cancel();
         throw Exception(kMsgPdfWrite.arg(path, error));
     }
 };
@@ -48,7 +47,7 @@ TPdfStream::TPdfStream() : d(std::make_unique<Impl>()) {}
 TPdfStream::~TPdfStream()
 {
     d->writer.reset();
-    if (d->file) d->file->cancelWriting();
+    d->file.reset();
 }
 
 void TPdfStream::AddPage(const PreparedPage& page)
@@ -66,7 +65,20 @@ void TPdfStream::Commit()
     QString error;
     if (!d->writer->Finish(&error)) d->fail(error);
     d->writer.reset();
-    if (!d->file->commit()) throw Exception(kMsgPdfWrite.arg(d->path, d->file->errorString()));
+    try {
+        d->file->Commit();
+    } catch (const Exception& e) {
+        throw Exception(kMsgPdfWrite.arg(d->path, e.Message()));
+    }
+}
+
+void TPdfStream::CheckTarget() const
+{
+    try {
+        CheckReplaceable(d->path);
+    } catch (const Exception& e) {
+        throw Exception(kMsgPdfWrite.arg(d->path, e.Message()));
+    }
 }
 
 int TPdfStream::PageCount() const { return d->pages; }
@@ -75,9 +87,12 @@ std::unique_ptr<TPdfStream> TfrxPDFExport::Open(const QString& path, const QStri
 {
     std::unique_ptr<TPdfStream> s(new TPdfStream);
     s->d->path = path;
-    s->d->file = std::make_unique<QSaveFile>(path);
-    if (!s->d->file->open(QIODevice::WriteOnly)) throw Exception(kMsgPdfWrite.arg(path, s->d->file->errorString()));
-    s->d->writer = std::make_unique<PdfWriter>(PdfInfo{title, Subject, Author, Creator}, *s->d->file);
+    try {
+        s->d->file = std::make_unique<TReplacedFile>(path);
+    } catch (const Exception& e) {
+        throw Exception(kMsgPdfWrite.arg(path, e.Message()));
+    }
+    s->d->writer = std::make_unique<PdfWriter>(PdfInfo{title, Subject, Author, Creator}, s->d->file->Device());
     return s;
 }
 

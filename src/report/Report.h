@@ -68,6 +68,9 @@ public:
     void AddPage(const PreparedPage& page) override;
     // Ends the document and puts it in place. Raises Exception.
     void Commit();
+    // Raises Exception, in Commit's words, when what stands at the path now
+    // may not be replaced (ReplacedFile.h).
+    void CheckTarget() const;
     int PageCount() const;
 
 private:
@@ -98,8 +101,10 @@ public:
     bool PdfA = false;
     // Writes `report`'s prepared pages to `path`, replacing an existing file
     // atomically (a temporary file in the same folder, then a rename): on
-    // failure the old file stays whole and no temporary file is left. Raises
-    // Exception with a Spanish message.
+    // failure the old file stays whole and no temporary file is left. Only
+    // nothing or a regular file that is no open database is replaced; a
+    // symbolic link, a folder, a FIFO or a device is refused
+    // (ReplacedFile.h). Raises Exception with a Spanish message.
     void Export(const class TfrxReport& report, const QString& path) const;
     void Export(const PreparedReport& prepared, const QString& path) const;
     // The same file, written as pages are added; `title` is the document's.
