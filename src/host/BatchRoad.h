@@ -1,8 +1,9 @@
 #pragma once
-// The user's road without a screen: load the plug-in, choose the company,
-// type the date, run the course lookup and accept the given session, choose
-// the hours, type the observations and press Accept. The host's preview
-// arrangement writes the prepared report to a PDF file instead of showing it.
+// The user's road without a screen for one sheet: load the plug-in, choose
+// the company, type the date, run the course lookup and accept the given
+// session, choose the hours, type the observations and press Accept
+// (TFormWalk). The host's preview arrangement writes the prepared report to
+// the PDF file instead of showing it.
 #include "host/CommandLine.h"
 #include "host/ModuleLoader.h"
 

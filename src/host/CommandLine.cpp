@@ -1,5 +1,7 @@
 #include "host/CommandLine.h"
 
+#include "clib/FileNames.h"
+
 const char* const kHelpText =
     "Uso:\n"
     "  zhost [--db ARCHIVO | --pg CONEXION] [--empresa N]\n"
@@ -11,12 +13,20 @@ const char* const kHelpText =
     "               [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXTO]\n"
     "               --pdf ARCHIVO\n"
     "      Recorre el camino del usuario sin pantalla y escribe la hoja de asistencia en PDF.\n"
+    "  zhost report (--db ARCHIVO | --pg CONEXION) --empresa N --fecha DD/MM/AAAA --todas\n"
+    "               [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXTO]\n"
+    "               (--pdf ARCHIVO | --carpeta CARPETA)\n"
+    "      Escribe la hoja de cada sesión de la empresa con horario en esa fecha: todas en un\n"
+    "      PDF, o con --carpeta un PDF por sesión. Cada sesión toma su primera franja horaria,\n"
+    "      o las horas indicadas cuando están en su horario.\n"
     "\n"
     "Opciones:\n"
     "  --db ARCHIVO       base de datos SQLite (por omisión, la de demostración)\n"
     "  --pg CONEXION      cadena de conexión de PostgreSQL, sin contraseña\n"
     "                     (la contraseña se toma de PGPASSWORD o se pregunta)\n"
     "  --empresa N        código de la empresa (por omisión 1)\n"
+    "  --pdf ARCHIVO      reemplaza solo un archivo regular (o crea uno); un enlace simbólico,\n"
+    "                     una carpeta, un dispositivo o la base de datos abierta se rechazan\n"
     "  -h, --help         muestra esta ayuda\n"
     "\n"
     "Códigos de salida: 0 correcto, 1 error con su mensaje, 2 error de uso.\n";
@@ -40,18 +50,19 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
             o.demo = true;
             continue;
         }
-        auto value = [&](QString& target) {
+        // A path keeps every byte; any other value is a text.
+        auto value = [&](QString& target, bool path = false) {
             if (i + 1 >= args.size()) {
                 error = QStringLiteral("Falta el valor de la opción %1.").arg(a);
                 return false;
             }
-            target = args[++i];
+            target = path ? args[++i] : FileNameAsText(args[++i]);
             return true;
         };
         QString v;
         bool ok = true;
         const bool report = o.command == THostOptions::Command::Report;
-        if (a == QLatin1String("--db")) ok = value(o.db);
+        if (a == QLatin1String("--db")) ok = value(o.db, true);
         else if (a == QLatin1String("--pg")) ok = value(o.pg);
         else if (a == QLatin1String("--empresa") && o.command != THostOptions::Command::InitDb)
             ok = value(o.empresa), empresaGiven = true;
@@ -62,9 +73,11 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         else if (report && a == QLatin1String("--hora-inicial")) ok = value(v), o.horaInicial = v;
         else if (report && a == QLatin1String("--hora-final")) ok = value(v), o.horaFinal = v;
         else if (report && a == QLatin1String("--observaciones")) ok = value(o.observaciones);
-        else if (report && a == QLatin1String("--pdf")) ok = value(o.pdf);
+        else if (report && a == QLatin1String("--pdf")) ok = value(o.pdf, true);
+        else if (report && a == QLatin1String("--todas")) o.todas = true;
+        else if (report && a == QLatin1String("--carpeta")) ok = value(o.carpeta, true);
         else {
-            error = QStringLiteral("Opción desconocida: %1").arg(a);
+            error = QStringLiteral("Opción desconocida: %1").arg(FileNameAsText(a));
             return std::nullopt;
         }
         if (!ok) return std::nullopt;
@@ -78,15 +91,35 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         return std::nullopt;
     }
     if (o.command == THostOptions::Command::Report) {
-        const struct { const char* name; const QString& value; } required[] = {
-            {"--fecha", o.fecha}, {"--parametro", o.parametro}, {"--secuencial", o.secuencial},
-            {"--sesion", o.sesion}, {"--pdf", o.pdf}};
         if (!empresaGiven) {
             error = QStringLiteral("Falta la opción --empresa.");
             return std::nullopt;
         }
+        if (o.todas) {
+            if (!o.parametro.isEmpty() || !o.secuencial.isEmpty() || !o.sesion.isEmpty()) {
+                error = QStringLiteral("Con --todas no se indican --parametro, --secuencial ni --sesion.");
+                return std::nullopt;
+            }
+            if (!o.pdf.isEmpty() && !o.carpeta.isEmpty()) {
+                error = QStringLiteral("Indique --pdf o --carpeta, no ambas.");
+                return std::nullopt;
+            }
+            if (o.pdf.isEmpty() && o.carpeta.isEmpty()) {
+                error = QStringLiteral("Falta la opción --pdf o --carpeta.");
+                return std::nullopt;
+            }
+        } else if (!o.carpeta.isEmpty()) {
+            error = QStringLiteral("La opción --carpeta se usa con --todas.");
+            return std::nullopt;
+        }
+        const struct { const char* name; const QString& value; bool needed; } required[] = {
+            {"--fecha", o.fecha, true},
+            {"--parametro", o.parametro, !o.todas},
+            {"--secuencial", o.secuencial, !o.todas},
+            {"--sesion", o.sesion, !o.todas},
+            {"--pdf", o.pdf, !o.todas}};
         for (const auto& r : required)
-            if (r.value.isEmpty()) {
+            if (r.needed && r.value.isEmpty()) {
                 error = QStringLiteral("Falta la opción %1.").arg(QLatin1String(r.name));
                 return std::nullopt;
             }

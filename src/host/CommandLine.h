@@ -6,7 +6,12 @@
 //                --parametro N --secuencial N --sesion N
 //                [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXT]
 //                --pdf FILE                               the user's road without a screen
+//   zhost report (--db FILE | --pg CONNINFO) --empresa N --fecha DD/MM/YYYY --todas
+//                [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXT]
+//                (--pdf FILE | --carpeta DIR)             every session of that day
 // The password never comes from the command line: PGPASSWORD, or the host asks.
+// Paths (--db, --pdf, --carpeta) keep their bytes (clib/FileNames.h); other
+// values are texts.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -25,10 +30,13 @@ struct THostOptions {
     std::optional<QString> horaFinal;
     QString observaciones;
     QString pdf;
+    bool todas = false;  // every session of the date
+    QString carpeta;     // with todas: one PDF per session in this folder
 };
 
-// Parses the arguments after the program name. Returns the options, or sets
-// `error` to a Spanish usage message.
+// Parses the arguments after the program name, each decoded with
+// FileNameFromBytes. Returns the options, or sets `error` to a Spanish usage
+// message.
 std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& error);
 
 extern const char* const kHelpText;

@@ -2,19 +2,19 @@
 // plug-in through its exports and embeds its form, creates databases, and
 // walks the report road without a screen.
 #include "clib/Application.h"
+#include "clib/FileNames.h"
 #include "host/BatchRoad.h"
 #include "host/CommandLine.h"
+#include "host/DayBatch.h"
 #include "data/DataSet.h"
 #include "setup/DatabaseSetup.h"
 #include "clib/Exceptions.h"
 #include "host/HostWindow.h"
 #include "host/ModuleLoader.h"
 #include "host/Password.h"
+#include "host/RuntimeDir.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -22,7 +22,6 @@
 #include <QRegularExpression>
 #include <QTranslator>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -57,7 +56,7 @@ TConnectionArgs connectionFor(const THostOptions& o, bool windowed)
         }
     } else {
         c.protocolo = QStringLiteral("SQLITE");
-        c.servidor = QFileInfo(o.db.isEmpty() ? QStringLiteral("demo.sqlite") : o.db).absoluteFilePath();
+        c.servidor = AbsoluteFileName(o.db.isEmpty() ? QStringLiteral("demo.sqlite") : o.db);
     }
     return c;
 }
@@ -102,16 +101,6 @@ int runWindow(QApplication& app, const THostOptions& o)
     return rc;
 }
 
-// Qt wants a private runtime folder; without one it warns on standard error,
-// which the batch road keeps for the system's own messages.
-void ensureRuntimeDir()
-{
-    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) return;
-    const QString dir = QDir::temp().filePath(QStringLiteral("zhost-runtime-%1").arg(getuid()));
-    if (QDir().mkpath(dir) && QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
-}
-
 // Without a window, standard error carries the system's own messages only:
 // the libraries' warnings (an image decoder's complaint about a broken logo, a
 // driver's notice after the server went away) are dropped there.
@@ -131,7 +120,8 @@ bool hasDisplay()
 int main(int argc, char** argv)
 {
     QStringList args;
-    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    // Every byte of a path stays; CommandLine turns the other values into texts.
+    for (int i = 1; i < argc; ++i) args << FileNameFromBytes(QByteArray(argv[i]));
     QString error;
     const std::optional<THostOptions> parsed = ParseCommandLine(args, error);
     if (!parsed) {
@@ -155,14 +145,15 @@ int main(int argc, char** argv)
         qInstallMessageHandler(quietLibraryMessages);
     }
 
-    ensureRuntimeDir();
+    const TRuntimeDir runtimeDir;
     QApplication app(argc, argv);
     QTranslator qt;
     installSpanish(app, qt);
 
     switch (o.command) {
     case THostOptions::Command::InitDb: return runInitDb(o);
-    case THostOptions::Command::Report: return RunBatchRoad(o, connectionFor(o, false));
+    case THostOptions::Command::Report:
+        return o.todas ? RunDayBatch(o, connectionFor(o, false)) : RunBatchRoad(o, connectionFor(o, false));
     case THostOptions::Command::Window: return runWindow(app, o);
     case THostOptions::Command::Help: break;
     }

@@ -141,6 +141,14 @@ TEST_F(Zhost, UsageErrorsExitWithTwoAndHelpIsSpanish)
         {QStringLiteral("report"), QStringLiteral("--db"), *db, QStringLiteral("--bogus")},
         {QStringLiteral("initdb")},                                                 // no database
         {QStringLiteral("--db"), *db, QStringLiteral("--pg"), QStringLiteral("x")},
+        // A day's sheets: no session of its own, and one place to write to.
+        demoRoad(QStringLiteral("x.pdf")) + QStringList{QStringLiteral("--todas")},
+        {QStringLiteral("report"), QStringLiteral("--db"), *db, QStringLiteral("--empresa"), QStringLiteral("1"),
+         QStringLiteral("--fecha"), QStringLiteral("09/12/2026"), QStringLiteral("--todas")},
+        {QStringLiteral("report"), QStringLiteral("--db"), *db, QStringLiteral("--empresa"), QStringLiteral("1"),
+         QStringLiteral("--fecha"), QStringLiteral("09/12/2026"), QStringLiteral("--todas"), QStringLiteral("--pdf"),
+         QStringLiteral("x.pdf"), QStringLiteral("--carpeta"), QStringLiteral("x")},
+        with(demoRoad(QStringLiteral("x.pdf")), QStringLiteral("--carpeta"), QStringLiteral("x")),
     };
     for (const QStringList& args : bad) {
         const Outcome r = zhost(args);

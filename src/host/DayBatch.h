@@ -1,0 +1,24 @@
+#pragma once
+// Every session of a day: the sheet of each session of the company that has
+// a timetable on the date, in the order of the course lookup, each walked as
+// a user walks one sheet (TFormWalk), in one process and one connection.
+//
+// First the lookup is tried for each distinct session of its list (plan
+// parameter, sequence, session), as a user finds out which have a timetable
+// on the date; then each of those is walked to its sheet. A session's hours
+// are its first time slot of the day (the earliest start hour, with the end
+// hour of the same slot); --hora-inicial and --hora-final replace them for
+// each session whose lists hold them.
+//
+// The sheets go into one PDF (each starting on a new page with its own page
+// header, blocks and footer), or with --carpeta into one PDF per session,
+// named curso-<course>_plan-<parameter>-<sequence>_sesion-<session>.pdf.
+// Progress goes to standard error ("Sesión 3 de 12: ..."). All or nothing:
+// nothing is written until every sheet is ready, and a session that fails
+// stops the batch with its message and leaves no file.
+#include "host/CommandLine.h"
+#include "host/ModuleLoader.h"
+
+// Returns the process exit code: 0 when every sheet was written, 1 with the
+// message on standard error otherwise (a date without sessions included).
+int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection);
