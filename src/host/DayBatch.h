@@ -3,9 +3,12 @@
 // a timetable on the date, in the order of the course lookup, each walked as
 // a user walks one sheet (TFormWalk), in one process and one connection.
 //
-// First the lookup is tried for each distinct session of its list (plan
-// parameter, sequence, session), as a user finds out which have a timetable
-// on the date; then each of those is walked to its sheet. A session's hours
+// One statement on the form's connection finds the sessions with a
+// timetable that day (the lookup offers sessions of every date, so trying
+// each through the form would open it once per session ever planned); the
+// first lookup gives their order, each session once (plan parameter,
+// sequence, session). Each is then walked to its sheet, sending what a
+// single walk sends. A session's hours
 // are its first time slot of the day (the earliest start hour, with the end
 // hour of the same slot); --hora-inicial and --hora-final replace them for
 // each session whose lists hold them.
