@@ -80,6 +80,7 @@ struct TDataServer::Impl {
     sqlite3* handle = nullptr;  // SQLite's own, when the driver exposes it
     pg_conn* pgHandle = nullptr;  // libpq's, when the driver exposes it
     int pgNames = 0;              // statements named on the connection so far
+    int snapshots = 0;            // read snapshots begun and not yet ended
     TStatementStats* stats = nullptr;
     Cache cache;
 
@@ -92,6 +93,9 @@ struct TDataServer::Impl {
 
     void openSqlite();
     void openPg();
+    // Runs one of the server's own commands (no provider's, no values).
+    // False with the driver's text in `error` when it fails.
+    bool command(const char* sql, QString* error = nullptr) const;
     Cache::iterator prepare(const QString& provider, const QString& sql);
     void describe(Prepared& prep);
     TResultSet run(Prepared& prep, const QString& provider, const QVector<QVariant>& values);
@@ -190,6 +194,10 @@ TDataServer::TDataServer(const SDCOMConnection::Params& params) : d(std::make_un
 
 TDataServer::~TDataServer()
 {
+    if (d->snapshots > 0) {
+        d->snapshots = 1;
+        EndReadSnapshot();
+    }
     d->cache.clear();
     d->db.close();
     if (!d->sqliteFile.isEmpty()) RemoveOpenDatabaseFile(d->sqliteFile);
@@ -200,6 +208,45 @@ TDataServer::~TDataServer()
 QSqlDatabase& TDataServer::Database()
 {
     return d->db;
+}
+
+bool TDataServer::Impl::command(const char* sql, QString* error) const
+{
+    return handle ? TSqliteStatement::Command(handle, sql, error) : TPgStatement::Command(pgHandle, sql, error);
+}
+
+void TDataServer::BeginReadSnapshot()
+{
+    if (d->snapshots++ > 0) return;
+    // SQLite takes its snapshot at the first read of the transaction, which
+    // is the first statement of the sheet; query_only makes it read-only as
+    // PostgreSQL's READ ONLY does.
+    static const char* const sqliteBegin = "BEGIN DEFERRED; PRAGMA query_only = ON";
+    static const char* const pgBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY";
+    QString error;
+    if (!d->command(d->handle ? sqliteBegin : pgBegin, &error)) {
+        d->snapshots = 0;
+        d->command(d->handle ? "PRAGMA query_only = OFF; ROLLBACK" : "ROLLBACK");
+        d->fail(QStringLiteral("No se pudo iniciar la lectura de la base de datos"), error);
+    }
+}
+
+void TDataServer::EndReadSnapshot() noexcept
+{
+    if (d->snapshots == 0 || --d->snapshots > 0) return;
+    // Nothing was written, so commit and rollback end it alike; a
+    // transaction that a failure already ended needs neither.
+    if (d->handle) {
+        d->command("PRAGMA query_only = OFF");
+        TSqliteStatement::EndTransaction(d->handle);
+    } else {
+        TPgStatement::EndTransaction(d->pgHandle);
+    }
+}
+
+bool TDataServer::InReadSnapshot() const
+{
+    return d->snapshots > 0;
 }
 
 TResultSet TDataServer::Execute(const QString& provider, const QString& commandText,

@@ -64,6 +64,21 @@ public:
     // unknown provider, a missing text, or a failing statement.
     TResultSet Execute(const QString& provider, const QString& commandText, const QVector<Binding>& params);
 
+    // A read-only snapshot: from BeginReadSnapshot to EndReadSnapshot every
+    // statement sees the database as it stood at the first of them, whatever
+    // other connections commit meanwhile, and none may write. On PostgreSQL a
+    // read-only repeatable-read transaction, on SQLite one read transaction.
+    // Nothing is cached: every statement still goes to the database, and the
+    // snapshot's own commands are not statements of a provider (neither
+    // counted nor traced). A snapshot begun inside another one belongs to
+    // it: only the outermost end ends it. Begin raises EDatabaseError when
+    // the database refuses it; End never raises (a failed snapshot has
+    // nothing to keep, and ending it after a failed statement must not hide
+    // that statement's message).
+    void BeginReadSnapshot();
+    void EndReadSnapshot() noexcept;
+    bool InReadSnapshot() const;
+
     const TStatementStats& Stats() const { return stats_; }
     void ResetStats() { stats_ = {}; }
     // Sees every statement as the client or provider wrote it (named

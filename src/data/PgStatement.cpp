@@ -57,6 +57,24 @@ pg_conn* TPgStatement::HandleOf(const QVariant& driverHandle)
     return *static_cast<pg_conn* const*>(driverHandle.constData());
 }
 
+bool TPgStatement::Command(pg_conn* conn, const char* sql, QString* error)
+{
+    PGresult* res = pq().PQexec(conn, sql);
+    const bool ok = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
+    if (!ok && error) {
+        const char* m = res ? pq().PQresultErrorMessage(res) : nullptr;
+        *error = trimmedMessage(m && *m ? m : pq().PQerrorMessage(conn));
+    }
+    pq().PQclear(res);
+    return ok;
+}
+
+void TPgStatement::EndTransaction(pg_conn* conn)
+{
+    const PGTransactionStatusType status = pq().PQtransactionStatus(conn);
+    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) Command(conn, "COMMIT");
+}
+
 TPgStatement::TPgStatement(pg_conn* conn, const QByteArray& name, const QString& numberedSql)
     : conn_(conn), name_(name)
 {

@@ -29,6 +29,13 @@ public:
     // driver does not expose one.
     static pg_conn* HandleOf(const QVariant& driverHandle);
 
+    // Runs `sql` (commands of the server's own, no values) on `conn`. False
+    // with the server's text in `error` when it fails.
+    static bool Command(pg_conn* conn, const char* sql, QString* error = nullptr);
+    // Ends the transaction open on `conn`, if any; one that a failed
+    // statement aborted is rolled back by the same command.
+    static void EndTransaction(pg_conn* conn);
+
     // Prepares `numberedSql` (markers $1, $2, ...) under `name`.
     TPgStatement(pg_conn* conn, const QByteArray& name, const QString& numberedSql);
     ~TPgStatement() override;

@@ -30,6 +30,21 @@ sqlite3* TSqliteStatement::HandleOf(const QVariant& driverHandle)
     return *static_cast<sqlite3* const*>(driverHandle.constData());
 }
 
+bool TSqliteStatement::Command(sqlite3* db, const char* sql, QString* error)
+{
+    char* message = nullptr;
+    const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK;
+    if (!ok && error) *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+    sqlite3_free(message);
+    return ok;
+}
+
+void TSqliteStatement::EndTransaction(sqlite3* db)
+{
+    if (sqlite3_get_autocommit(db)) return;
+    if (!Command(db, "COMMIT")) Command(db, "ROLLBACK");
+}
+
 TSqliteStatement::TSqliteStatement(sqlite3* db, const QString& sql) : db_(db)
 {
     const QByteArray text = sql.toUtf8();

@@ -27,6 +27,13 @@ public:
     // driver does not expose one.
     static sqlite3* HandleOf(const QVariant& driverHandle);
 
+    // Runs `sql` (commands of the server's own, no values) on `db`. False
+    // with SQLite's text in `error` when it fails.
+    static bool Command(sqlite3* db, const char* sql, QString* error = nullptr);
+    // Ends the transaction open on `db`, if any: commit, or rollback when
+    // the commit fails.
+    static void EndTransaction(sqlite3* db);
+
     // Prepares `sql`, a text of one statement with "?" markers.
     TSqliteStatement(sqlite3* db, const QString& sql);
     ~TSqliteStatement() override;

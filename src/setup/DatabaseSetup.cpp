@@ -46,6 +46,12 @@ void setUp(const SDCOMConnection::Params& params, const std::function<void(TRowW
                 throw EDatabaseError(QStringLiteral("La base de datos ya contiene la tabla %1: no se crea el esquema "
                                                     "(nunca se modifican datos existentes)")
                                          .arg(t));
+        // A report reads its whole sheet in one read transaction. With a
+        // rollback journal a writer waits for that read to end (up to its
+        // busy timeout, then fails); with write-ahead logging readers and
+        // the writer do not wait for each other. The mode stays with the
+        // file; a file where SQLite cannot keep a log keeps its journal.
+        if (sqlite) QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         if (!db.transaction())
             throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(db.lastError().text()));
         try {

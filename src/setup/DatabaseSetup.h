@@ -6,7 +6,9 @@
 // holds any table of the schema is refused with EDatabaseError. For SQLite the
 // file is created when missing (this is the only road that creates one) and
 // removed again when the set-up fails; everything else runs in one
-// transaction, so a failure leaves no partial schema behind.
+// transaction, so a failure leaves no partial schema behind. A SQLite
+// database is set to write-ahead logging, so that a report's read and a
+// writer do not wait for each other.
 #include "data/DCOMConnection.h"
 #include "setup/SessionRef.h"
 

@@ -106,23 +106,35 @@ TEST(BatchFaults, AnUnreadableDatabaseEndsWithTheOpenMessage)
 
 // A writer that holds the file locked makes the road wait a bounded time and
 // then end with a message that names the lock, not with a hang and not with a
-// verdict that the file is no database.
+// verdict that the file is no database. With a rollback journal a writer's
+// exclusive transaction locks readers out; with write-ahead logging (the
+// mode of the files initdb makes) only a writer in exclusive locking mode.
 TEST(BatchFaults, ADatabaseLockedByAnotherWriterEndsWithTheLockMessage)
 {
-    const QString db = DemoCopy();
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        writer.setDatabaseName(db);
-        ASSERT_TRUE(writer.open());
-        QSqlQuery q(writer);
-        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = NOM_SESI")));
-        expectFailureKeepingThePdf("an exclusive transaction of another connection", db,
-                                   QStringLiteral("está bloqueada por otra conexión"));
-        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+    const struct {
+        const char* why;
+        QString journal, locking;
+    } cases[] = {
+        {"an exclusive transaction on a rollback journal", QStringLiteral("DELETE"), QStringLiteral("NORMAL")},
+        {"a writer in exclusive locking mode on a write-ahead log", QStringLiteral("WAL"),
+         QStringLiteral("EXCLUSIVE")},
+    };
+    for (const auto& c : cases) {
+        const QString db = DemoCopy({QStringLiteral("PRAGMA journal_mode = ") + c.journal});
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            writer.setDatabaseName(db);
+            ASSERT_TRUE(writer.open());
+            QSqlQuery q(writer);
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA locking_mode = ") + c.locking));
+            ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = NOM_SESI")));
+            expectFailureKeepingThePdf(c.why, db, QStringLiteral("está bloqueada por otra conexión"));
+            ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(name);
     }
-    QSqlDatabase::removeDatabase(name);
 }
 
 TEST(BatchFaults, APostgresqlServerThatIsDownAtLoadEndsWithTheConnectionMessage)

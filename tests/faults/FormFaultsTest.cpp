@@ -9,6 +9,7 @@
 #include "support/LookupAnswer.h"
 #include "clib/Exceptions.h"
 #include "faults/FaultSupport.h"
+#include "report/PreparedReport.h"
 #include "report/Report.h"
 #include "framework/RptPreview.h"
 #include "support/TestDb.h"
@@ -133,7 +134,9 @@ TEST_F(LoadedForm, AServerStoppedInTheMiddleOfAReportEndsItWithAMessage)
 
 TEST_F(LoadedForm, AFileLockedAfterTheLoadEndsTheAcceptWithTheLockMessage)
 {
-    const QString db = DemoCopy();
+    // A rollback journal: there a writer's exclusive transaction locks
+    // readers out (write-ahead logging lets them read).
+    const QString db = DemoCopy({QStringLiteral("PRAGMA journal_mode = DELETE")});
     ASSERT_NE(load(QStringLiteral("SQLITE"), db), nullptr) << rec.all.join(u'\n').toStdString();
     chooseDemoSession();
     ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
@@ -159,6 +162,97 @@ TEST_F(LoadedForm, AFileLockedAfterTheLoadEndsTheAcceptWithTheLockMessage)
     EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
     EXPECT_EQ(shown, 1);
 }
+
+QString sheetText(const zrep::PreparedReport& sheet)
+{
+    QStringList texts;
+    for (const zrep::PreparedPage& p : sheet.Pages)
+        for (const zrep::PreparedView& v : p.Views) texts << v.PlainText();
+    return texts.join(u'\n');
+}
+
+// A database of each driver with the demo data, and a writer of its own
+// beside the form's connection.
+class LoadedFormOnDriver : public LoadedForm, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == "PG") {
+            ZAFREL_REQUIRE_PG();
+            pg = std::make_unique<TestDb>(QStringLiteral("PG"), TestDb::Content::Demo);
+            ASSERT_NE(load(QStringLiteral("PG"), pg->Params().Server, pg->Params().Password), nullptr)
+                << rec.all.join(u'\n').toStdString();
+        } else {
+            file = DemoCopy();
+            ASSERT_NE(load(QStringLiteral("SQLITE"), file), nullptr) << rec.all.join(u'\n').toStdString();
+            writerName = QUuid::createUuid().toString();
+            QSqlDatabase w = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), writerName);
+            w.setDatabaseName(file);
+            // A writer that does not wait: any lock of the report's would fail it.
+            w.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            ASSERT_TRUE(w.open());
+        }
+        SetRptPreviewArrangement([this](zrep::TfrxReport& r) {
+            ++shown;
+            sheet = sheetText(r.Prepared());
+            readOpenAtPreview = server().InReadSnapshot();
+        });
+    }
+    void TearDown() override
+    {
+        LoadedForm::TearDown();
+        pg.reset();
+        if (!writerName.isEmpty()) QSqlDatabase::removeDatabase(writerName);
+    }
+    // Commits `sql` on the writer's connection; false with the driver's text.
+    bool write(const QString& sql)
+    {
+        if (pg) return pg->Exec(sql);
+        QSqlQuery q(QSqlDatabase::database(writerName));
+        if (q.exec(sql)) return true;
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return false;
+    }
+
+    std::unique_ptr<TestDb> pg;
+    QString file, writerName;
+    QString sheet;
+    bool readOpenAtPreview = true;
+};
+
+// What another connection commits while a sheet is read shows on the next
+// sheet, never on part of this one; the writer does not wait for the read,
+// and the preview holds none open.
+TEST_P(LoadedFormOnDriver, ASheetReadsOneStateOfTheData)
+{
+    chooseDemoSession();
+    ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+    const QString changed = QStringLiteral("CAMBIADO");
+    int seen = 0;
+    bool written = false;
+    // The header and its lookups are read; the attendees are not yet.
+    server().OnStatement = [&](const QString&, const QVector<QVariant>&) {
+        if (++seen == 6)
+            written = write(QStringLiteral("UPDATE BI_EMPLE SET NOM_EMPL = '%1'").arg(changed)) &&
+                      write(QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = '%1'").arg(changed));
+    };
+    accept();
+    server().OnStatement = nullptr;
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+    ASSERT_EQ(shown, 1);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Peña Muñoz Ángela"))) << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains(changed)) << "a sheet that mixes two states of the data";
+    EXPECT_FALSE(readOpenAtPreview);
+
+    // Nothing was kept: the next sheet reads the new state.
+    accept();
+    ASSERT_EQ(shown, 2) << rec.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Peña Muñoz ") + changed)) << sheet.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, LoadedFormOnDriver, ::testing::Values("SQLITE", "PG"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // Every text a user types, hostile or not, reaches the database only as a
 // bound value: the statement texts are the system's own.

@@ -7,6 +7,7 @@
 #include "data/DCOMConnection.h"
 #include "data/DataSet.h"
 #include "data/DataSource.h"
+#include "data/ReadSnapshot.h"
 #include "clib/Dispatch.h"
 #include "clib/Exceptions.h"
 #include "clib/FormatSettings.h"
@@ -268,8 +269,12 @@ void TFrmRuZeduz::BitBtnAceptaClick(QObject*)
     cabecera->ParamByName(QStringLiteral("P_ANO_CALE")).SetAsWord(intAno);
     cabecera->ParamByName(QStringLiteral("P_MES_CALE")).SetAsWord(intMes);
     cabecera->ParamByName(QStringLiteral("P_DIA_CALE")).SetAsWord(intDia);
-    cabecera->Open();
-
-    DtmRuZeduz->frxRptRuZeduz->PrepareReport(true);
+    {
+        // The sheet reads one state of the data, from the header to its last
+        // page; the preview then holds no read open.
+        const TReadSnapshot snapshot(*DCOMCnction);
+        cabecera->Open();
+        DtmRuZeduz->frxRptRuZeduz->PrepareReport(true);
+    }
     DtmRuZeduz->frxRptRuZeduz->ShowReport(true);
 }

@@ -1,0 +1,15 @@
+#include "data/ReadSnapshot.h"
+
+#include "data/DCOMConnection.h"
+#include "data/DataServer.h"
+
+TReadSnapshot::TReadSnapshot(SDCOMConnection& connection) : connection_(connection)
+{
+    connection_.Server().BeginReadSnapshot();
+}
+
+TReadSnapshot::~TReadSnapshot()
+{
+    // A connection closed inside the scope took its snapshot with it.
+    if (connection_.Connected()) connection_.Server().EndReadSnapshot();
+}
