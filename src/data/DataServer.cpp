@@ -9,6 +9,7 @@
 #include "data/Providers.h"
 #include "data/SchemaCatalogue.h"
 #include "data/SqliteStatement.h"
+#include "data/SqliteTextFunctions.h"
 #include "data/StatementTrace.h"
 #include "clib/Strings.h"
 #include "data/FieldValue.h"
@@ -133,8 +134,13 @@ void TDataServer::Impl::openSqlite()
         fail(QStringLiteral("El archivo «%1» no es una base de datos SQLite válida").arg(path),
              driverText(probe.lastError()));
     }
+    // SQLite redefines no function while a statement is active.
+    probe.finish();
     handle = TSqliteStatement::HandleOf(db.driver()->handle());
     if (!handle) fail(kMsgSinManejador.arg(QStringLiteral("QSQLITE")), {});
+    if (!RegisterSqliteTextFunctions(handle))
+        fail(QStringLiteral("No se pudieron preparar las funciones de texto de la base de datos SQLite «%1»").arg(path),
+             {});
     sqliteFile = file;
     AddOpenDatabaseFile(sqliteFile);
 }

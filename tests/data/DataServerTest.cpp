@@ -5,6 +5,7 @@
 #include "support/TestDb.h"
 #include "data/RemoteDataSet.h"
 
+#include <QSqlQuery>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -284,5 +285,57 @@ TEST_P(Server, RemoteServerNameIsResolvedThroughTheApplicationAtOpen)
 }
 
 ZAFREL_INSTANTIATE_DRIVERS(Server);
+
+// The attendee list comes in one order on every database, whatever its
+// collation: kinds by their bytes (a Spanish ICU collation puts "e" before
+// "E"), then numbers, missing values first. Attendees with equal surnames
+// keep this order on the sheet.
+TEST(AttendeeOrder, DoesNotDependOnTheDatabasesCollation)
+{
+    ZAFREL_REQUIRE_PG();
+    const QString icu = QStringLiteral("LOCALE_PROVIDER icu ICU_LOCALE 'es-ES' TEMPLATE template0");
+    const struct {
+        const char* kind;
+        int ide;
+    } rows[] = {{"e", 3}, {"E", 2}, {"F", 0}, {nullptr, 5}, {"a", 4}, {"E", 1}, {"ñ", 7}, {"Ñ", 8}, {"Z", 6}, {"f", 9}};
+    const QStringList expected{"-:5", "E:1", "E:2", "F:-", "Z:6", "a:4", "e:3", "f:9", "Ñ:8", "ñ:7"};
+    const struct {
+        const char* why;
+        QString protocol, create;
+    } databases[] = {
+        {"SQLite", QStringLiteral("SQLITE"), {}},
+        {"PostgreSQL in C.UTF-8", QStringLiteral("PG"), {}},
+        {"PostgreSQL with an ICU Spanish collation", QStringLiteral("PG"), icu},
+    };
+    for (const auto& d : databases) {
+        SCOPED_TRACE(d.why);
+        TestDb db(d.protocol, TestDb::Content::Schema, d.create);
+        for (const auto& r : rows)
+            ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO FD_DPLIN (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, TIP_ASIS, "
+                                               "IDE_NTIF) VALUES (1, 1, 1, 7, ?, ?)"),
+                                {r.kind ? QVariant(QString::fromUtf8(r.kind)) : QVariant(),
+                                 r.ide ? QVariant(double(r.ide)) : QVariant()}));
+        if (!d.create.isEmpty()) {
+            // The database's own order is another one: the case needs the collation.
+            QSqlQuery q(db.Db());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT TIP_ASIS FROM FD_DPLIN WHERE TIP_ASIS IN ('e', 'E') "
+                                              "ORDER BY TIP_ASIS")));
+            ASSERT_TRUE(q.next());
+            ASSERT_EQ(q.value(0).toString(), QStringLiteral("e"));
+        }
+        SDCOMConnection conn;
+        conn.SetParams(db.Params());
+        const TResultSet r = conn.Server().Execute(
+            QStringLiteral("DtsPFdDplin"), QString(),
+            {{QStringLiteral("P_COD_EMPR"), 1, TFieldType::Smallint}, {QStringLiteral("P_RMT_PARA"), 1, TFieldType::Smallint},
+             {QStringLiteral("P_RMT_PLCU"), 1, TFieldType::Smallint}, {QStringLiteral("P_COD_SESI"), 7, TFieldType::Integer}});
+        QStringList order;
+        for (const QVector<QVariant>& row : r.Rows)
+            order << (row[3].isNull() ? QStringLiteral("-") : row[3].toString()) + u':' +
+                         (row[4].isNull() ? QStringLiteral("-") : QString::number(row[4].toDouble()));
+        EXPECT_EQ(order, expected);
+    }
+}
+
 
 } // namespace

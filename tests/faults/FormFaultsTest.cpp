@@ -24,6 +24,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 #include <QUuid>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -249,6 +250,43 @@ TEST_P(LoadedFormOnDriver, ASheetReadsOneStateOfTheData)
     accept();
     ASSERT_EQ(shown, 2) << rec.errors.join(u'\n').toStdString();
     EXPECT_TRUE(sheet.contains(QStringLiteral("Peña Muñoz ") + changed)) << sheet.toStdString();
+}
+
+// The lookup's entry by example finds a course by the start of its name
+// typed in any case, accented letters included, and both drivers list the
+// same rows; an accent is a letter of its own on both.
+TEST_P(LoadedFormOnDriver, TheEntryByExampleIgnoresCaseOverAllLetters)
+{
+    const struct {
+        QString typed;
+        QStringList sessions;  // the rows listed, by session
+    } cases[] = {
+        {QStringLiteral("buenas prá"), {QStringLiteral("41")}},
+        {QStringLiteral("Excel Avanzado Para Análisis"), {QStringLiteral("21"), QStringLiteral("22")}},
+        {QStringLiteral("LIDERAZGO Y COMUNICACIÓN"), {QStringLiteral("31")}},
+        {QStringLiteral("liderazgo y comunicacion"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QStringList listed;
+        chooseDemoSession(
+            [&](QDialog* d) {
+                d->findChild<TZFDBQbe*>(QStringLiteral("ZFDBQbe1"))->click();
+                const QAbstractItemModel* rows = d->findChild<QAbstractItemView*>(QStringLiteral("DBGrid1"))->model();
+                for (int r = 0; r < rows->rowCount(); ++r) listed << rows->index(r, 2).data().toString().trimmed();
+            },
+            [&](QDialog* entry) {
+                auto* name = entry->findChild<QLineEdit*>(QStringLiteral("NOM_CURS"));
+                if (!name) return int(QDialog::Rejected);
+                // Typed key by key; QTest::keyClicks takes ASCII only.
+                for (const QChar ch : c.typed)
+                    QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+                return int(QDialog::Accepted);
+            });
+        ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+        listed.sort();
+        EXPECT_EQ(listed, c.sessions);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, LoadedFormOnDriver, ::testing::Values("SQLITE", "PG"),

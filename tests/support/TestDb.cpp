@@ -48,14 +48,14 @@ SDCOMConnection::Params TestDb::PgAdminParams()
             qEnvironmentVariable("ZAFREL_TEST_PG_PASSWORD")};
 }
 
-TestDb::TestDb(const QString& protocol, Content content)
+TestDb::TestDb(const QString& protocol, Content content, const QString& pgCreateOptions)
 {
     if (protocol == u"PG") {
         pgName_ = uniqueName();
         {
             TDataServer admin(PgAdminParams());
             QSqlQuery q(admin.Database());
-            if (!q.exec(QStringLiteral("CREATE DATABASE %1").arg(pgName_)))
+            if (!q.exec(QStringLiteral("CREATE DATABASE %1 %2").arg(pgName_, pgCreateOptions)))
                 throw EDatabaseError(QStringLiteral("CREATE DATABASE: %1").arg(q.lastError().text()));
         }
         params_ = PgAdminParams();

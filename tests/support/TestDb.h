@@ -36,7 +36,9 @@ public:
 
     // `protocol` is "SQLITE" or "PG". Empty: an empty SQLite file or an
     // empty PostgreSQL database, for tests of the set-up itself.
-    explicit TestDb(const QString& protocol, Content content = Content::Schema);
+    // `pgCreateOptions` follow CREATE DATABASE's name on PostgreSQL (a
+    // locale of its own, for instance).
+    explicit TestDb(const QString& protocol, Content content = Content::Schema, const QString& pgCreateOptions = {});
     ~TestDb();
     TestDb(const TestDb&) = delete;
     TestDb& operator=(const TestDb&) = delete;
