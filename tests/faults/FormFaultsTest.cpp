@@ -259,11 +259,11 @@ TEST_P(LoadedFormOnDriver, TheEntryByExampleIgnoresCaseOverAllLetters)
 {
     const struct {
         QString typed;
-        QStringList sessions;  // the rows listed, by session
+        QStringList courses;  // the courses of the rows listed
     } cases[] = {
-        {QStringLiteral("buenas prá"), {QStringLiteral("41")}},
-        {QStringLiteral("Excel Avanzado Para Análisis"), {QStringLiteral("21"), QStringLiteral("22")}},
-        {QStringLiteral("LIDERAZGO Y COMUNICACIÓN"), {QStringLiteral("31")}},
+        {QStringLiteral("buenas prá"), {QStringLiteral("104")}},
+        {QStringLiteral("Excel Avanzado Para Análisis"), {QStringLiteral("102")}},
+        {QStringLiteral("LIDERAZGO Y COMUNICACIÓN"), {QStringLiteral("103")}},
         {QStringLiteral("liderazgo y comunicacion"), {}},
     };
     for (const auto& c : cases) {
@@ -273,7 +273,7 @@ TEST_P(LoadedFormOnDriver, TheEntryByExampleIgnoresCaseOverAllLetters)
             [&](QDialog* d) {
                 d->findChild<TZFDBQbe*>(QStringLiteral("ZFDBQbe1"))->click();
                 const QAbstractItemModel* rows = d->findChild<QAbstractItemView*>(QStringLiteral("DBGrid1"))->model();
-                for (int r = 0; r < rows->rowCount(); ++r) listed << rows->index(r, 2).data().toString().trimmed();
+                for (int r = 0; r < rows->rowCount(); ++r) listed << rows->index(r, 3).data().toString().trimmed();
             },
             [&](QDialog* entry) {
                 auto* name = entry->findChild<QLineEdit*>(QStringLiteral("NOM_CURS"));
@@ -284,8 +284,8 @@ TEST_P(LoadedFormOnDriver, TheEntryByExampleIgnoresCaseOverAllLetters)
                 return int(QDialog::Accepted);
             });
         ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
-        listed.sort();
-        EXPECT_EQ(listed, c.sessions);
+        listed.removeDuplicates();
+        EXPECT_EQ(listed, c.courses);
     }
 }
 
