@@ -1,15 +1,12 @@
 #include "report/LayoutEngine.h"
 
 #include "clib/Exceptions.h"
-#include "report/Painter.h"
+#include "report/PageBreaks.h"
 #include "report/SimpleHtml.h"
-#include "report/TextLayout.h"
-#include "report/Units.h"
 
 #include <QHash>
-#include <QImage>
-#include <pango/pango.h>
 #include <algorithm>
+#include <optional>
 
 namespace zrep {
 namespace {
@@ -26,6 +23,10 @@ struct ViewState {
     double Left = 0, Top = 0, Width = 0, Height = 0;  // mm, in the band
     bool Visible = true;
     bool TextAssigned = false;  // set by the script: printed as given
+    // Measured only when the band has to be split over pages.
+    std::vector<TextLine> Lines;
+    std::vector<double> Bottoms;  // mm, of each line
+    std::optional<StyledText> Styled;  // the text's reading, when it is HTML
 };
 
 // A band being built: its views' state and its height.
@@ -60,12 +61,14 @@ private:
     BandInstance& band_;
 };
 
-class LayoutRun {
+class LayoutRun : private PageSpace {
 public:
     LayoutRun(const ReportTemplate& tpl, const ReportScript& script, const QHash<QString, RowSource*>& sources,
-        const LayoutEngine::VariableFn& variables, const LayoutEngine::ProgressFn& progress,
+        ViewMetrics& metrics, const LayoutEngine::VariableFn& variables, const LayoutEngine::ProgressFn& progress,
         const LayoutEngine::PageFn& pageDone)
-        : tpl_(tpl), script_(script), sources_(sources), variables_(variables), progress_(progress), pageDone_(pageDone)
+        : tpl_(tpl), script_(script), sources_(sources), metrics_(metrics), variables_(variables),
+          progress_(progress), pageDone_(pageDone),
+          breaks_(tpl.Page.MarginTop, tpl.Page.Height - tpl.Page.MarginBottom)
     {
         top_ = tpl.Page.MarginTop;
         bottom_ = tpl.Page.Height - tpl.Page.MarginBottom;
@@ -82,28 +85,12 @@ public:
     PreparedReport Execute()
     {
         out_.Title = tpl_.Title;
-        newPage();
+        breaks_.Opened(startPage(0));
         if (master_) runMaster();
         inGroup_ = false;
         if (summary_) print(*summary_);
         finishPage();
         return std::move(out_);
-    }
-
-    // The last page is complete: it goes to the page handler, which takes
-    // it away, or stays, with no more room than its views need. Returns how
-    // many views it had.
-    std::size_t finishPage()
-    {
-        PreparedPage& page = out_.Pages.back();
-        const std::size_t views = page.Views.size();
-        if (pageDone_) {
-            pageDone_(page);
-            out_.Pages.pop_back();
-        } else {
-            page.Views.shrink_to_fit();
-        }
-        return views;
     }
 
     RowSource* source(const QString& name) const
@@ -138,14 +125,14 @@ private:
         // Moving the master goes through the source, so a dataset's scroll
         // handlers run before the row's bands are built.
         for (master->First(); !master->Eof(); master->Next()) {
-            if (!first && master_->StartNewPage && !pageFresh_) newPage();
+            if (!first && master_->StartNewPage) breaks_.BreakPage(*this);
             if (group_) {
                 BandInstance probe{group_, 0, width_, {}};
                 BandContext ctx(*this, probe);
                 const QString key = condition ? condition->Evaluate(ctx).Text : QString();
                 if (first || key != lastKey) {
                     inGroup_ = false;
-                    if (group_->StartNewPage && !pageFresh_) newPage();
+                    if (group_->StartNewPage) breaks_.BreakPage(*this);
                     print(*group_);
                     inGroup_ = true;
                     lastKey = key;
@@ -176,103 +163,112 @@ private:
         if (progress_ && !progress_(done, total_)) Abort();
     }
 
-    void newPage()
+    // The last page is complete: it goes to the page handler, which takes
+    // it away, or stays, with no more room than its views need. Returns how
+    // many views it had.
+    std::size_t finishPage()
+    {
+        PreparedPage& page = out_.Pages.back();
+        const std::size_t views = page.Views.size();
+        if (pageDone_) {
+            pageDone_(page);
+            out_.Pages.pop_back();
+        } else {
+            page.Views.shrink_to_fit();
+        }
+        return views;
+    }
+
+    // Opens a page with its headers: the page header, then the group header
+    // while its group lasts. Returns the room they take.
+    double startPage(std::size_t views)
     {
         PreparedPage page;
         page.Width = tpl_.Page.Width;
         page.Height = tpl_.Page.Height;
         // Pages of a list are alike: the next one gets the room the last
         // one needed, and the last one keeps no more than it holds.
-        if (!out_.Pages.empty()) page.Views.reserve(finishPage());
+        page.Views.reserve(views);
         out_.Pages.push_back(std::move(page));
-        curY_ = top_;
-        if (pageHeader_) place(build(*pageHeader_));
-        if (inGroup_ && group_ && group_->ReprintOnNewPage) place(build(*group_));
-        pageFresh_ = true;
+        double y = top_;
+        if (pageHeader_) y += placeWhole(build(*pageHeader_), y);
+        if (inGroup_ && group_ && group_->ReprintOnNewPage) y += placeWhole(build(*group_), y);
+        return y - top_;
     }
+
+    double OpenPage() override { return startPage(finishPage()); }
 
     void print(const TemplateBand& band)
     {
         BandInstance inst = build(band);
-        for (;;) {
-            if (curY_ + inst.Height <= bottom_ + kMmTolerance) break;
-            if (!pageFresh_) {
-                newPage();
-                continue;
-            }
-            // Taller than a whole page: its stretching texts go on over the
-            // next pages; anything else is cut at the margin.
-            BandInstance rest{inst.Tpl, 0, inst.Width, {}};
-            if (!split(inst, rest)) break;
-            place(inst);
-            newPage();
-            inst = std::move(rest);
+        box_.Height = inst.Height;
+        box_.Occupies = inst.Height > 0 || !inst.Views.empty();
+        box_.Views.resize(inst.Views.size());
+        for (std::size_t i = 0; i < inst.Views.size(); ++i) {
+            const ViewState& v = inst.Views[i];
+            BandBox::View& b = box_.Views[i];
+            b.Visible = v.Visible;
+            b.Top = v.Top;
+            b.Height = v.Height;
+            b.Flows = v.Tpl->Kind != ViewKind::Picture && v.Tpl->Stretch == StretchMode::ActualHeight;
+            b.MinHeight = v.Tpl->Height;
+            b.Gaps = 2 * v.Tpl->GapY;
         }
-        place(inst);
-        if (inst.Height > 0 || !inst.Views.empty()) pageFresh_ = false;
+        printing_ = &inst;
+        breaks_.Print(box_, *this);
+        printing_ = nullptr;
     }
 
-    // Moves the lines of `inst` that fall below the bottom margin into `rest`.
-    // False when a view that cannot be split crosses the margin.
-    bool split(BandInstance& inst, BandInstance& rest)
+    const std::vector<double>& LineBottoms(std::size_t view) override
     {
-        const double avail = bottom_ - curY_;
-        std::vector<ViewState*> over;
-        for (ViewState& v : inst.Views) {
-            if (!v.Visible || v.Top + v.Height <= avail + kMmTolerance) continue;
-            if (v.Tpl->Kind == ViewKind::Picture || v.Tpl->Stretch != StretchMode::ActualHeight || v.Top >= avail)
-                return false;
-            over.push_back(&v);
+        ViewState& v = printing_->Views[view];
+        if (v.Lines.empty()) {
+            v.Out.Rect = QRectF(0, 0, v.Width, v.Height);
+            v.Lines = metrics_.TextLines(v.Out);
+            v.Bottoms.clear();
+            for (const TextLine& l : v.Lines) v.Bottoms.push_back(l.Bottom);
+            if (v.Out.Html) v.Styled = SimpleHtml::Parse(v.Out.Text);
         }
-        if (over.empty()) return false;
-        for (ViewState* v : over) {
-            ViewState tail = *v;
-            if (!splitText(*v, avail - v->Top, tail.Out.Text)) return false;
-            tail.Top = 0;
-            tail.Out.Rect = QRectF(0, 0, tail.Width, tail.Tpl->Height);
-            tail.Height = std::max(tail.Tpl->Height, textHeightMm(tail.Out) + 2 * tail.Tpl->GapY);
-            rest.Height = std::max(rest.Height, tail.Height);
-            rest.Views.push_back(std::move(tail));
-        }
-        inst.Height = avail;
-        return true;
+        return v.Bottoms;
     }
 
-    // Keeps in `v` the lines that fit in `avail` mm (at least one) and returns
-    // the others in `tail`.
-    bool splitText(ViewState& v, double avail, QString& tail)
+    void Put(const BandPiece& piece) override
     {
-        v.Out.Rect = QRectF(0, 0, v.Width, v.Height);
-        const TextLayout::LayoutPtr layout = TextLayout::Create(v.Out);
-        const double gaps = 2 * v.Tpl->GapY;
-        PangoLayoutIter* it = pango_layout_get_iter(layout.get());
-        int cutByte = -1, lines = 0;
-        double headHeight = 0;
-        do {
-            PangoRectangle line;
-            pango_layout_iter_get_line_extents(it, nullptr, &line);
-            const double lineBottom = PtToMm(double(line.y + line.height) / PANGO_SCALE) + gaps;
-            if (lines > 0 && lineBottom > avail + kMmTolerance) {
-                cutByte = pango_layout_iter_get_index(it);
-                break;
-            }
-            headHeight = lineBottom;
-            ++lines;
-        } while (pango_layout_iter_next_line(it));
-        pango_layout_iter_free(it);
-        if (cutByte < 0) return false;
-        // Pango counts UTF-8 bytes of the text it lays out (markup removed).
-        const QString plain = QString::fromUtf8(pango_layout_get_text(layout.get()), cutByte);
-        if (v.Out.Html) {
-            auto [head, rest] = SimpleHtml::SplitAt(v.Out.Text, plain.size());
-            v.Out.Text = head;
-            tail = rest;
-        } else {
-            tail = v.Out.Text.mid(plain.size());
-            v.Out.Text.truncate(plain.size());
+        PreparedPage& page = out_.Pages.back();
+        for (std::size_t i = 0; i < piece.Views.size(); ++i) {
+            const BandPiece::View& p = piece.Views[i];
+            if (!p.Shown) continue;
+            const ViewState& v = printing_->Views[i];
+            PreparedView o = v.Out;
+            if (p.FirstLine > 0 || p.EndLine >= 0) o.Text = linesText(v, p.FirstLine, p.EndLine);
+            o.Rect = QRectF(left_ + v.Left, piece.Y + p.Top, v.Width, p.Height);
+            page.Views.push_back(std::move(o));
         }
-        v.Height = headHeight;
-        return true;
+    }
+
+    // The text of lines [first, end) of a view that has been measured.
+    static QString linesText(const ViewState& v, int first, int end)
+    {
+        const qsizetype size = v.Styled ? v.Styled->Plain.size() : v.Out.Text.size();
+        const qsizetype from = v.Lines[first].Start;
+        const qsizetype to = end < 0 || end >= int(v.Lines.size()) ? size : v.Lines[end].Start;
+        return v.Styled ? SimpleHtml::ToHtml(*v.Styled, from, to) : v.Out.Text.mid(from, to - from);
+    }
+
+    // Headers go at the top of their page whatever their height; what
+    // crosses the bottom margin is cut there.
+    double placeWhole(const BandInstance& inst, double y)
+    {
+        PreparedPage& page = out_.Pages.back();
+        for (const ViewState& v : inst.Views) {
+            if (!v.Visible) continue;
+            const double height = std::min(v.Height, bottom_ - (y + v.Top));
+            if (height <= 0) continue;
+            PreparedView o = v.Out;
+            o.Rect = QRectF(left_ + v.Left, y + v.Top, v.Width, height);
+            page.Views.push_back(std::move(o));
+        }
+        return inst.Height;
     }
 
     BandInstance build(const TemplateBand& band)
@@ -296,7 +292,7 @@ private:
             fill(v, ctx, band.Name);
             if (band.Stretched && v.Tpl->Stretch == StretchMode::ActualHeight && v.Tpl->Kind != ViewKind::Picture) {
                 v.Out.Rect = QRectF(0, 0, v.Width, v.Height);
-                const double textHeight = textHeightMm(v.Out) + 2 * v.Tpl->GapY;
+                const double textHeight = metrics_.TextHeight(v.Out) + 2 * v.Tpl->GapY;
                 v.Height = std::max(v.Height, textHeight);
             }
             if (v.Visible && v.Tpl->Stretch != StretchMode::MaxHeight && v.Tpl->Anchor == BandAlign::None)
@@ -322,8 +318,8 @@ private:
         if (tv.Kind == ViewKind::Picture) {
             o.ViewKind = PreparedView::Kind::Picture;
             o.Image = tv.DataSet.isEmpty() ? tv.Image : source(tv.DataSet)->Bytes(tv.DataField);
-            // Bytes that are no image leave the box empty rather than failing.
-            if (!o.Image.isEmpty() && !isImage(o.Image)) o.Image.clear();
+            // Bytes the painter cannot draw leave the box empty rather than failing.
+            if (!o.Image.isEmpty() && !metrics_.CanDraw(o.Image)) o.Image.clear();
             o.Center = tv.Center;
             o.KeepAspectRatio = tv.KeepAspectRatio;
             o.Stretched = tv.Stretched;
@@ -343,24 +339,6 @@ private:
         o.Fill = tv.Fill;
     }
 
-    // Unit names and other repeated texts of a list are measured once per
-    // run: shaping them again would give the same height.
-    double textHeightMm(const PreparedView& view)
-    {
-        TextLayout::Key key(view);
-        auto it = heights_.constFind(key);
-        if (it == heights_.constEnd()) it = heights_.insert(std::move(key), TextLayout::TextHeightMm(view));
-        return *it;
-    }
-
-    // The same logo comes back on every page; it is decoded once to know.
-    bool isImage(const QByteArray& bytes)
-    {
-        auto it = images_.constFind(bytes);
-        if (it == images_.constEnd()) it = images_.insert(bytes, Painter::Drawable(Painter::DecodeImage(bytes)));
-        return *it;
-    }
-
     const TextTemplate& textTemplate(const QString& text)
     {
         auto it = texts_.find(text);
@@ -368,36 +346,20 @@ private:
         return *it;
     }
 
-    void place(const BandInstance& inst)
-    {
-        PreparedPage& page = out_.Pages.back();
-        for (const ViewState& v : inst.Views) {
-            if (!v.Visible) continue;
-            PreparedView o = v.Out;
-            double height = v.Height;
-            // What still does not fit (a view that cannot be split) is cut at
-            // the bottom margin.
-            height = std::min(height, bottom_ - (curY_ + v.Top));
-            if (height <= 0) continue;
-            o.Rect = QRectF(left_ + v.Left, curY_ + v.Top, v.Width, height);
-            page.Views.push_back(std::move(o));
-        }
-        curY_ += inst.Height;
-    }
-
     const ReportTemplate& tpl_;
     const ReportScript& script_;
     const QHash<QString, RowSource*>& sources_;
+    ViewMetrics& metrics_;
     const LayoutEngine::VariableFn& variables_;
     const LayoutEngine::ProgressFn& progress_;
     const LayoutEngine::PageFn& pageDone_;
     const TemplateBand *pageHeader_, *group_, *master_, *detail_, *footer_, *summary_;
     QHash<QString, TextTemplate> texts_;
-    QHash<QByteArray, bool> images_;  // image bytes -> whether they decode
-    QHash<TextLayout::Key, double> heights_;  // text heights in mm, without gaps
+    PageBreaks breaks_;
+    BandBox box_;                         // the band being printed, as the page breaks see it
+    BandInstance* printing_ = nullptr;    // and as built
     PreparedReport out_;
-    double top_ = 0, bottom_ = 0, left_ = 0, width_ = 0, curY_ = 0;
-    bool pageFresh_ = true;  // nothing but headers on the page yet
+    double top_ = 0, bottom_ = 0, left_ = 0, width_ = 0;
     bool inGroup_ = false;
     int line_ = 0, done_ = 0, total_ = 0;
 
@@ -462,13 +424,16 @@ void BandContext::SetProperty(const QString& object, const QString& property, co
 
 } // namespace
 
-LayoutEngine::LayoutEngine(const ReportTemplate& tpl, const ReportScript& script) : tpl_(tpl), script_(script) {}
+LayoutEngine::LayoutEngine(const ReportTemplate& tpl, const ReportScript& script, ViewMetrics& metrics)
+    : tpl_(tpl), script_(script), metrics_(metrics)
+{
+}
 
 void LayoutEngine::AddSource(const QString& userName, RowSource* source) { sources_.insert(userName, source); }
 
 PreparedReport LayoutEngine::Run()
 {
-    return LayoutRun(tpl_, script_, sources_, Variables, Progress, PageDone).Execute();
+    return LayoutRun(tpl_, script_, sources_, metrics_, Variables, Progress, PageDone).Execute();
 }
 
 } // namespace zrep

@@ -7,11 +7,12 @@
 // and again at the top of each new page while its group lasts. Under each
 // master row the detail band prints one row per detail row, stretched to its
 // tallest text, then its footer, when there was at least one row. The report
-// summary prints once at the end. A band that does not fit above the bottom
-// margin moves to a new page. A band taller than a whole page continues its
-// stretching texts, line by line, on the pages that follow (each with its page
-// header, and the group header while its group lasts); other views that
-// cross the bottom margin are cut there.
+// summary prints once at the end. Where each band goes, and how a band taller
+// than a page carries its stretching texts on line by line, PageBreaks
+// decides from the measured heights (PageBreaks.h).
+//
+// Texts and pictures are measured through ViewMetrics: the layout never lays
+// text out, decodes an image or draws.
 //
 // Events: a band's before-print procedure runs before its texts are
 // evaluated; its after-calc-height procedure after the band's height is known
@@ -20,6 +21,7 @@
 #include "report/ReportScript.h"
 #include "report/ReportTemplate.h"
 #include "report/RowSource.h"
+#include "report/ViewMetrics.h"
 
 #include <QHash>
 #include <functional>
@@ -34,7 +36,8 @@ public:
     // Reports progress over the data rows; returning false cancels (EAbort).
     using ProgressFn = std::function<bool(int done, int total)>;
 
-    LayoutEngine(const ReportTemplate& tpl, const ReportScript& script);
+    // `metrics` measures the views; it is used for the runs of this engine.
+    LayoutEngine(const ReportTemplate& tpl, const ReportScript& script, ViewMetrics& metrics);
 
     // Sources by the user names the expressions use; not owned.
     void AddSource(const QString& userName, RowSource* source);
@@ -53,6 +56,7 @@ public:
 private:
     const ReportTemplate& tpl_;
     const ReportScript& script_;
+    ViewMetrics& metrics_;
     QHash<QString, RowSource*> sources_;
 };
 

@@ -18,6 +18,8 @@
 //   margin is cut there.
 // - A band with neither height nor views leaves the page as it found it, so
 //   a page that holds only headers still counts as fresh.
+#include "clib/Export.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -66,7 +68,7 @@ public:
     virtual const std::vector<double>& LineBottoms(std::size_t view) = 0;
 };
 
-class PageBreaks {
+class ZAFREL_GNPROCE_EXPORT PageBreaks {
 public:
     // The room of a page runs from `top` to `bottom`, mm from the paper's top.
     PageBreaks(double top, double bottom);

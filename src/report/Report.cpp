@@ -3,6 +3,7 @@
 #include "report/DBDatasetSource.h"
 #include "clib/Exceptions.h"
 #include "report/LayoutEngine.h"
+#include "report/PaintMetrics.h"
 #include "report/Painter.h"
 #include "report/PreparedReport.h"
 #include "report/ReplacedFile.h"
@@ -134,7 +135,8 @@ void TfrxReport::AddDataset(TfrxDBDataset* ds)
 bool TfrxReport::PrepareReport(bool clearLastReport)
 {
     std::vector<std::unique_ptr<DBDatasetSource>> sources;
-    LayoutEngine engine(d->tpl, d->script);
+    PaintMetrics metrics;
+    LayoutEngine engine(d->tpl, d->script, metrics);
     for (TfrxDBDataset* ds : d->datasets) {
         sources.push_back(std::make_unique<DBDatasetSource>(*ds));
         engine.AddSource(ds->UserName, sources.back().get());

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace zrep {
@@ -88,34 +89,65 @@ QString SimpleHtml::ToPangoMarkup(const QString& html)
     return out;
 }
 
-std::pair<QString, QString> SimpleHtml::SplitAt(const QString& html, qsizetype plainOffset)
+StyledText SimpleHtml::Parse(const QString& html)
 {
-    qsizetype at = 0, seen = 0, cut = -1;
-    QStringList open, openAtCut;
+    StyledText out;
+    out.Plain.reserve(html.size());
+    // The styles open at this point, innermost last, as the markup nests them.
+    QList<unsigned char> open;
+    unsigned char styles = 0;
+    auto styleOf = [](const QString& tag) -> unsigned char {
+        if (tag == u"b") return StyledText::Bold;
+        if (tag == u"i") return StyledText::Italic;
+        return StyledText::Underline;
+    };
+    auto append = [&](QChar c) {
+        if (out.Runs.empty() || out.Runs.back().Styles != styles) out.Runs.push_back({out.Plain.size(), styles});
+        out.Plain += c;
+    };
     walk(
         html,
         [&](const char16_t* markup) {
             if (!markup) {
-                if (seen++ == plainOffset && cut < 0) cut = at, openAtCut = open;
+                append(u'\n');
                 return;
             }
             const QString m = QString::fromUtf16(markup);
             if (m.startsWith(u"</")) {
-                const qsizetype i = open.lastIndexOf(m.mid(2, m.size() - 3));
-                if (i >= 0) open.removeAt(i);
+                const qsizetype at = open.lastIndexOf(styleOf(m.mid(2, m.size() - 3)));
+                if (at >= 0) open.removeAt(at);
             } else {
-                open.append(m.mid(1, m.size() - 2));
+                open.append(styleOf(m.mid(1, m.size() - 2)));
             }
+            styles = 0;
+            for (unsigned char s : std::as_const(open)) styles |= s;
         },
-        [&](QChar) {
-            if (seen++ == plainOffset && cut < 0) cut = at, openAtCut = open;
-        },
-        &at);
-    if (cut < 0) return {html, QString()};
-    QString head = html.left(cut), tail;
-    for (qsizetype k = openAtCut.size() - 1; k >= 0; --k) head += QStringLiteral("</") + openAtCut[k] + u'>';
-    for (const QString& t : openAtCut) tail += u'<' + t + u'>';
-    return {head, tail + html.mid(cut)};
+        append);
+    return out;
+}
+
+QString SimpleHtml::ToHtml(const StyledText& text, qsizetype from, qsizetype to)
+{
+    QString out;
+    to = std::min(to, text.Plain.size());
+    if (from >= to) return out;
+    // The run holding `from`: the last one starting at or before it.
+    auto run = std::upper_bound(text.Runs.begin(), text.Runs.end(), from,
+                                [](qsizetype at, const StyledText::Run& r) { return at < r.Start; });
+    if (run != text.Runs.begin()) --run;
+    for (qsizetype at = from; at < to && run != text.Runs.end(); ++run) {
+        const qsizetype next = std::next(run) == text.Runs.end() ? to : std::min(to, std::next(run)->Start);
+        const unsigned char s = run->Styles;
+        if (s & StyledText::Bold) out += u"<b>";
+        if (s & StyledText::Italic) out += u"<i>";
+        if (s & StyledText::Underline) out += u"<u>";
+        out += Escape(text.Plain.mid(at, next - at));
+        if (s & StyledText::Underline) out += u"</u>";
+        if (s & StyledText::Italic) out += u"</i>";
+        if (s & StyledText::Bold) out += u"</b>";
+        at = next;
+    }
+    return out;
 }
 
 QString SimpleHtml::ToPlainText(const QString& html)

@@ -3,10 +3,22 @@
 // &amp; &lt; &gt; &quot;. Anything else that looks like a tag is shown as text.
 #include <QString>
 
-#include <utility>
+#include <vector>
 #include "clib/Export.h"
 
 namespace zrep {
+
+// A simple HTML text as its reader sees it: the plain characters, and the
+// runs of them that share one style.
+struct StyledText {
+    enum Style : unsigned char { Bold = 1, Italic = 2, Underline = 4 };
+    struct Run {
+        qsizetype Start = 0;  // index in Plain
+        unsigned char Styles = 0;
+    };
+    QString Plain;
+    std::vector<Run> Runs;  // by Start, the first at 0; none for an empty text
+};
 
 class ZAFREL_GNPROCE_EXPORT SimpleHtml {
 public:
@@ -16,10 +28,10 @@ public:
     // entity escaped, so the markup always parses).
     static QString ToPangoMarkup(const QString& html);
     static QString ToPlainText(const QString& html);
-    // Cuts `html` where its plain text reaches `plainOffset` characters: the
-    // head closes the tags open at the cut and the tail opens them again, so
-    // both halves print as the whole did.
-    static std::pair<QString, QString> SplitAt(const QString& html, qsizetype plainOffset);
+    static StyledText Parse(const QString& html);
+    // The simple HTML of Plain[from, to): each run's tags opened and closed
+    // within it, so any piece prints as it did inside the whole.
+    static QString ToHtml(const StyledText& text, qsizetype from, qsizetype to);
 };
 
 } // namespace zrep

@@ -276,9 +276,88 @@ TextLayout::LayoutPtr TextLayout::Create(const PreparedView& view)
     return layout;
 }
 
+namespace {
+
+// Characters laid out at a time when measuring a long text: a few lines of
+// the sheet's widest box. Pango shapes what is left of a paragraph again
+// for every line it breaks, so a paragraph costs the square of its length;
+// pieces this short keep that square small.
+constexpr qsizetype kPiece = 1024;
+
+// Where the piece of `plain` that starts at `from` ends: the end of the
+// text when little is left, else after a line break or a blank near the end
+// of the window, else anywhere but inside a surrogate pair.
+qsizetype pieceEnd(const QString& plain, qsizetype from, qsizetype window)
+{
+    const qsizetype n = plain.size();
+    if (n - from <= window) return n;
+    const qsizetype end = from + window, half = from + window / 2;
+    for (qsizetype i = end; i > half; --i)
+        if (plain[i - 1] == u'\n') return i;
+    for (qsizetype i = end; i > half; --i)
+        if (plain[i - 1] == u' ') return i;
+    return plain[end].isLowSurrogate() ? end - 1 : end;
+}
+
+} // namespace
+
+std::vector<TextLine> TextLayout::Lines(const PreparedView& view)
+{
+    std::vector<TextLine> lines;
+    if (view.Text.isEmpty()) return lines;
+    const StyledText styled = view.Html ? SimpleHtml::Parse(view.Text) : StyledText{view.Text, {}};
+    const QString& plain = styled.Plain;
+    PreparedView piece = view;
+    qsizetype from = 0, window = kPiece;
+    double top = 0;  // mm, where the piece's first line starts
+    std::vector<std::pair<int, double>> got;  // byte index of a line's start, its bottom in points
+    for (;;) {
+        const qsizetype to = pieceEnd(plain, from, window);
+        piece.Text = view.Html ? SimpleHtml::ToHtml(styled, from, to) : plain.mid(from, to - from);
+        const LayoutPtr layout = Create(piece);
+        got.clear();
+        PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+        do {
+            PangoRectangle extents;
+            pango_layout_iter_get_line_extents(it, nullptr, &extents);
+            got.emplace_back(pango_layout_iter_get_index(it), double(extents.y + extents.height) / PANGO_SCALE);
+        } while (pango_layout_iter_next_line(it));
+        pango_layout_iter_free(it);
+        // The last line of a piece that is not the text's end may change
+        // with what follows: it is laid out again at the head of the next.
+        const bool last = to >= plain.size();
+        const std::size_t keep = last ? got.size() : got.size() - 1;
+        if (keep == 0) {
+            window *= 2;  // one line longer than the window
+            continue;
+        }
+        // Pango counts bytes of UTF-8; the lines' starts are wanted in
+        // UTF-16 units of the plain text.
+        const char* utf8 = pango_layout_get_text(layout.get());
+        qsizetype units = 0;
+        int byte = 0;
+        auto unitsAt = [&](int target) {
+            for (; byte < target; ++byte) {
+                const unsigned char c = static_cast<unsigned char>(utf8[byte]);
+                if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+            }
+            return units;
+        };
+        for (std::size_t k = 0; k < keep; ++k)
+            lines.push_back({from + unitsAt(got[k].first), top + PtToMm(got[k].second)});
+        if (last) break;
+        top += PtToMm(got[keep - 1].second);
+        from += unitsAt(got[keep].first);
+        window = kPiece;
+    }
+    return lines;
+}
+
 double TextLayout::TextHeightMm(const PreparedView& view)
 {
     if (view.Text.isEmpty()) return 0;
+    // A long text is never laid out whole.
+    if (view.Text.size() > kPiece) return Lines(view).back().Bottom;
     const LayoutPtr layout = Create(view);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);

@@ -22,11 +22,13 @@
 //
 // Breaks: a word broken across lines gets no hyphen.
 #include "report/PreparedReport.h"
+#include "report/ViewMetrics.h"
 
 #include <QHash>
 #include <pango/pango.h>
 
 #include <memory>
+#include <vector>
 
 namespace zrep {
 
@@ -60,6 +62,10 @@ public:
     static LayoutPtr Create(const PreparedView& view);
     // Height of the laid-out text, in millimetres (without the gaps).
     static double TextHeightMm(const PreparedView& view);
+    // The lines of the text, in time linear in its length: a long text is
+    // laid out a piece of a few lines at a time, each piece starting where a
+    // line of the whole starts, so the lines are those of the whole text.
+    static std::vector<TextLine> Lines(const PreparedView& view);
     // The family actually used for `family`.
     static QString MapFamily(const QString& family);
     // The folder of the main font's files (Liberation). Raises Exception when

@@ -2,6 +2,7 @@
 #include "clib/Exceptions.h"
 #include "report/LayoutEngine.h"
 #include "report/MemoryRowSource.h"
+#include "report/PaintMetrics.h"
 #include "report/TemplateLoader.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ Pages layOut(int rows, const LayoutEngine::VariableFn& vars = {})
     MemoryRowSource master(u"M"_qs, {u"K"_qs}, {{1}});
     MemoryRowSource detail(u"D"_qs, {u"N"_qs});
     for (int i = 0; i < rows; ++i) detail.AddRow({QVariant(i * 1.0)});
-    LayoutEngine engine(tpl, script);
+    PaintMetrics metrics;
+    LayoutEngine engine(tpl, script, metrics);
     engine.AddSource(u"M"_qs, &master);
     engine.AddSource(u"D"_qs, &detail);
     engine.Variables = vars;
@@ -88,7 +90,8 @@ TEST(LayoutEngine, VariablesComeFromTheRequestOrTheirDefinition)
     ReportTemplate broken = tpl;
     broken.Bands[0].Views[0].Text = u"[gNoDeclarada]"_qs;
     const ReportScript script;
-    LayoutEngine engine(broken, script);
+    PaintMetrics metrics;
+    LayoutEngine engine(broken, script, metrics);
     MemoryRowSource m(u"M"_qs, {u"K"_qs}), d(u"D"_qs, {u"N"_qs});
     engine.AddSource(u"M"_qs, &m);
     engine.AddSource(u"D"_qs, &d);
@@ -98,6 +101,6 @@ TEST(LayoutEngine, VariablesComeFromTheRequestOrTheirDefinition)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), u"El reporte no tiene la variable 'gNoDeclarada'"_qs);
     }
-    LayoutEngine noSources(tpl, script);
+    LayoutEngine noSources(tpl, script, metrics);
     EXPECT_THROW(noSources.Run(), Exception) << "a band's dataset that was never added";
 }

@@ -312,53 +312,73 @@ TEST(SheetLayout, SecondPreparationShowsOnlyTheNewValues)
 
 TEST(SheetLayout, ObservationsLongerThanAPageGoOnOverTheNextPages)
 {
-    QString text;
-    for (int i = 1; i <= 400; ++i) text += QStringLiteral("Renglón %1 de las observaciones con <marcas> & más.\n").arg(i);
-    text = text.trimmed();
-    SheetFixture f;
-    f.AddSession({.Attendees = Attendees(2)});
-    f.Variables[u"gStObsErva"_qs] = text;
-    const PreparedReport& r = f.Prepare();
-    ASSERT_GE(r.PageCount(), 3);
-    // Too tall for the rest of page 1, the box starts on page 2 and goes on.
-    EXPECT_EQ(ViewNamed(r.Pages[0], u"Memo9"_qs), nullptr);
-    QString printed;
-    for (int i = 1; i < r.PageCount(); ++i) {
-        const auto boxes = ViewsNamed(r.Pages[i], u"Memo9"_qs);
-        ASSERT_EQ(boxes.size(), 1u) << "page " << i + 1;
-        EXPECT_LE(boxes[0]->Rect.bottom(), 287 + kTol);
-        if (i < r.PageCount() - 1) {
-            EXPECT_GT(boxes[0]->Rect.bottom(), 280) << "a full page of lines";
+    QString lines;
+    for (int i = 1; i <= 400; ++i) lines += QStringLiteral("Renglón %1 de las observaciones con <marcas> & más.\n").arg(i);
+    // One paragraph of 600 KiB: the whole of it is laid out a page at a time.
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 600 * 1024; ++i)
+        paragraph += QStringLiteral("asistencia%1 <sesión> & formación ").arg(i % 997);
+    const struct {
+        const char* why;
+        QString text;
+        int pages;
+    } cases[] = {
+        {"400 short lines", lines.trimmed(), 3},
+        {"a single paragraph of 600 KiB", paragraph.trimmed(), 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SheetFixture f;
+        f.AddSession({.Attendees = Attendees(2)});
+        f.Variables[u"gStObsErva"_qs] = c.text;
+        const PreparedReport& r = f.Prepare();
+        ASSERT_GE(r.PageCount(), c.pages);
+        // Too tall for the rest of page 1, the box starts on page 2 and goes on.
+        EXPECT_EQ(ViewNamed(r.Pages[0], u"Memo9"_qs), nullptr);
+        QString printed;
+        for (int i = 1; i < r.PageCount(); ++i) {
+            const auto boxes = ViewsNamed(r.Pages[i], u"Memo9"_qs);
+            ASSERT_EQ(boxes.size(), 1u) << "page " << i + 1;
+            EXPECT_LE(boxes[0]->Rect.bottom(), 287 + kTol);
+            if (i < r.PageCount() - 1) {
+                EXPECT_GT(boxes[0]->Rect.bottom(), 280) << "a full page of lines";
+            }
+            EXPECT_NEAR(boxes[0]->Rect.y(), 25, kTol) << "right under the page header";
+            EXPECT_EQ(ViewNamed(r.Pages[i], u"Memo5"_qs), nullptr) << "the session's group is over";
+            if (i > 1) {
+                EXPECT_FALSE(boxes[0]->Text.startsWith(u"<b>Observaciones"_qs));
+            }
+            EXPECT_EQ(boxes[0]->Fill, QColor(192, 192, 192));
+            printed += boxes[0]->PlainText();
         }
-        EXPECT_NEAR(boxes[0]->Rect.y(), 25, kTol) << "right under the page header";
-        EXPECT_EQ(ViewNamed(r.Pages[i], u"Memo5"_qs), nullptr) << "the session's group is over";
-        if (i > 1) {
-            EXPECT_FALSE(boxes[0]->Text.startsWith(u"<b>Observaciones"_qs));
-        }
-        EXPECT_EQ(boxes[0]->Fill, QColor(192, 192, 192));
-        printed += boxes[0]->PlainText();
+        EXPECT_TRUE(printed == u"Observaciones: "_qs + c.text) << "no line lost or repeated";
     }
-    EXPECT_EQ(printed, u"Observaciones: "_qs + text) << "no line lost or repeated";
 }
 
-TEST(SimpleHtmlSplit, HalvesKeepTheirTags)
+TEST(SimpleHtmlPieces, APieceOfTheTextKeepsItsStylesAndEntities)
 {
     struct Case {
         const char* html;
-        int at;
-        const char* head;
-        const char* tail;
+        int from, to;
+        const char* piece;
     };
     const Case cases[] = {
-        {"<b>Obs:</b> uno dos", 7, "<b>Obs:</b> un", "o dos"},
-        {"<b>negrita larga</b>", 3, "<b>neg</b>", "<b>rita larga</b>"},
-        {"a &amp; b", 3, "a &amp;", " b"},
-        {"corto", 10, "corto", ""},
+        {"<b>Obs:</b> uno dos", 0, 7, "<b>Obs:</b> un"},
+        {"<b>Obs:</b> uno dos", 7, 12, "o dos"},
+        {"<b>negrita larga</b>", 0, 3, "<b>neg</b>"},
+        {"<b>negrita larga</b>", 3, 13, "<b>rita larga</b>"},
+        {"a &amp; b &lt;i&gt;", 0, 3, "a &amp;"},
+        {"a &amp; b &lt;i&gt;", 3, 9, " b &lt;i&gt;"},
+        {"<b>a<i>b</b>c</i>", 0, 3, "<b>a</b><b><i>b</i></b><i>c</i>"},
+        {"Línea<br>dos", 0, 6, "Línea\n"},
+        {"corto", 0, 10, "corto"},
+        {"corto", 5, 5, ""},
     };
     for (const Case& c : cases) {
-        const auto [head, tail] = SimpleHtml::SplitAt(QString::fromUtf8(c.html), c.at);
-        EXPECT_EQ(head, QString::fromUtf8(c.head)) << c.html;
-        EXPECT_EQ(tail, QString::fromUtf8(c.tail)) << c.html;
+        const QString html = QString::fromUtf8(c.html);
+        const StyledText text = SimpleHtml::Parse(html);
+        EXPECT_EQ(text.Plain, SimpleHtml::ToPlainText(html)) << c.html;
+        EXPECT_EQ(SimpleHtml::ToHtml(text, c.from, c.to), QString::fromUtf8(c.piece)) << c.html << " " << c.from;
     }
 }
 
