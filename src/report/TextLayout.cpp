@@ -65,8 +65,10 @@ constexpr PinnedFont kPinned[] = {
 
 // Tried in this order for every character the named family lacks: Chinese,
 // Japanese and Korean (one face covers Han, kana and Hangul), Arabic,
-// Hebrew, Devanagari, Thai.
-const char* const kFallbackChain = ",Noto Sans CJK SC,Noto Sans Arabic,Noto Sans Hebrew,Noto Sans Devanagari,Noto Sans Thai";
+// Hebrew, Devanagari, Thai. The private configuration appends them to every
+// family asked for.
+const char* const kFallbackChain[] = {"Noto Sans CJK SC", "Noto Sans Arabic", "Noto Sans Hebrew",
+                                      "Noto Sans Devanagari", "Noto Sans Thai"};
 
 struct FontSetup {
     PangoFontMap* map = nullptr;
@@ -121,6 +123,9 @@ FcConfig* pinnedConfig(const QStringList& files, QString* error)
     for (const QString& d : dirs)
         if (cachedFolder(d)) xml += "<dir>" + d.toHtmlEscaped().toUtf8() + "</dir>";
         else scanned << d;
+    xml += "<match target=\"pattern\"><edit name=\"family\" mode=\"append_last\" binding=\"strong\">";
+    for (const char* family : kFallbackChain) xml += QByteArray("<string>") + family + "</string>";
+    xml += "</edit></match>";
     xml += "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
            "<selectfont><acceptfont>" + accept + "</acceptfont><rejectfont><glob>*</glob></rejectfont></selectfont>"
            "</fontconfig>";
@@ -217,6 +222,27 @@ const FontSetup& fonts()
     return setup;
 }
 
+// Whether a line of `layout` starts where Pango inserts a hyphen.
+bool breaksInsideWord(PangoLayout* layout)
+{
+    GSList* lines = pango_layout_get_lines_readonly(layout);
+    if (!lines || !lines->next) return false;
+    int count = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &count);
+    const char* text = pango_layout_get_text(layout);
+    const char* at = text;
+    int offset = 0;  // characters before `at`
+    for (GSList* l = lines->next; l; l = l->next) {
+        const auto* line = static_cast<const PangoLayoutLine*>(l->data);
+        if (line->is_paragraph_start) continue;
+        const char* start = text + line->start_index;
+        offset += int(g_utf8_pointer_to_offset(at, start));
+        at = start;
+        if (offset < count && attrs[offset].break_inserts_hyphen) return true;
+    }
+    return false;
+}
+
 PangoAlignment pangoAlign(HAlign a)
 {
     switch (a) {
@@ -244,7 +270,7 @@ TextLayout::LayoutPtr TextLayout::Create(const PreparedView& view)
 {
     LayoutPtr layout(pango_layout_new(fonts().context));
     PangoFontDescription* desc = pango_font_description_new();
-    const QByteArray family = MapFamily(view.Font.Family).toUtf8() + kFallbackChain;
+    const QByteArray family = MapFamily(view.Font.Family).toUtf8();
     pango_font_description_set_family(desc, family.constData());
     pango_font_description_set_size(desc, int(view.Font.SizePt * PANGO_SCALE + 0.5));
     pango_font_description_set_weight(desc, view.Font.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -267,12 +293,17 @@ TextLayout::LayoutPtr TextLayout::Create(const PreparedView& view)
         const QByteArray text = view.Text.toUtf8();
         pango_layout_set_text(layout.get(), text.constData(), int(text.size()));
     }
-    // A word broken across lines is printed as stored: no hyphen is added.
-    PangoAttrList* attrs = pango_layout_get_attributes(layout.get());
-    attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
-    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
-    pango_layout_set_attributes(layout.get(), attrs);
-    pango_attr_list_unref(attrs);
+    // A word broken across lines is printed as stored: Pango would add a
+    // hyphen where it breaks a word between letters. The attribute that
+    // stops it costs a good part of a layout, so only a text that breaks a
+    // word that way gets it and is laid out again.
+    if (view.WordWrap && breaksInsideWord(layout.get())) {
+        PangoAttrList* attrs = pango_layout_get_attributes(layout.get());
+        attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
+        pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+        pango_layout_set_attributes(layout.get(), attrs);
+        pango_attr_list_unref(attrs);
+    }
     return layout;
 }
 
