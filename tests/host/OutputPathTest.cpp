@@ -173,8 +173,12 @@ TEST(OutputPath, PathsKeepTheirBytes)
                        "--carpeta \"$DIR\"/$'hojas\\xff'"),
         env);
     EXPECT_EQ(day.exitCode, 0) << day.err.toStdString();
+    // initdb creates a database under such a name, and no other.
+    const ProcessOutcome created = zhostInShell(QStringLiteral("initdb --db \"$DIR\"/$'nueva\\xfe.sqlite'"), env);
+    EXPECT_EQ(created.exitCode, 0) << created.err.toStdString();
     EXPECT_EQ(rawEntries(QFile::encodeName(dir)),
-              (QList<QByteArray>{QByteArray("datos\xff.sqlite"), QByteArray("hoja.pdf"), QByteArray("hojas\xff")}));
+              (QList<QByteArray>{QByteArray("datos\xff.sqlite"), QByteArray("hoja.pdf"), QByteArray("hojas\xff"),
+                                 QByteArray("nueva\xfe.sqlite")}));
     EXPECT_EQ(rawEntries(QFile::encodeName(dir) + "/hojas\xff").size(), 3);
     removeRaw(QFile::encodeName(dir));
 }
