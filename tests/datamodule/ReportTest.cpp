@@ -4,8 +4,13 @@
 #include <QFile>
 #include <QProcess>
 
+#include "clib/Application.h"
 #include "datamodule/DmData.h"
 #include "datamodule/DmFixture.h"
+#include "report/Painter.h"
+#include "report/PreparedReport.h"
+#include "setup/DemoData.h"
+#include "support/ReferenceImage.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -51,5 +56,36 @@ TEST_P(ReportTest, SheetCarriesDerivedNamesAndCurrentHours)
 }
 
 ZAFREL_INSTANTIATE_DRIVERS(ReportTest);
+
+// The demo session as the form prepares it, drawn at 100 dots per inch: the
+// same image from both drivers, and the committed reference's.
+class DemoSheetTest : public DataModuleTest {
+protected:
+    TestDb::Content Content() const override { return TestDb::Content::Demo; }
+};
+
+TEST_P(DemoSheetTest, TheFirstPageLooksLikeItsReference)
+{
+    const TSessionRef s = DemoSession();
+    Application.Tag = s.Empresa;
+    dm->QryGnEmpre->Open();
+    ASSERT_TRUE(dm->QryGnEmpre->Locate(QStringLiteral("COD_EMPR"), s.Empresa));
+    dm->QryFdEntid->ParamByName("P_COD_EMPR").SetAsSmallInt(qint16(s.Empresa));
+    dm->QryFdEntid->Open();
+    // The hours the form lists for the demo day, latest first.
+    cmbHorInic->addItems({"10:30", "08:00"});
+    cmbHorFina->addItems({"12:00", "10:00"});
+    dm->gStObsErva = QString();
+    dm->gDtFecSesi = QDateTime(s.Fecha, QTime(0, 0));
+
+    OpenHeader(s.Parametro, s.Secuencial, s.Fecha, QString::number(s.Sesion), s.Fecha.year(), s.Fecha.month(),
+               s.Fecha.day());
+    ASSERT_TRUE(dm->frxRptRuZeduz->PrepareReport(true));
+    const zrep::PreparedReport& sheet = dm->frxRptRuZeduz->Prepared();
+    ASSERT_EQ(sheet.PageCount(), 1);
+    ExpectLikeReference(zrep::Painter::RenderPage(sheet.Pages[0], 100), QStringLiteral("demo-first-page"));
+}
+
+ZAFREL_INSTANTIATE_DRIVERS(DemoSheetTest);
 
 } // namespace
