@@ -36,22 +36,22 @@ QImage page(const PreparedReport& r, int index)
 
 } // namespace
 
-TEST(ReferenceImages, TheSecondPageOfAFiftyOneAttendeeSession)
+// Page 2 under the repeated page header and session block: with 51
+// attendees the last row and the footer, with 49 the footer alone.
+TEST(ReferenceImages, TheSecondPageOfASession)
 {
-    SheetFixture f;
-    f.AddSession({.Attendees = Named(51)});
-    const PreparedReport& r = f.Prepare();
-    ASSERT_EQ(r.PageCount(), 2);
-    ExpectLikeReference(page(r, 1), u"session-51-page-2"_qs);
-}
-
-TEST(ReferenceImages, TheFooterAloneUnderTheRepeatedBlocks)
-{
-    SheetFixture f;
-    f.AddSession({.Attendees = Named(49)});
-    const PreparedReport& r = f.Prepare();
-    ASSERT_EQ(r.PageCount(), 2);
-    ExpectLikeReference(page(r, 1), u"session-49-page-2"_qs);
+    const struct {
+        int attendees;
+        QString image;
+    } cases[] = {{51, u"session-51-page-2"_qs}, {49, u"session-49-page-2"_qs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attendees);
+        SheetFixture f;
+        f.AddSession({.Attendees = Named(c.attendees)});
+        const PreparedReport& r = f.Prepare();
+        ASSERT_EQ(r.PageCount(), 2);
+        ExpectLikeReference(page(r, 1), c.image);
+    }
 }
 
 TEST(ReferenceImages, TheLastPageOfALongObservation)
