@@ -20,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <chrono>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -49,6 +50,23 @@ const QString kMsgVariasSentencias = QStringLiteral("no se pueden ejecutar varia
 const QString kMsgCadenaPg = QStringLiteral("Cadena de conexión PostgreSQL no válida");
 const QString kMsgPuntoYComa = QStringLiteral("el valor de «%1» no puede llevar «;»");
 const QString kMsgSinManejador = QStringLiteral("El controlador %1 de Qt no da acceso a su conexión");
+const QString kMsgSinRespuesta = QStringLiteral(
+    "El servidor PostgreSQL no respondió a tiempo: la sentencia del proveedor «%1» esperó más de %2 s y el servidor "
+    "la canceló");
+const QString kMsgEsperaNoValida = QStringLiteral(
+    "El valor «%1» de ZAFREL_PG_TIMEOUT no es válido: debe ser un número entero de segundos entre 1 y 86400");
+
+// How long a PostgreSQL statement may run or wait for a lock: the setting
+// ZAFREL_PG_TIMEOUT in seconds, 30 when it is not set.
+int pgTimeoutSeconds()
+{
+    const QString text = qEnvironmentVariable("ZAFREL_PG_TIMEOUT").trimmed();
+    if (text.isEmpty()) return 30;
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 86400) throw EDatabaseError(kMsgEsperaNoValida.arg(text));
+    return seconds;
+}
 
 // SQLITE_BUSY or SQLITE_LOCKED, extended codes included: another connection
 // holds the file, and the busy timeout ran out waiting for it.
@@ -82,6 +100,7 @@ struct TDataServer::Impl {
     pg_conn* pgHandle = nullptr;  // libpq's, when the driver exposes it
     int pgNames = 0;              // statements named on the connection so far
     int snapshots = 0;            // read snapshots begun and not yet ended
+    int pgTimeout = 0;            // seconds a PostgreSQL statement may take
     TStatementStats* stats = nullptr;
     Cache cache;
 
@@ -98,6 +117,11 @@ struct TDataServer::Impl {
     // False with the driver's text in `error` when it fails.
     bool command(const char* sql, QString* error = nullptr) const;
     Cache::iterator prepare(const QString& provider, const QString& sql);
+    // Raises the message of a statement's failure: `what` (of the provider)
+    // with the driver's text, or the message of its cause. `started` is when
+    // the statement was sent.
+    [[noreturn]] void failed(const TStatement& st, const QString& what, const QString& provider,
+                             std::chrono::steady_clock::time_point started) const;
     void describe(Prepared& prep);
     TResultSet run(Prepared& prep, const QString& provider, const QVector<QVariant>& values);
 };
@@ -149,6 +173,7 @@ void TDataServer::Impl::openPg()
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         fail(QStringLiteral("El controlador QPSQL de Qt no está instalado"), {});
+    pgTimeout = pgTimeoutSeconds();
     TConnInfo info;
     try {
         info = ParseConnInfo(params.Server);
@@ -178,6 +203,13 @@ void TDataServer::Impl::openPg()
              driverText(db.lastError()));
     pgHandle = TPgStatement::HandleOf(db.driver()->handle());
     if (!pgHandle) fail(kMsgSinManejador.arg(QStringLiteral("QPSQL")), {});
+    // Every statement waits a bounded time, for its own work and for a lock
+    // another session holds: past it the server cancels the statement
+    // itself, so it does not go on running after the user was told.
+    const QByteArray ms = QByteArray::number(qint64(pgTimeout) * 1000);
+    QString error;
+    if (!TPgStatement::Command(pgHandle, "SET statement_timeout = " + ms + "; SET lock_timeout = " + ms, &error))
+        fail(QStringLiteral("No se pudo limitar la espera de las sentencias en el servidor PostgreSQL"), error);
 }
 
 TDataServer::TDataServer(const SDCOMConnection::Params& params) : d(std::make_unique<Impl>())
@@ -301,21 +333,40 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
 
 TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& provider, const QString& sql)
 {
+    const auto started = std::chrono::steady_clock::now();
     Prepared prep;
     prep.Sql = ParseNamedSql(sql);
-    const QString failure = kMsgPreparar.arg(provider);
     // One text is one statement. Sent as it is, a second statement would run
     // on PostgreSQL along with the preparation of the first.
-    if (prep.Sql.Compound) fail(failure, kMsgVariasSentencias);
+    if (prep.Sql.Compound) fail(kMsgPreparar.arg(provider), kMsgVariasSentencias);
     if (handle) {
         prep.Statement = std::make_unique<TSqliteStatement>(handle, prep.Sql.Positional);
     } else {
         const QByteArray name = connName.toLatin1().replace('-', '_') + '_' + QByteArray::number(++pgNames);
         prep.Statement = std::make_unique<TPgStatement>(pgHandle, name, prep.Sql.Numbered);
     }
-    if (!prep.Statement->Ok()) fail(failure, prep.Statement->ErrorText());
+    if (!prep.Statement->Ok()) failed(*prep.Statement, kMsgPreparar, provider, started);
     ++stats->Prepared;
     return cache.emplace(sql, std::move(prep)).first;
+}
+
+void TDataServer::Impl::failed(const TStatement& st, const QString& what, const QString& provider,
+                               std::chrono::steady_clock::time_point started) const
+{
+    switch (st.FailureCause()) {
+    case TStatement::Cause::Locked:
+        fail(kSqliteBloqueada.arg(params.Server), st.ErrorText());
+    case TStatement::Cause::LockWait:
+        fail(kMsgSinRespuesta.arg(provider).arg(pgTimeout), {});
+    case TStatement::Cause::Cancelled:
+        // The statement timeout, not a cancel that someone else asked for.
+        if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(pgTimeout * 900))
+            fail(kMsgSinRespuesta.arg(provider).arg(pgTimeout), {});
+        break;
+    case TStatement::Cause::Other:
+        break;
+    }
+    fail(what.arg(provider), st.ErrorText());
 }
 
 // The names of the result's columns and the catalogue's types, taken at the
@@ -348,10 +399,8 @@ void TDataServer::Impl::describe(Prepared& prep)
 TResultSet TDataServer::Impl::run(Prepared& prep, const QString& provider, const QVector<QVariant>& values)
 {
     TStatement& st = *prep.Statement;
-    if (!st.Execute(values)) {
-        if (st.Locked()) fail(kSqliteBloqueada.arg(params.Server), st.ErrorText());
-        fail(kMsgEjecutar.arg(provider), st.ErrorText());
-    }
+    const auto started = std::chrono::steady_clock::now();
+    if (!st.Execute(values)) failed(st, kMsgEjecutar, provider, started);
     describe(prep);
     TResultSet r;
     r.Columns = prep.Columns;

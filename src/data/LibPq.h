@@ -8,7 +8,7 @@
 #define ZDATA_PQ_FUNCTIONS(F)                                                                                          \
     F(PQprepare) F(PQexecPrepared) F(PQexec) F(PQresultStatus) F(PQresultErrorMessage) F(PQerrorMessage) F(PQclear)   \
     F(PQstatus) F(PQntuples) F(PQnfields) F(PQfname) F(PQftype) F(PQgetisnull) F(PQgetvalue) F(PQgetlength)            \
-    F(PQunescapeBytea) F(PQfreemem) F(PQconninfoParse) F(PQconninfoFree) F(PQtransactionStatus)
+    F(PQunescapeBytea) F(PQfreemem) F(PQconninfoParse) F(PQconninfoFree) F(PQtransactionStatus) F(PQresultErrorField)
 
 struct TLibPq {
 #define ZDATA_PQ_MEMBER(name) decltype(&::name) name = nullptr;

@@ -97,6 +97,9 @@ bool TPgStatement::failed(pg_result* res)
 {
     const char* m = res ? pq().PQresultErrorMessage(res) : nullptr;
     error_ = trimmedMessage(m && *m ? m : pq().PQerrorMessage(conn_));
+    const char* state = res ? pq().PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const QByteArray code(state ? state : "");
+    cause_ = code == "55P03" ? Cause::LockWait : code == "57014" ? Cause::Cancelled : Cause::Other;
     return false;
 }
 
@@ -104,6 +107,7 @@ bool TPgStatement::Execute(const QVector<QVariant>& values)
 {
     Finish();
     error_.clear();
+    cause_ = Cause::Other;
     const int n = int(values.size());
     std::vector<QByteArray> texts(n);
     std::vector<const char*> pointers(n, nullptr);

@@ -51,6 +51,7 @@ public:
     bool Fetch() override;
     QVariant Value(int i, const TFieldDef& def) const override;
     void Finish() override;
+    Cause FailureCause() const override { return cause_; }
 
 private:
     bool failed(pg_result* res);
@@ -62,4 +63,5 @@ private:
     pg_result* result_ = nullptr;
     int row_ = -1;  // the current row of result_
     bool ok_ = false;
+    Cause cause_ = Cause::Other;
 };

@@ -217,8 +217,8 @@ void TSqliteStatement::Finish()
     sqlite3_reset(stmt_);
 }
 
-bool TSqliteStatement::Locked() const
+TStatement::Cause TSqliteStatement::FailureCause() const
 {
     const int primary = code_ & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? Cause::Locked : Cause::Other;
 }

@@ -51,7 +51,7 @@ public:
 
     // SQLite's result code (extended codes included) of the last failure.
     int ErrorCode() const { return code_; }
-    bool Locked() const override;
+    Cause FailureCause() const override;
 
 private:
     bool step();

@@ -45,9 +45,19 @@ public:
     virtual void Finish() = 0;
 
     const QString& ErrorText() const { return error_; }
-    // Whether the last failure came from another connection holding the
-    // database (SQLite's busy or locked, after the connection's timeout).
-    virtual bool Locked() const { return false; }
+
+    // The causes of a failure that have a message of their own.
+    enum class Cause {
+        Other,
+        Locked,     // another connection holds the database (SQLite's busy or
+                    // locked, after the connection's busy timeout)
+        LockWait,   // the server gave up waiting for a lock another session
+                    // holds (PostgreSQL's lock timeout)
+        Cancelled,  // the server cancelled the statement (PostgreSQL: its
+                    // statement timeout, or a cancel request)
+    };
+    // The cause of the last failure.
+    virtual Cause FailureCause() const { return Cause::Other; }
 
 protected:
     QString error_;

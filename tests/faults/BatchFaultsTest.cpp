@@ -147,6 +147,29 @@ TEST(BatchFaults, APostgresqlServerThatIsDownAtLoadEndsWithTheConnectionMessage)
                                {QStringLiteral("PGPASSWORD=") + secret}, true);
 }
 
+// A table another session holds locked makes the road wait no longer than
+// its setting (ZAFREL_PG_TIMEOUT, here one second) and end with the message
+// that the server did not answer in time; a setting that is no number of
+// seconds is refused.
+TEST(BatchFaults, APostgresqlTableLockedByAnotherSessionEndsWithTheTimeoutMessage)
+{
+    ZAFREL_REQUIRE_PG();
+    TestDb db(QStringLiteral("PG"), TestDb::Content::Demo);
+    ASSERT_TRUE(db.Exec(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(db.Exec(QStringLiteral("LOCK TABLE FD_DPLIN IN ACCESS EXCLUSIVE MODE")));
+    expectFailureKeepingThePdf("an exclusive lock of another session", db.Params().Server,
+                               QStringLiteral("El servidor PostgreSQL no respondió a tiempo"),
+                               {QStringLiteral("PGPASSWORD=") + db.Params().Password,
+                                QStringLiteral("ZAFREL_PG_TIMEOUT=1")},
+                               true);
+    ASSERT_TRUE(db.Exec(QStringLiteral("ROLLBACK")));
+    expectFailureKeepingThePdf("a setting that is no number of seconds", db.Params().Server,
+                               QStringLiteral("El valor «diez» de ZAFREL_PG_TIMEOUT no es válido"),
+                               {QStringLiteral("PGPASSWORD=") + db.Params().Password,
+                                QStringLiteral("ZAFREL_PG_TIMEOUT=diez")},
+                               true);
+}
+
 // Rows that break what the sheet expects still make a whole sheet: a logo
 // that is no image leaves the logo box empty, a null prints blank, a text
 // longer than its field is cut to the field, bytes that are not UTF-8 show as

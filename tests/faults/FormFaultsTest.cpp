@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlDatabase>
@@ -291,6 +292,62 @@ TEST_P(LoadedFormOnDriver, TheEntryByExampleIgnoresCaseOverAllLetters)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, LoadedFormOnDriver, ::testing::Values("SQLITE", "PG"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// A PostgreSQL statement waits a bounded time (ZAFREL_PG_TIMEOUT, here one
+// second): for a table another session holds locked, and for a statement
+// that takes too long. Then the server cancels it, nothing of it goes on
+// running there, and the user reads that the server did not answer in time.
+// Once the cause is gone the same Accept makes the sheet.
+TEST_F(LoadedForm, APostgresqlStatementWaitsABoundedTimeAndIsCancelledOnTheServer)
+{
+    ZAFREL_REQUIRE_PG();
+    const struct {
+        const char* why;
+        QStringList cause, cure;
+    } cases[] = {
+        {"a table another session holds locked",
+         {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE BI_EMPLE IN ACCESS EXCLUSIVE MODE")},
+         {QStringLiteral("ROLLBACK")}},
+        {"a statement slower than the limit",
+         {QStringLiteral("ALTER TABLE GN_ANIVE RENAME TO GN_ANIVE_T"),
+          QStringLiteral("CREATE VIEW GN_ANIVE AS SELECT * FROM GN_ANIVE_T WHERE (SELECT pg_sleep(30)) IS NULL")},
+         {QStringLiteral("DROP VIEW GN_ANIVE"), QStringLiteral("ALTER TABLE GN_ANIVE_T RENAME TO GN_ANIVE")}},
+    };
+    qputenv("ZAFREL_PG_TIMEOUT", "1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestDb pg(QStringLiteral("PG"), TestDb::Content::Demo);
+        ASSERT_NE(load(QStringLiteral("PG"), pg.Params().Server, pg.Params().Password), nullptr)
+            << rec.all.join(u'\n').toStdString();
+        chooseDemoSession();
+        ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+        for (const QString& sql : c.cause) ASSERT_TRUE(pg.Exec(sql));
+        QElapsedTimer clock;
+        clock.start();
+        accept();
+        EXPECT_LT(clock.elapsed(), 10000) << "the wait is bounded";
+        ASSERT_EQ(rec.errors.size(), 1) << rec.all.join(u'\n').toStdString();
+        EXPECT_TRUE(rec.errors[0].startsWith(QStringLiteral("El servidor PostgreSQL no respondió a tiempo")))
+            << rec.errors[0].toStdString();
+        EXPECT_TRUE(rec.errors[0].endsWith(QStringLiteral("esperó más de 1 s y el servidor la canceló")))
+            << rec.errors[0].toStdString();
+        EXPECT_EQ(shown, 0);
+        QSqlQuery running(pg.Db());
+        ASSERT_TRUE(running.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'active' AND "
+                                                "datname = current_database() AND pid <> pg_backend_pid()")));
+        ASSERT_TRUE(running.next());
+        EXPECT_EQ(running.value(0).toInt(), 0) << "the statement no longer runs on the server";
+
+        for (const QString& sql : c.cure) ASSERT_TRUE(pg.Exec(sql));
+        rec.clear();
+        accept();
+        EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+        EXPECT_EQ(shown, 1);
+        ZOpUnLoadDll();
+        shown = 0;
+    }
+    qunsetenv("ZAFREL_PG_TIMEOUT");
+}
 
 // Every text a user types, hostile or not, reaches the database only as a
 // bound value: the statement texts are the system's own.
