@@ -8,6 +8,7 @@
 #include "data/PgStatement.h"
 #include "data/Providers.h"
 #include "data/SchemaCatalogue.h"
+#include "data/SqliteOpenFailure.h"
 #include "data/SqliteStatement.h"
 #include "data/SqliteTextFunctions.h"
 #include "data/StatementTrace.h"
@@ -20,8 +21,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -41,7 +44,6 @@ struct QStringHash {
     size_t operator()(const QString& s) const noexcept { return qHash(s); }
 };
 
-const QString kSqliteBloqueada = QStringLiteral("La base de datos SQLite «%1» está bloqueada por otra conexión");
 const QString kMsgPreparar = QStringLiteral("Error al preparar la sentencia del proveedor «%1»");
 const QString kMsgEjecutar = QStringLiteral("Error al ejecutar la sentencia del proveedor «%1»");
 const QString kMsgLeer = QStringLiteral("Error al leer el resultado del proveedor «%1»");
@@ -66,15 +68,6 @@ int pgTimeoutSeconds()
     const int seconds = text.toInt(&ok);
     if (!ok || seconds < 1 || seconds > 86400) throw EDatabaseError(kMsgEsperaNoValida.arg(text));
     return seconds;
-}
-
-// SQLITE_BUSY or SQLITE_LOCKED, extended codes included: another connection
-// holds the file, and the busy timeout ran out waiting for it.
-bool sqliteLocked(const QSqlError& e)
-{
-    bool ok = false;
-    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == 5 || code == 6);
 }
 
 QString driverText(const QSqlError& e)
@@ -137,8 +130,7 @@ void TDataServer::Impl::openSqlite()
     struct stat st {};
     // Opening never creates a database: a mistyped path must not leave an
     // empty file behind that then looks like a database without tables.
-    if (stat(file.constData(), &st) != 0)
-        fail(QStringLiteral("No existe el archivo de base de datos SQLite «%1»").arg(path), {});
+    if (stat(file.constData(), &st) != 0) fail(SqliteUnreachableMessage(path, errno), {});
     if (!S_ISREG(st.st_mode)) fail(QStringLiteral("«%1» no es un archivo de base de datos SQLite").arg(path), {});
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         fail(QStringLiteral("El controlador QSQLITE de Qt no está instalado"), {});
@@ -147,21 +139,25 @@ void TDataServer::Impl::openSqlite()
     db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(file.toPercentEncoding("/")) +
                        QStringLiteral("?mode=rw"));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
+    if (!db.open()) {
+        // Qt's driver let SQLite's handle go with the failure: the system
+        // tells the cause when it refuses the file.
+        if (access(file.constData(), R_OK) != 0) fail(SqliteUnreachableMessage(path, errno), {});
         fail(QStringLiteral("No se pudo abrir la base de datos SQLite «%1»").arg(path), driverText(db.lastError()));
-    // SQLite reads the header lazily; a file that is no database fails here,
-    // at open, instead of at the first statement of a user's action. A file
-    // another connection holds locked is a database all the same.
-    QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
-        if (sqliteLocked(probe.lastError())) fail(kSqliteBloqueada.arg(path), driverText(probe.lastError()));
-        fail(QStringLiteral("El archivo «%1» no es una base de datos SQLite válida").arg(path),
-             driverText(probe.lastError()));
     }
-    // SQLite redefines no function while a statement is active.
-    probe.finish();
     handle = TSqliteStatement::HandleOf(db.driver()->handle());
     if (!handle) fail(kMsgSinManejador.arg(QStringLiteral("QSQLITE")), {});
+    // SQLite reads the header lazily; a file that cannot serve fails here,
+    // at open, with its cause, instead of at the first statement of a
+    // user's action. A file another connection holds locked is a database
+    // all the same.
+    if (!TSqliteStatement::Command(handle, "SELECT COUNT(*) FROM sqlite_master")) {
+        const TSqliteStatement::TFailure f = TSqliteStatement::LastFailure(handle);
+        const qsizetype slash = file.lastIndexOf('/');
+        const QByteArray folder = slash > 0 ? file.left(slash) : QByteArrayLiteral("/");
+        const int folderErrno = access(folder.constData(), W_OK) == 0 ? 0 : errno;
+        fail(SqliteOpenFailureMessage(path, f.Code, f.SystemErrno, f.Text, folderErrno), {});
+    }
     if (!RegisterSqliteTextFunctions(handle))
         fail(QStringLiteral("No se pudieron preparar las funciones de texto de la base de datos SQLite «%1»").arg(path),
              {});
@@ -355,7 +351,7 @@ void TDataServer::Impl::failed(const TStatement& st, const QString& what, const 
 {
     switch (st.FailureCause()) {
     case TStatement::Cause::Locked:
-        fail(kSqliteBloqueada.arg(params.Server), st.ErrorText());
+        fail(SqliteLockedMessage(params.Server), {});
     case TStatement::Cause::LockWait:
         fail(kMsgSinRespuesta.arg(provider).arg(pgTimeout), {});
     case TStatement::Cause::Cancelled:

@@ -45,6 +45,11 @@ void TSqliteStatement::EndTransaction(sqlite3* db)
     if (!Command(db, "COMMIT")) Command(db, "ROLLBACK");
 }
 
+TSqliteStatement::TFailure TSqliteStatement::LastFailure(sqlite3* db)
+{
+    return {sqlite3_extended_errcode(db), sqlite3_system_errno(db), QString::fromUtf8(sqlite3_errmsg(db))};
+}
+
 TSqliteStatement::TSqliteStatement(sqlite3* db, const QString& sql) : db_(db)
 {
     const QByteArray text = sql.toUtf8();

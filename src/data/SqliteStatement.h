@@ -33,6 +33,14 @@ public:
     // Ends the transaction open on `db`, if any: commit, or rollback when
     // the commit fails.
     static void EndTransaction(sqlite3* db);
+    // What SQLite tells of the last failure on `db`: its extended result
+    // code, the system's error number behind it (0 when none) and its text.
+    struct TFailure {
+        int Code = 0;
+        int SystemErrno = 0;
+        QString Text;
+    };
+    static TFailure LastFailure(sqlite3* db);
 
     // Prepares `sql`, a text of one statement with "?" markers.
     TSqliteStatement(sqlite3* db, const QString& sql);

@@ -2,6 +2,7 @@
 
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
+#include "clib/SystemErrors.h"
 #include "data/OpenDatabaseFiles.h"
 
 #include <QIODevice>
@@ -14,44 +15,19 @@ namespace zrep {
 namespace {
 
 const QString kSymlink = QStringLiteral("es un enlace simbólico; no se sigue ni se reemplaza (indique el archivo al que apunta)");
-const QString kFolder = QStringLiteral("es una carpeta");
+const QString kFolder = SystemErrorText(EISDIR);
 const QString kFifo = QStringLiteral("es una tubería con nombre (FIFO)");
 const QString kDevice = QStringLiteral("es un dispositivo");
 const QString kSocket = QStringLiteral("es un socket");
 const QString kNotRegular = QStringLiteral("no es un archivo regular");
 const QString kDatabase = QStringLiteral("es la base de datos abierta");
 const QString kDatabaseJournal = QStringLiteral("es un archivo de la base de datos abierta");
-const QString kNoSpace = QStringLiteral("no queda espacio en el disco");
-const QString kNoPermission = QStringLiteral("no hay permiso");
-const QString kReadOnly = QStringLiteral("el sistema de archivos es de solo lectura");
-const QString kNameTooLong = QStringLiteral("el nombre es demasiado largo");
-const QString kNoFolder = QStringLiteral("la carpeta no existe");
-const QString kNotFolder = QStringLiteral("una parte de la ruta no es una carpeta");
-const QString kIo = QStringLiteral("error de entrada y salida del disco");
-const QString kSystem = QStringLiteral("error del sistema número %1");
 
 // SQLite's files beside a database.
 const char* const kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
 
 // Write-out in blocks: the PDF arrives in many small pieces.
 constexpr qsizetype kBlock = 64 * 1024;
-
-QString systemError(int err)
-{
-    switch (err) {
-    case ENOSPC:
-    case EDQUOT: return kNoSpace;
-    case EACCES:
-    case EPERM: return kNoPermission;
-    case EROFS: return kReadOnly;
-    case ENAMETOOLONG: return kNameTooLong;
-    case ENOENT: return kNoFolder;
-    case ENOTDIR: return kNotFolder;
-    case EISDIR: return kFolder;
-    case EIO: return kIo;
-    default: return kSystem.arg(err);
-    }
-}
 
 bool sameFile(const struct stat& a, const QByteArray& other)
 {
@@ -76,7 +52,7 @@ QString refusal(const QByteArray& file)
 {
     struct stat st {};
     const bool exists = lstat(file.constData(), &st) == 0;
-    if (!exists && errno != ENOENT) return systemError(errno);
+    if (!exists && errno != ENOENT) return SystemErrorText(errno);
     if (exists) {
         if (S_ISLNK(st.st_mode)) return kSymlink;
         if (S_ISDIR(st.st_mode)) return kFolder;
@@ -119,7 +95,7 @@ public:
             const ssize_t n = ::write(fd_, p, size_t(left));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                setErrorString(systemError(errno));
+                setErrorString(SystemErrorText(errno));
                 return false;
             }
             p += n;
@@ -187,7 +163,7 @@ TReplacedFile::TReplacedFile(const QString& path) : d(std::make_unique<Impl>())
     if (d->fd < 0) {
         const int err = errno;
         d->temporary.clear();
-        throw Exception(systemError(err));
+        throw Exception(SystemErrorText(err));
     }
     // The new file gets the old one's permissions, or those a new file
     // would get; mkostemp's are private.
@@ -200,7 +176,7 @@ TReplacedFile::TReplacedFile(const QString& path) : d(std::make_unique<Impl>())
         umask(mask);
         mode = 0666 & ~mask;
     }
-    if (fchmod(d->fd, mode) != 0) d->fail(systemError(errno));
+    if (fchmod(d->fd, mode) != 0) d->fail(SystemErrorText(errno));
     d->device = std::make_unique<FileDevice>(d->fd);
 }
 
@@ -216,16 +192,16 @@ QIODevice& TReplacedFile::Device()
 
 void TReplacedFile::Commit()
 {
-    if (d->fd < 0) throw Exception(systemError(EBADF));
+    if (d->fd < 0) throw Exception(SystemErrorText(EBADF));
     if (!d->device->WriteOut()) d->fail(d->device->errorString());
-    if (fsync(d->fd) != 0) d->fail(systemError(errno));
+    if (fsync(d->fd) != 0) d->fail(SystemErrorText(errno));
     d->device.reset();
     const int fd = d->fd;
     d->fd = -1;
-    if (::close(fd) != 0) d->fail(systemError(errno));
+    if (::close(fd) != 0) d->fail(SystemErrorText(errno));
     // What stands at the path may have changed while the file was written.
     if (const QString reason = refusal(d->target); !reason.isEmpty()) d->fail(reason);
-    if (rename(d->temporary.constData(), d->target.constData()) != 0) d->fail(systemError(errno));
+    if (rename(d->temporary.constData(), d->target.constData()) != 0) d->fail(SystemErrorText(errno));
     d->temporary.clear();
 }
 

@@ -47,8 +47,8 @@ TEST(ConnectionErrors, FileThatIsNoDatabaseIsReportedAtOpen)
         for (int i = 0; i < 200; ++i) f.write("Esto es un archivo de texto, no una base de datos.\n");
     }
     const QString m = openError({QStringLiteral("SQLITE"), path, {}, {}});
-    EXPECT_TRUE(m.contains(QStringLiteral("no es una base de datos SQLite válida"))) << m.toStdString();
-    EXPECT_TRUE(m.contains(QStringLiteral("not a database"))) << "carries SQLite's own text: " << m.toStdString();
+    EXPECT_EQ(m, QStringLiteral("El archivo «%1» no es una base de datos SQLite válida").arg(path))
+        << "the cause in Spanish, without SQLite's English text";
 }
 
 TEST(ConnectionErrors, UnknownProtocolIsRefused)

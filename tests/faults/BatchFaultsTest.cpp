@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,41 +68,171 @@ TEST(BatchFaults, DatabaseFilesThatCannotServeEndWithTheirMessage)
         {"random bytes", random, QStringLiteral("no es una base de datos SQLite válida")},
         {"a database cut short", truncated, QStringLiteral("no es una base de datos SQLite válida")},
         {"an empty file has no tables", empty, QStringLiteral("no such table: GN_EMPRE")},
+        {"a name longer than the system takes", TempPath(QString(300, u'n') + QStringLiteral(".sqlite")),
+         QStringLiteral("No se pudo abrir la base de datos SQLite «") + TempPath(QString(300, u'n')) +
+             QStringLiteral(".sqlite»: el nombre es demasiado largo")},
     };
     for (const auto& c : cases) expectFailureKeepingThePdf(c.why, c.db, c.message);
     EXPECT_FALSE(QFile::exists(cases[0].db)) << "a missing database is never created";
 }
 
-// Root reads any file whatever its mode, so as root the road runs as the
-// unprivileged user nobody, in a folder that user may enter and write. The
-// build may sit where nobody cannot reach it (a clone in a private home), so
-// zhost, its libraries and the module are copied into that folder first.
-TEST(BatchFaults, AnUnreadableDatabaseEndsWithTheOpenMessage)
+// A database in a folder SQLite cannot write beside it, or that the user
+// may not read, ends with the cause in Spanish: not a verdict that the file
+// is no database. Root reads and writes whatever the modes say, so as root
+// the road runs as the unprivileged user nobody, in a folder that user may
+// enter. The build may sit where nobody cannot reach it (a clone in a
+// private home), so zhost, its libraries and the module are copied into
+// that folder first.
+TEST(BatchFaults, ADatabaseThatCannotBeReadOrWrittenBesideEndsWithItsCause)
 {
     const QString dir = QDir::temp().filePath(QStringLiteral("zafrel-faults-") + QUuid::createUuid().toString(QUuid::Id128));
     ASSERT_TRUE(QDir().mkpath(dir));
     QFile::setPermissions(dir, QFileDevice::Permissions(0x7777));
-    const QString db = QDir(dir).filePath(QStringLiteral("cerrada.sqlite"));
-    ASSERT_TRUE(QFile::copy(DemoCopy(), db));
-    ASSERT_TRUE(QFile::setPermissions(db, QFileDevice::Permissions()));
-    const QString pdf = QDir(dir).filePath(QStringLiteral("hoja.pdf"));
-    WriteFile(pdf, kPrevious);
-    QFile::setPermissions(pdf, QFileDevice::Permissions(0x6666));
-
-    QStringList args = DemoRoad(db, pdf);
-    QString program = QStringLiteral(ZAFREL_BUILD_DIR "/zhost");
     QStringList env{QStringLiteral("HOME=") + dir, QStringLiteral("XDG_RUNTIME_DIR=")};
+    QString program = QStringLiteral(ZAFREL_BUILD_DIR "/zhost");
+    QStringList prefix;
     if (geteuid() == 0) {
         program = CopyZhostInto(dir, env);
-        args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                           QStringLiteral("--clear-groups"), program} + args;
+        prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                  program};
         program = QStringLiteral("setpriv");
     }
-    const ProcessOutcome r = RunProcess(program, args, env);
-    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("No se pudo abrir la base de datos SQLite"))) << r.err.toStdString();
-    EXPECT_EQ(ReadFile(pdf), kPrevious);
+    // A write left half done: the journal of a transaction that is still
+    // open, copied with the database as a crash would leave them.
+    auto halfWritten = [](const QString& to) {
+        const QString db = DemoCopy({QStringLiteral("PRAGMA journal_mode = DELETE")});
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase w = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            w.setDatabaseName(db);
+            ASSERT_TRUE(w.open());
+            QSqlQuery q(w);
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA cache_size = 1")));
+            ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE BI_EMPLE SET NOM_EMPL = NOM_EMPL || 'x'")));
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE FD_DPLIN SET COD_NIV1 = COD_NIV1")));
+            ASSERT_TRUE(QFile::exists(db + QStringLiteral("-journal")));
+            ASSERT_TRUE(QFile::copy(db, to));
+            ASSERT_TRUE(QFile::copy(db + QStringLiteral("-journal"), to + QStringLiteral("-journal")));
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    const struct {
+        const char* why;
+        const char* file;
+        std::function<void(const QString&)> make;
+        bool readOnlyFolder;
+        QString cause;
+    } cases[] = {
+        {"a file the user may not read", "cerrada.sqlite",
+         [](const QString& to) {
+             ASSERT_TRUE(QFile::copy(DemoCopy(), to));
+             ASSERT_TRUE(QFile::setPermissions(to, QFileDevice::Permissions()));
+         },
+         false, QStringLiteral("no hay permiso")},
+        {"a write-ahead log in a read-only folder", "registro.sqlite",
+         [](const QString& to) { ASSERT_TRUE(QFile::copy(DemoCopy(), to)); }, true,
+         QStringLiteral("su carpeta es de solo lectura y SQLite necesita escribir en ella los archivos de su registro "
+                        "de escritura anticipada (-wal, -shm)")},
+        {"a journal to roll back in a read-only folder", "diario.sqlite", halfWritten, true,
+         QStringLiteral("quedó a medias una escritura que SQLite debe deshacer con su diario (-journal), y el archivo "
+                        "o su carpeta son de solo lectura")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString folder = QDir(dir).filePath(QString::fromLatin1(c.file) + QStringLiteral(".d"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString db = QDir(folder).filePath(QString::fromLatin1(c.file));
+        c.make(db);
+        QFile::setPermissions(folder, QFileDevice::Permissions(c.readOnlyFolder ? 0x5555 : 0x7777));
+        const QString pdf = QDir(dir).filePath(QString::fromLatin1(c.file) + QStringLiteral(".pdf"));
+        WriteFile(pdf, kPrevious);
+        QFile::setPermissions(pdf, QFileDevice::Permissions(0x6666));
+        const ProcessOutcome r = RunProcess(program, prefix + DemoRoad(db, pdf), env);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed(), QStringLiteral("No se pudo abrir la base de datos SQLite «%1»: %2").arg(db, c.cause));
+        EXPECT_EQ(ReadFile(pdf), kPrevious);
+        QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+    }
     QDir(dir).removeRecursively();
+}
+
+// A file system of its own, mounted while it lives (a tmpfs of `kib` KiB).
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(int kib)
+        : dir_(QDir::temp().filePath(QStringLiteral("zafrel-fs-") + QUuid::createUuid().toString(QUuid::Id128)))
+    {
+        QDir().mkpath(dir_);
+        mounted_ = RunProcess(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                        QStringLiteral("-o"), QStringLiteral("size=%1k").arg(kib),
+                                                        QStringLiteral("tmpfs"), dir_})
+                       .exitCode == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_) RunProcess(QStringLiteral("umount"), {dir_});
+        QDir().rmdir(dir_);
+    }
+    bool Mounted() const { return mounted_; }
+    QString Path(const QString& name) const { return QDir(dir_).filePath(name); }
+    // Fills what is left with a file of zeros.
+    void Fill() const
+    {
+        QFile f(Path(QStringLiteral("relleno")));
+        f.open(QIODevice::WriteOnly);
+        const QByteArray block(4096, '\0');
+        while (f.write(block) == block.size() && f.flush()) {}
+    }
+    bool MakeReadOnly() const
+    {
+        return RunProcess(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir_})
+                   .exitCode == 0;
+    }
+
+private:
+    QString dir_;
+    bool mounted_ = false;
+};
+
+// A full disk and a read-only file system, for real: a database that must
+// write beside itself to be read, and the PDF, end with their own cause.
+TEST(BatchFaults, AFullOrReadOnlyFileSystemEndsWithItsCause)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system of the test's own needs root";
+    const QString demo = DemoCopy();
+    {
+        SmallFileSystem fs(1024);
+        ASSERT_TRUE(fs.Mounted());
+        const QString db = fs.Path(QStringLiteral("registro.sqlite"));
+        ASSERT_TRUE(QFile::copy(demo, db));
+        fs.Fill();
+        expectFailureKeepingThePdf("a write-ahead log on a full disk", db,
+                                   QStringLiteral("No se pudo abrir la base de datos SQLite «%1»: no queda espacio en "
+                                                  "el disco").arg(db));
+        const QString pdf = fs.Path(QStringLiteral("hoja.pdf"));
+        const ProcessOutcome r = Zhost(DemoRoad(demo, pdf));
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed(),
+                  QStringLiteral("No se pudo exportar el reporte a '%1': no queda espacio en el disco").arg(pdf));
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+    {
+        SmallFileSystem fs(1024);
+        ASSERT_TRUE(fs.Mounted());
+        const QString db = fs.Path(QStringLiteral("registro.sqlite"));
+        ASSERT_TRUE(QFile::copy(demo, db));
+        ASSERT_TRUE(fs.MakeReadOnly());
+        expectFailureKeepingThePdf("a write-ahead log on a read-only file system", db,
+                                   QStringLiteral("No se pudo abrir la base de datos SQLite «%1»: el sistema de "
+                                                  "archivos es de solo lectura").arg(db));
+        const QString pdf = fs.Path(QStringLiteral("hoja.pdf"));
+        const ProcessOutcome r = Zhost(DemoRoad(demo, pdf));
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed(), QStringLiteral("No se pudo exportar el reporte a '%1': el sistema de archivos es "
+                                                  "de solo lectura").arg(pdf));
+    }
 }
 
 // A writer that holds the file locked makes the road wait a bounded time and
