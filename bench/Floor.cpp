@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 #endif
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -585,6 +586,9 @@ int main(int argc, char** argv)
     std::unique_ptr<Driver> driver;
     if (tracePath) driver = std::make_unique<Driver>(target);
     const double connectMs = msSince(t1);
+    // What reading the inputs freed goes back to the system, so that the
+    // rows held later take new pages and show in the peak.
+    malloc_trim(0);
     resetPeak();
     const long baseKb = statusKb("VmRSS:");
 

@@ -175,6 +175,8 @@ def data_time(cmd, env=None):
     """The road's time inside the data server, wall and CPU (the preloaded timer)."""
     f = fresh(os.path.join(W, "datatime.txt"))
     run(cmd, dict(env or ENV, LD_PRELOAD=f"{B}/libzbench-datatime.so", ZBENCH_DATA_TIME=f), what="road (timed data)")
+    if not os.path.exists(f):
+        raise Failed("the preloaded timer saw no call of TDataServer::Execute (has its signature changed?)")
     return {k: float(v) for k, v in re.findall(r"(\w+)=([\d.]+)", open(f).read())}
 
 
@@ -225,17 +227,22 @@ def prepare(dbargs, base, traced_env, after_generate=None):
 results = {"sizes": SIZES, "pg_sizes": PG_SIZES, "rounds": ROUNDS, "sqlite": {}, "pg": {}, "profile": {}}
 
 
-def stopped_after_load(dbargs, session):
-    """Peak RSS of the road stopped right after the plug-in loads: an unknown
-    company ends it once the form has read the companies."""
+def stopped_after_load(dbargs, session, pg=False):
+    """Peak RSS of the road stopped right after the plug-in loads (an unknown
+    company ends it once the form has read the companies) and, on
+    PostgreSQL, its backend's CPU time (connection, authentication, load)."""
     other = re.sub(r"--empresa \d+", "--empresa 999999", session)
-    peaks = []
+    peaks, server = [], []
     for _ in range(3):
+        before = postmaster_children_cpu_ms() if pg else 0
         r = run(road_cmd(dbargs, other, os.path.join(W, "none.pdf")), expect=1, what="road stopped after load")
         if "999999" not in r.err:
             raise Failed(f"road stopped after load: unexpected message {r.err!r}")
         peaks.append(r.rss)
-    return median(peaks)
+        if pg:
+            time.sleep(0.3)
+            server.append(postmaster_children_cpu_ms() - before)
+    return (median(peaks), median(server)) if pg else median(peaks)
 
 
 def sqlite_size(n):
@@ -344,7 +351,7 @@ def pg_size(n):
               f"statement, {fl['pipeline']['data_ms']:.0f} ms pipelined", flush=True)
     p["data"] = {k: median(data_time(cmd)[k] for _ in range(min(3, rounds_for(n, pg=True)))) for k in
                  ("data_ms", "cpu_ms")}
-    p["stopped_kb"] = stopped_after_load(["--pg", conn], info["session"])
+    p["stopped_kb"], p["stopped_server_cpu_ms"] = stopped_after_load(["--pg", conn], info["session"], pg=True)
     results["pg"][n] = p
     return info
 
@@ -375,7 +382,7 @@ def perf(cmd, name, sort, env=None):
     run(["perf", "record", "-q", "-F", "1999", "-g", "-o", f, "--", *cmd], env, what=f"perf {name}")
     rep = subprocess.run(["perf", "report", "-i", f, "--stdio", "--no-children", "--percent-limit", "0.8",
                           "--sort", sort, "-g", "none"], capture_output=True, text=True)
-    return [l for l in rep.stdout.splitlines() if l.strip() and not l.startswith("#")][:30]
+    return [l.rstrip() for l in rep.stdout.splitlines() if l.strip() and not l.startswith("#")][:30]
 
 
 def profiles():

@@ -154,14 +154,16 @@ if P:
                   f"{p['data']['cpu_ms']:.0f} | {median(x['road_server_cpu_ms'] for x in rs):.0f} | "
                   f"{fm('per_statement'):.0f} | {fm('one_transaction'):.0f} | {fm('pipeline'):.0f} |")
     md.append("")
-    md.append("Where one statement's time goes, µs per statement (the road's backend CPU includes its connection "
-              "and authentication; the floor's is the backend's CPU during the replay alone):\n")
+    md.append("Where one statement's time goes, µs per statement: the wall time inside the data server (the "
+              "road) or the replay (the floor), the client's CPU time there, the backend's CPU time (for the road, "
+              "less that of the road stopped after load: connection, authentication and the form's statements), and "
+              "what neither spent (waiting on the socket and for the other side to wake up):\n")
     md.append("| attendees | who | wall | client CPU | backend CPU | neither (waiting: socket, wake-ups) |")
     md.append("|---|---|---|---|---|---|")
     for n, p in sorted(P.items()):
         rs, k = p["rounds"], p["statements"] / 1e3
         wall, cpu = p["data"]["data_ms"] / k, p["data"]["cpu_ms"] / k
-        srv = median(x["road_server_cpu_ms"] for x in rs) / k
+        srv = (median(x["road_server_cpu_ms"] for x in rs) - p.get("stopped_server_cpu_ms", 0)) / k
         md.append(f"| {n:,} | road | {wall:.1f} | {cpu:.1f} | {srv:.1f} | {wall - cpu - srv:.1f} |")
         for v, label in (("per_statement", "floor, one by one"), ("pipeline", "floor, pipelined")):
             fw = median(x["floor"][v]["data_ms"] for x in rs) / k
