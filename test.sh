@@ -12,11 +12,14 @@ if [ "${1:-}" = "--sanitize" ]; then
   sanitize=1
   builddir=build-sanitize
   extra=(-DZAFREL_SANITIZE=ON)
-  # Leaks count too; only fontconfig's caches, which live until exit, are
-  # suppressed.
+  # Leaks count too, in the tests and in every zhost they run (the damaged
+  # databases of the fault tests among them); only fontconfig's caches, which
+  # live until exit, are suppressed.
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/faults/lsan.supp:print_suppressions=0
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # An undefined behaviour aborts, as an ASan error and a leak do: its own
+  # exit status, 1, would pass for a program's shown message.
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
 fi
 
 scripts/deps.sh

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -64,8 +65,17 @@ ProcessOutcome RunProcess(const QString& program, const QStringList& args, const
         p.waitForFinished();
         return {-1, QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("(no terminó)")};
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    const ProcessOutcome r{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                           QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    // In the sanitizer build every child is built with them too: a report of
+    // theirs fails the test even when the child ends with the status the test
+    // expects (UndefinedBehaviorSanitizer's own exit status is 1, as zhost's
+    // for a shown message).
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        EXPECT_FALSE(r.err.contains(QLatin1String(mark)))
+            << QFileInfo(program).fileName().toStdString() << " " << args.join(u' ').toStdString() << "\n"
+            << r.err.toStdString();
+    return r;
 }
 
 ProcessOutcome Zhost(const QStringList& args, const QStringList& env)

@@ -16,7 +16,8 @@ struct ProcessOutcome {
 };
 
 // Runs `program` with `args`; `env` lines ("NAME=value") are added to the
-// environment, and DISPLAY is removed.
+// environment, and DISPLAY is removed. A sanitizer's report on the child's
+// standard error is a test failure.
 ProcessOutcome RunProcess(const QString& program, const QStringList& args, const QStringList& env = {});
 
 // zhost of this build.
