@@ -53,6 +53,12 @@ ProcessOutcome RunProcess(const QString& program, const QStringList& args, const
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.remove(QStringLiteral("DISPLAY"));
+    // Under the sanitizers a leak's stack is taken in full, through the
+    // libraries built without frame pointers (cairo), so that the
+    // suppressions, which name the library's function the leak comes from,
+    // can tell cairo's own loss from an object left undestroyed.
+    if (e.contains(QStringLiteral("ASAN_OPTIONS")))
+        e.insert(QStringLiteral("ASAN_OPTIONS"), e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
     for (const QString& line : env) {
         const qsizetype eq = line.indexOf(u'=');
         e.insert(line.left(eq), line.mid(eq + 1));
