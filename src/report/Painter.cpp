@@ -222,8 +222,12 @@ void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r, ImageCach
         cairo_clip(cr);
         cairo_translate(cr, x, y);
         cairo_scale(cr, sx, sy);
-        cairo_set_source_surface(cr, surf, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        // The pattern is made here rather than taken with cairo_get_source:
+        // on a context in error that returns a new pattern nobody frees.
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surf);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
         cairo_paint(cr);
         cairo_restore(cr);
     }
