@@ -15,7 +15,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   # Leaks count too, in the tests and in every zhost they run (the damaged
   # databases of the fault tests among them); only fontconfig's caches, which
   # live until exit, are suppressed.
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  # A leak's stack is taken in full (fast_unwind_on_malloc=0), through the
+  # libraries built without frame pointers, so that a suppression can name
+  # the library function a loss comes from.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
   export LSAN_OPTIONS=suppressions=$PWD/tests/faults/lsan.supp:print_suppressions=0
   # An undefined behaviour aborts, as an ASan error and a leak do: its own
   # exit status, 1, would pass for a program's shown message.

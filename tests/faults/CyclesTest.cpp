@@ -71,7 +71,10 @@ TEST(LoadUnloadCycles, AThousandCyclesLeaveNothingBehind)
     const qsizetype widgetsBefore = QApplication::allWidgets().size();
     const QStringList connectionsBefore = QSqlDatabase::connectionNames();
     long after100 = 0;
-    for (int cycle = 1; cycle <= 1000; ++cycle) {
+    // Under AddressSanitizer, whose stacks of every allocation are slow to
+    // take, fewer cycles: there only the objects are counted.
+    const int cycles = kAddressSanitizer ? 200 : 1000;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
         const std::uintptr_t wid = load(0, w(QStringLiteral("SQLITE")), w(QStringLiteral("ZAFREL")), w(db), u"", u"",
                                         u"1", u"", u"1.0;16/12/2026");
         ASSERT_NE(QWidget::find(WId(wid)), nullptr) << "cycle " << cycle << ": " << rec.all.join(u'\n').toStdString();
@@ -136,7 +139,7 @@ TEST_P(RoadCycles, TwoThousandWholeRoadsKeepMemoryFilesAndWidgetsFlat)
     });
     // AddressSanitizer keeps freed memory in quarantine and runs slowly:
     // there fewer cycles, and only the objects are counted.
-    const int cycles = kAddressSanitizer ? 150 : 2000, settled = cycles / 10;
+    const int cycles = kAddressSanitizer ? 40 : 2000, settled = cycles / 10;
     long rss0 = 0, heap0 = 0;
     int files0 = 0;
     qsizetype widgets0 = 0;
