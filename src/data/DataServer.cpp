@@ -288,7 +288,8 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
 {
     const TProvider* p = FindProvider(provider);
     if (!p) d->fail(QStringLiteral("El servidor de datos no tiene el proveedor «%1»").arg(provider), {});
-    const QString sql = p->Statement ? QString::fromLatin1(p->Statement) : commandText;
+    const char* own = !d->sqlite && p->PgStatement ? p->PgStatement : p->Statement;
+    const QString sql = own ? QString::fromLatin1(own) : commandText;
     if (Trim(sql).isEmpty())
         d->fail(QStringLiteral("El proveedor «%1» no recibió ninguna sentencia SQL").arg(provider), {});
 

@@ -12,10 +12,14 @@ const TProvider providers[] = {
     {"DtsPAuxiliar", nullptr},
     // Attendees in a fixed order (kind, then number; missing values first on
     // every driver), so that attendees with equal surnames come out the same
-    // way on SQLite and PostgreSQL. The kind is ordered by its bytes: a
-    // database's own collation (an ICU Spanish one puts "e" before "E")
-    // would change the order from one database to another.
+    // way on SQLite and PostgreSQL. The kind is ordered by its bytes: SQLite
+    // compares text so, PostgreSQL by the database's collation unless told
+    // "C" (an ICU Spanish one puts "e" before "E").
     {"DtsPFdDplin",
+     " SELECT RMT_PARA, RMT_PLCU, COD_SESI, TIP_ASIS, IDE_NTIF, COD_ARBO, IDE_ARBO, RMT_NIVE, COD_EMIN,"
+     " COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4  FROM FD_DPLIN  WHERE (COD_EMPR = :P_COD_EMPR) AND"
+     "  (RMT_PARA = :P_RMT_PARA) AND  (RMT_PLCU = :P_RMT_PLCU) AND  (COD_SESI = :P_COD_SESI)"
+     "  ORDER BY COALESCE(TIP_ASIS, ''), COALESCE(IDE_NTIF, -1) ",
      " SELECT RMT_PARA, RMT_PLCU, COD_SESI, TIP_ASIS, IDE_NTIF, COD_ARBO, IDE_ARBO, RMT_NIVE, COD_EMIN,"
      " COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4  FROM FD_DPLIN  WHERE (COD_EMPR = :P_COD_EMPR) AND"
      "  (RMT_PARA = :P_RMT_PARA) AND  (RMT_PLCU = :P_RMT_PLCU) AND  (COD_SESI = :P_COD_SESI)"

@@ -8,6 +8,8 @@
 struct TProvider {
     const char* Name;
     const char* Statement;  // nullptr: runs the client's text
+    // The statement on PostgreSQL when it differs (nullptr: the same).
+    const char* PgStatement = nullptr;
 };
 
 // The provider of that name (case-insensitive), or nullptr.

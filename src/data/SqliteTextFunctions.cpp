@@ -8,7 +8,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -53,13 +52,6 @@ void mapCase(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_text64(ctx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-int compareBytes(void*, int an, const void* a, int bn, const void* b)
-{
-    const int n = std::min(an, bn);
-    if (const int c = n > 0 ? std::memcmp(a, b, size_t(n)) : 0) return c;
-    return an - bn;
-}
-
 } // namespace
 
 bool RegisterSqliteTextFunctions(sqlite3* db)
@@ -68,6 +60,5 @@ bool RegisterSqliteTextFunctions(sqlite3* db)
     return sqlite3_create_function_v2(db, "upper", 1, flags, nullptr, mapCase<true>, nullptr, nullptr, nullptr) ==
                SQLITE_OK &&
            sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, mapCase<false>, nullptr, nullptr, nullptr) ==
-               SQLITE_OK &&
-           sqlite3_create_collation_v2(db, "C", SQLITE_UTF8, nullptr, compareBytes, nullptr) == SQLITE_OK;
+               SQLITE_OK;
 }
