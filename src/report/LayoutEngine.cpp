@@ -235,6 +235,7 @@ private:
     void Put(const BandPiece& piece) override
     {
         PreparedPage& page = out_.Pages.back();
+        const std::size_t first = page.Views.size();
         for (std::size_t i = 0; i < piece.Views.size(); ++i) {
             const BandPiece::View& p = piece.Views[i];
             if (!p.Shown) continue;
@@ -244,6 +245,7 @@ private:
             o.Rect = QRectF(left_ + v.Left, piece.Y + p.Top, v.Width, p.Height);
             page.Views.push_back(std::move(o));
         }
+        if (page.Views.size() > first) page.Views[first].BandStart = true;
     }
 
     // The text of lines [first, end) of a view that has been measured.
@@ -260,6 +262,7 @@ private:
     double placeWhole(const BandInstance& inst, double y)
     {
         PreparedPage& page = out_.Pages.back();
+        const std::size_t first = page.Views.size();
         for (const ViewState& v : inst.Views) {
             if (!v.Visible) continue;
             const double height = std::min(v.Height, bottom_ - (y + v.Top));
@@ -268,6 +271,7 @@ private:
             o.Rect = QRectF(left_ + v.Left, y + v.Top, v.Width, height);
             page.Views.push_back(std::move(o));
         }
+        if (page.Views.size() > first) page.Views[first].BandStart = true;
         return inst.Height;
     }
 
@@ -315,6 +319,8 @@ private:
         o.Name = tv.Name;
         o.Band = bandName;
         o.Frame = tv.Frame;
+        o.Role = tv.Role;
+        o.JoinsPrevious = tv.JoinsPrevious;
         if (tv.Kind == ViewKind::Picture) {
             o.ViewKind = PreparedView::Kind::Picture;
             o.Image = tv.DataSet.isEmpty() ? tv.Image : source(tv.DataSet)->Bytes(tv.DataField);

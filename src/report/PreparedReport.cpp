@@ -59,6 +59,9 @@ QJsonObject viewToJson(const PreparedView& v)
     o[u"band"] = v.Band;
     o[u"rect"] = QJsonArray{v.Rect.x(), v.Rect.y(), v.Rect.width(), v.Rect.height()};
     o[u"frame"] = v.Frame.ToString();
+    if (const char* role = StructureTagName(v.Role)) o[u"role"] = QLatin1String(role);
+    if (v.JoinsPrevious) o[u"joinsPrevious"] = true;
+    if (v.BandStart) o[u"bandStart"] = true;
     if (v.ViewKind == PreparedView::Kind::Picture) {
         o[u"image"] = QString::fromLatin1(v.Image.toBase64());
         o[u"center"] = v.Center;
@@ -87,6 +90,10 @@ PreparedView viewFromJson(const QJsonObject& o)
     const QJsonArray r = o.value(u"rect").toArray();
     v.Rect = QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
     v.Frame = FrameSides::Parse(o.value(u"frame").toString());
+    // A file written before views had roles reads as views for no reader.
+    if (!StructureRoleFromName(o.value(u"role").toString(u"none"_qs), &v.Role)) v.Role = StructureRole::None;
+    v.JoinsPrevious = o.value(u"joinsPrevious").toBool();
+    v.BandStart = o.value(u"bandStart").toBool();
     if (v.ViewKind == PreparedView::Kind::Picture) {
         v.Image = QByteArray::fromBase64(o.value(u"image").toString().toLatin1());
         v.Center = o.value(u"center").toBool(true);

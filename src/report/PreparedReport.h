@@ -34,6 +34,12 @@ struct ZAFREL_GNPROCE_EXPORT PreparedView {
     // Pictures: the image file's bytes (PNG, JPEG or BMP); empty draws nothing.
     QByteArray Image;
     bool Center = true, KeepAspectRatio = true, Stretched = true;
+    // For readers: the template view's role, and whether this view is the
+    // first of a band printed on the page (a band that goes on over a page
+    // starts again there), which ends the table row of the band before.
+    StructureRole Role = StructureRole::None;
+    bool JoinsPrevious = false;
+    bool BandStart = false;
 
     // The text as a reader sees it (tags removed, entities resolved).
     QString PlainText() const;

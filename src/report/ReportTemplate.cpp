@@ -1,6 +1,41 @@
 #include "report/ReportTemplate.h"
 
 namespace zrep {
+namespace {
+
+struct RoleName {
+    StructureRole Role;
+    const char* Name;
+};
+
+constexpr RoleName kRoleNames[] = {
+    {StructureRole::Heading1, "H1"},   {StructureRole::Heading2, "H2"},   {StructureRole::Paragraph, "P"},
+    {StructureRole::Figure, "Figure"}, {StructureRole::HeaderCell, "TH"}, {StructureRole::DataCell, "TD"},
+};
+
+} // namespace
+
+const char* StructureTagName(StructureRole role)
+{
+    for (const RoleName& r : kRoleNames)
+        if (r.Role == role) return r.Name;
+    return nullptr;
+}
+
+bool StructureRoleFromName(const QString& name, StructureRole* role)
+{
+    if (name == u"none") {
+        *role = StructureRole::None;
+        return true;
+    }
+    for (const RoleName& r : kRoleNames) {
+        if (name == QLatin1String(r.Name)) {
+            *role = r.Role;
+            return true;
+        }
+    }
+    return false;
+}
 
 FrameSides FrameSides::Parse(const QString& letters)
 {

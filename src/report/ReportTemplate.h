@@ -39,6 +39,16 @@ enum class StretchMode { None, ActualHeight, MaxHeight };
 // height is known.
 enum class BandAlign { None, Bottom };
 
+// What a view is to someone reading the sheet, written into tagged PDFs as
+// the element that holds its content. Cells join the table row of the band
+// that prints them; a view with None (a frame, a rule) belongs to no element.
+enum class StructureRole { None, Heading1, Heading2, Paragraph, Figure, HeaderCell, DataCell };
+// The element's name in a PDF structure tree ("H1", "TD"...), which the
+// template file uses too; null for None.
+const char* StructureTagName(StructureRole role);
+// The role named `name` ("none" or a tag name); false for any other name.
+bool StructureRoleFromName(const QString& name, StructureRole* role);
+
 struct TemplateView {
     QString Name;
     ViewKind Kind = ViewKind::Memo;
@@ -59,6 +69,12 @@ struct TemplateView {
     // A picture stored in the template.
     QByteArray Image;
     bool Center = true, KeepAspectRatio = true, Stretched = true;
+    // Its role for readers (the loader gives texts Paragraph and pictures
+    // Figure unless the file names another). A view that joins the one
+    // before it in its band adds its content to that view's element, as two
+    // columns under one heading or a label and its value do.
+    StructureRole Role = StructureRole::None;
+    bool JoinsPrevious = false;
 };
 
 enum class BandType { PageHeader, GroupHeader, MasterData, DetailData, Footer, ReportSummary };

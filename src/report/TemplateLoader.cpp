@@ -89,6 +89,10 @@ TemplateView parseView(const QJsonObject& o, const FontSpec& bandFont, const QSt
     v.Center = o.value(u"center").toBool(true);
     v.KeepAspectRatio = o.value(u"keepAspectRatio").toBool(true);
     v.Stretched = o.value(u"stretched").toBool(true);
+    v.Role = v.Kind == ViewKind::Picture ? StructureRole::Figure : StructureRole::Paragraph;
+    if (o.contains(u"role") && !StructureRoleFromName(o.value(u"role").toString(), &v.Role))
+        malformed(QStringLiteral("papel '%1'").arg(o.value(u"role").toString()));
+    v.JoinsPrevious = o.value(u"joinsPrevious").toBool(false);
     const QString image = o.value(u"image").toString();
     if (!image.isEmpty()) {
         QFile f(QDir(baseDir).filePath(image));
