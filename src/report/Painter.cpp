@@ -1,5 +1,7 @@
 #include "report/Painter.h"
 
+#include "report/PdfCatalogUpdate.h"
+#include "report/PdfStructure.h"
 #include "report/TextLayout.h"
 #include "report/Units.h"
 
@@ -240,28 +242,44 @@ struct PaintCaches {
     LayoutCache Layouts;
 };
 
-void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches)
+// With a structure, each view is drawn inside the element of its role.
+void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfStructure* structure = nullptr)
 {
     for (const PreparedView& v : page.Views) {
         const QRectF r = toPt(v.Rect);
+        if (structure) structure->BeforeView(v);
         if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r, caches.Images);
         else paintText(cr, v, r, caches.Layouts);
     }
+    if (structure) structure->EndPage();
 }
 
 struct StreamTarget {
     QIODevice* out;
+    PdfCatalogUpdate catalog;
     bool failed = false;
 };
 
 cairo_status_t writeToDevice(void* closure, const unsigned char* data, unsigned int length)
 {
     auto* t = static_cast<StreamTarget*>(closure);
-    if (t->out->write(reinterpret_cast<const char*>(data), length) != qint64(length)) {
+    const char* bytes = reinterpret_cast<const char*>(data);
+    if (t->out->write(bytes, length) != qint64(length)) {
         t->failed = true;
         return CAIRO_STATUS_WRITE_ERROR;
     }
+    t->catalog.Watch(bytes, length);
     return CAIRO_STATUS_SUCCESS;
+}
+
+// A language tag as a PDF string: letters, digits and hyphens only, so it
+// needs no escaping; anything else is no language tag and is left out.
+QByteArray languageString(const QString& tag)
+{
+    if (tag.isEmpty()) return {};
+    for (QChar c : tag)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-') return {};
+    return '(' + tag.toLatin1() + ')';
 }
 
 } // namespace
@@ -277,8 +295,13 @@ struct PdfWriter::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     std::unique_ptr<PaintCaches> caches = std::make_unique<PaintCaches>();
+    std::unique_ptr<PdfStructure> structure;
+    QList<PdfCatalogUpdate::Entry> catalogEntries;
     bool broken = false;
-    int pages = 0;
+    // The last page drawn is shown when the next one comes or the document
+    // ends: the document's element closes on the last page.
+    bool pending = false;
+    int pages = 0;  // pages shown
 
     // Both the surface and the drawing context carry a status: a drawing
     // that failed leaves the surface sound and only the context in error.
@@ -289,6 +312,16 @@ struct PdfWriter::Impl {
         if (status == CAIRO_STATUS_SUCCESS && !target.failed) return false;
         broken = true;
         if (error) *error = target.failed ? target.out->errorString() : kMsgDrawFailed.arg(pages + 1).arg(CairoMessage(status));
+        return true;
+    }
+
+    bool showPending(QString* error)
+    {
+        if (!pending) return true;
+        pending = false;
+        cairo_show_page(cr);
+        if (failed(error)) return false;
+        ++pages;
         return true;
     }
 };
@@ -304,7 +337,12 @@ PdfWriter::PdfWriter(const PdfInfo& info, QIODevice& out) : d(std::make_unique<I
     meta(CAIRO_PDF_METADATA_SUBJECT, info.Subject);
     meta(CAIRO_PDF_METADATA_AUTHOR, info.Author);
     meta(CAIRO_PDF_METADATA_CREATOR, info.Creator);
+    if (const QByteArray lang = languageString(info.Language); !lang.isEmpty())
+        d->catalogEntries.append(PdfCatalogUpdate::Entry("/Lang", lang));
+    // A viewer's window shows the title instead of the file's name.
+    if (!info.Title.isEmpty()) d->catalogEntries.append(PdfCatalogUpdate::Entry("/ViewerPreferences", "<< /DisplayDocTitle true >>"));
     d->cr = cairo_create(d->surface);
+    d->structure = std::make_unique<PdfStructure>(d->cr);
 }
 
 PdfWriter::~PdfWriter()
@@ -317,23 +355,33 @@ PdfWriter::~PdfWriter()
 bool PdfWriter::AddPage(const PreparedPage& page, QString* error)
 {
     if (d->broken || !d->cr || d->failed(error)) return false;
+    const bool first = d->pages == 0 && !d->pending;
+    if (!d->showPending(error)) return false;
+    // Setting the size starts the page's drawing afresh: the document's
+    // element opens after it.
     cairo_pdf_surface_set_size(d->surface, MmToPt(page.Width), MmToPt(page.Height));
-    paintPage(d->cr, page, *d->caches);
+    if (first) d->structure->BeginDocument();
+    paintPage(d->cr, page, *d->caches, d->structure.get());
     // Checked before the page is shown, so its number is the one that failed.
     if (d->failed(error)) return false;
-    cairo_show_page(d->cr);
-    if (d->failed(error)) return false;
-    ++d->pages;
+    d->pending = true;
     return true;
 }
 
 bool PdfWriter::Finish(QString* error)
 {
     if (d->broken || !d->cr) return false;
+    if (d->pending) d->structure->EndDocument();
+    if (!d->showPending(error)) return false;
+    d->structure.reset();
     cairo_destroy(d->cr);
     d->cr = nullptr;
     d->caches.reset();
     cairo_surface_finish(d->surface);
+    if (d->failed(error)) return false;
+    const QByteArray update = d->target.catalog.Update(d->catalogEntries);
+    if (!update.isEmpty())
+        writeToDevice(&d->target, reinterpret_cast<const unsigned char*>(update.constData()), unsigned(update.size()));
     return !d->failed(error);
 }
 

@@ -19,10 +19,15 @@ namespace zrep {
 
 struct PdfInfo {
     QString Title, Subject, Author, Creator;
+    // The document's language as a language tag ("es-ES"); none when empty.
+    QString Language;
 };
 
-// A PDF written page by page to `out`: each page is drawn and put out when
-// it is added, so no more than one page's views need to exist at a time.
+// A tagged PDF written page by page to `out`: each page is drawn when it is
+// added and put out when the next one comes or the document ends, so no more
+// than one page's views need to exist at a time. The views' roles give its
+// structure (PdfStructure.h); the title, when there is one, is what a viewer
+// shows as the window's title.
 class PdfWriter {
 public:
     PdfWriter(const PdfInfo& info, QIODevice& out);

@@ -16,6 +16,8 @@ const QString kDefaultPdfAuthor = QStringLiteral("Zafrel Formación y Desarrollo
 const QString kMsgNotPrepared = QStringLiteral("El reporte no ha sido preparado");
 const QString kMsgPdfWrite = QStringLiteral("No se pudo exportar el reporte a '%1': %2");
 const QString kMsgNoPreview = QStringLiteral("El reporte no tiene dónde mostrarse");
+// The language of every text the reports print, for readers of the PDF.
+const QString kPdfLanguage = QStringLiteral("es-ES");
 
 QString DefaultPdfAuthor()
 {
@@ -93,7 +95,7 @@ std::unique_ptr<TPdfStream> TfrxPDFExport::Open(const QString& path, const QStri
     } catch (const Exception& e) {
         throw Exception(kMsgPdfWrite.arg(path, e.Message()));
     }
-    s->d->writer = std::make_unique<PdfWriter>(PdfInfo{title, Subject, Author, Creator}, s->d->file->Device());
+    s->d->writer = std::make_unique<PdfWriter>(PdfInfo{title, Subject, Author, Creator, kPdfLanguage}, s->d->file->Device());
     return s;
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+// Entries added to the catalog of a PDF that Cairo writes, which has no way
+// to set them (the document's language, its viewer preferences). They go
+// into an incremental update appended to the file: a new version of the
+// catalog object, its cross-reference section and a trailer pointing back
+// at Cairo's, so every byte Cairo wrote stays where it is.
+#include <QByteArray>
+#include <QList>
+#include <utility>
+
+namespace zrep {
+
+class PdfCatalogUpdate {
+public:
+    // Sees every byte of the file, in the order written.
+    void Watch(const char* data, qsizetype size);
+    // A catalog entry: the key with its slash ("/Lang") and its value in
+    // PDF syntax ("(es-ES)").
+    using Entry = std::pair<QByteArray, QByteArray>;
+    // Once the file is complete: the bytes to append. Entries the catalog
+    // already holds are left out; empty when nothing is left to add or the
+    // file's end is not the one Cairo writes, so the file stays as it is.
+    QByteArray Update(const QList<Entry>& entries) const;
+
+private:
+    qint64 written_ = 0;
+    QByteArray edge_;     // the last bytes written, for a marker split between two writes
+    QByteArray catalog_;  // the last catalog seen, from its type to "endobj"
+    bool inCatalog_ = false;
+    QByteArray tail_;     // the last bytes of the file: trailer and startxref
+};
+
+} // namespace zrep

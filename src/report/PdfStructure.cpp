@@ -1,0 +1,96 @@
+#include "report/PdfStructure.h"
+
+#include <cairo.h>
+
+namespace zrep {
+namespace {
+
+const char* const kDocument = "Document";
+const char* const kTable = "Table";
+const char* const kRow = "TR";
+
+bool isCell(StructureRole role) { return role == StructureRole::HeaderCell || role == StructureRole::DataCell; }
+
+bool hasText(const QString& text)
+{
+    for (QChar c : text)
+        if (!c.isSpace()) return true;
+    return false;
+}
+
+// What a view is in the structure. A text or a picture that printed empty
+// (a blank field, a company without a logo) would be an element with
+// nothing to read; a cell stays, or its row would lose a column.
+StructureRole roleOf(const PreparedView& v)
+{
+    if (isCell(v.Role)) return v.Role;
+    if (v.ViewKind == PreparedView::Kind::Picture) return v.Image.isEmpty() ? StructureRole::None : v.Role;
+    return hasText(v.Text) ? v.Role : StructureRole::None;
+}
+
+} // namespace
+
+void PdfStructure::begin(const char* tag) { cairo_tag_begin(cr_, tag, nullptr); }
+
+void PdfStructure::end(const char* tag) { cairo_tag_end(cr_, tag); }
+
+void PdfStructure::BeginDocument()
+{
+    begin(kDocument);
+    document_ = true;
+}
+
+void PdfStructure::BeforeView(const PreparedView& view)
+{
+    if (element_ && view.JoinsPrevious && !view.BandStart) return;
+    if (view.BandStart) bandStarted_ = true;
+    // Anything drawn while an element is open becomes part of it.
+    endElement();
+    const StructureRole role = roleOf(view);
+    if (role == StructureRole::None) return;
+    if (isCell(role)) {
+        if (row_ && bandStarted_) {
+            end(kRow);
+            row_ = false;
+        }
+        if (!table_) {
+            begin(kTable);
+            table_ = true;
+        }
+        if (!row_) {
+            begin(kRow);
+            row_ = true;
+            bandStarted_ = false;
+        }
+    } else {
+        endTable();
+    }
+    element_ = StructureTagName(role);
+    begin(element_);
+}
+
+void PdfStructure::EndPage() { endElement(); }
+
+void PdfStructure::EndDocument()
+{
+    endTable();
+    if (document_) end(kDocument);
+    document_ = false;
+}
+
+void PdfStructure::endElement()
+{
+    if (!element_) return;
+    end(element_);
+    element_ = nullptr;
+}
+
+void PdfStructure::endTable()
+{
+    endElement();
+    if (row_) end(kRow);
+    if (table_) end(kTable);
+    row_ = table_ = false;
+}
+
+} // namespace zrep

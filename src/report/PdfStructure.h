@@ -1,0 +1,54 @@
+#pragma once
+// The structure of a tagged PDF, opened and closed around the views while a
+// PDF's pages are drawn, from the roles the views carry (PreparedView):
+//
+//   Document
+//     H1, H2, P, Figure            an element per view, in drawing order
+//     Table                        a run of cells, closed by the next
+//       TR                         element that is no cell
+//         TH / TD                  a cell
+//
+// Each band printed on a page (a view marked BandStart) starts a new row. A
+// view that joins the one before it in its band is drawn into that view's
+// element. A view without a role, a text without characters and a picture
+// without an image are drawn outside every element, as the frames and
+// rules of a form are; a cell keeps its place in its row even when empty.
+//
+// The structure order is therefore the drawing order: a template lists its
+// views as they are read.
+#include "report/PreparedReport.h"
+
+typedef struct _cairo cairo_t;
+
+namespace zrep {
+
+class PdfStructure {
+public:
+    explicit PdfStructure(cairo_t* cr) : cr_(cr) {}
+    PdfStructure(const PdfStructure&) = delete;
+    PdfStructure& operator=(const PdfStructure&) = delete;
+
+    // Opens the document's element, once the first page's size is set.
+    void BeginDocument();
+    // Before each view is drawn.
+    void BeforeView(const PreparedView& view);
+    // After a page's last view: no element but the table goes on over a page.
+    void EndPage();
+    // Closes everything still open, before the last page is shown.
+    void EndDocument();
+
+private:
+    void begin(const char* tag);
+    void end(const char* tag);
+    void endElement();
+    void endTable();
+
+    cairo_t* cr_;
+    bool document_ = false, table_ = false, row_ = false;
+    // The element the last views were drawn into, left open for a view that
+    // joins it.
+    const char* element_ = nullptr;
+    bool bandStarted_ = false;  // a band began since the row opened
+};
+
+} // namespace zrep
