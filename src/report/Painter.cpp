@@ -254,22 +254,35 @@ void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfSt
     if (structure) structure->EndPage();
 }
 
+// Cairo writes a PDF in many small pieces (a structure tree is thousands of
+// short objects); they reach the device and the catalog's reader in blocks.
 struct StreamTarget {
+    static constexpr qsizetype kBlock = 64 * 1024;
     QIODevice* out;
+    QByteArray block;
     PdfCatalogUpdate catalog;
     bool failed = false;
+
+    bool Write(const char* data, qsizetype length)
+    {
+        if (failed) return false;
+        block.append(data, length);
+        return block.size() < kBlock || Flush();
+    }
+    bool Flush()
+    {
+        if (failed) return false;
+        catalog.Written(block.constData(), block.size());
+        if (out->write(block) != block.size()) failed = true;
+        block.resize(0);
+        return !failed;
+    }
 };
 
 cairo_status_t writeToDevice(void* closure, const unsigned char* data, unsigned int length)
 {
     auto* t = static_cast<StreamTarget*>(closure);
-    const char* bytes = reinterpret_cast<const char*>(data);
-    if (t->out->write(bytes, length) != qint64(length)) {
-        t->failed = true;
-        return CAIRO_STATUS_WRITE_ERROR;
-    }
-    t->catalog.Watch(bytes, length);
-    return CAIRO_STATUS_SUCCESS;
+    return t->Write(reinterpret_cast<const char*>(data), length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // A language tag as a PDF string: letters, digits and hyphens only, so it
@@ -377,11 +390,14 @@ bool PdfWriter::Finish(QString* error)
     cairo_destroy(d->cr);
     d->cr = nullptr;
     d->caches.reset();
+    d->target.catalog.Look();
     cairo_surface_finish(d->surface);
     if (d->failed(error)) return false;
-    const QByteArray update = d->target.catalog.Update(d->catalogEntries);
-    if (!update.isEmpty())
-        writeToDevice(&d->target, reinterpret_cast<const unsigned char*>(update.constData()), unsigned(update.size()));
+    // The catalog's reader has seen every byte once the last block is out.
+    if (d->target.Flush()) {
+        const QByteArray update = d->target.catalog.Update(d->catalogEntries);
+        if (!update.isEmpty() && d->target.Write(update.constData(), update.size())) d->target.Flush();
+    }
     return !d->failed(error);
 }
 

@@ -4,52 +4,80 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <array>
+#include <cstring>
+
 namespace zrep {
 namespace {
 
 // Cairo writes the catalog as "N 0 obj\n<< /Type /Catalog ...>>\nendobj"
 // right before the cross-reference table, and the file ends with
 // "trailer << /Size S /Root N 0 R /Info I 0 R >> startxref X %%EOF".
-const QByteArrayView kMarker("/Type /Catalog");
-const QByteArrayView kEndObj("endobj");
-constexpr qsizetype kTail = 1024;
+constexpr QByteArrayView kMarker("/Type /Catalog");
+constexpr QByteArrayView kEndObj("endobj");
 // A catalog is a few lines; anything longer was no catalog.
 constexpr qsizetype kMaxCatalog = 64 * 1024;
 
 } // namespace
 
-void PdfCatalogUpdate::Watch(const char* data, qsizetype size)
+void PdfCatalogUpdate::Written(const char* data, qsizetype size)
 {
-    const QByteArrayView chunk(data, size);
     written_ += size;
-    const qsizetype keep = kMarker.size() - 1;
-    if (inCatalog_) {
-        catalog_.append(chunk);
-    } else {
-        // The marker may begin in the last bytes of the write before.
-        const QByteArray joined = edge_ + chunk.first(std::min(size, keep)).toByteArray();
-        qsizetype at = joined.indexOf(kMarker);
-        if (at >= 0) {
-            catalog_ = joined.mid(at) + chunk.sliced(std::min(size, keep)).toByteArray();
+    if (!looking_ || size <= 0) return;
+    // The marker is matched byte by byte from each slash on, so a marker
+    // split between two writes is found too and a write costs little more
+    // than a search for its slashes.
+    static const std::array<int, kMarker.size()> fallback = [] {
+        std::array<int, kMarker.size()> f{};
+        for (qsizetype i = 1, k = 0; i < kMarker.size(); ++i) {
+            while (k > 0 && kMarker[i] != kMarker[k]) k = f[k - 1];
+            if (kMarker[i] == kMarker[k]) ++k;
+            f[i] = int(k);
+        }
+        return f;
+    }();
+    qsizetype i = 0;
+    while (i < size) {
+        if (inCatalog_) {
+            const qsizetype from = std::max<qsizetype>(0, catalog_.size() - kEndObj.size());
+            catalog_.append(data + i, size - i);
+            if (const qsizetype end = catalog_.indexOf(kEndObj, from); end >= 0) {
+                // What follows "endobj" is looked at again for a later catalog.
+                i = size - (catalog_.size() - end - kEndObj.size());
+                catalog_.truncate(end);
+                inCatalog_ = false;
+                continue;
+            }
+            if (catalog_.size() > kMaxCatalog) {
+                catalog_.clear();
+                inCatalog_ = false;
+            }
+            break;
+        }
+        if (matched_ == 0) {
+            const void* slash = std::memchr(data + i, '/', std::size_t(size - i));
+            if (!slash) break;
+            i = static_cast<const char*>(slash) - data;
+        }
+        const char c = data[i++];
+        while (matched_ > 0 && c != kMarker[matched_]) matched_ = fallback[matched_ - 1];
+        if (c == kMarker[matched_] && ++matched_ == kMarker.size()) {
+            catalog_ = kMarker.toByteArray();
             inCatalog_ = true;
-        } else if ((at = chunk.indexOf(kMarker)) >= 0) {
-            catalog_ = chunk.sliced(at).toByteArray();
-            inCatalog_ = true;
+            matched_ = 0;
         }
     }
-    if (inCatalog_) {
-        const qsizetype end = catalog_.indexOf(kEndObj);
-        if (end >= 0) {
-            catalog_.truncate(end);
-            inCatalog_ = false;
-        } else if (catalog_.size() > kMaxCatalog) {
-            catalog_.clear();
-            inCatalog_ = false;
-        }
+    // The ring keeps the last bytes of the file.
+    const qsizetype n = std::min(size, kTail);
+    const char* from = data + size - n;
+    for (qsizetype left = n; left > 0;) {
+        const qsizetype k = std::min(left, kTail - tailPos_);
+        std::memcpy(tail_ + tailPos_, from, std::size_t(k));
+        from += k;
+        left -= k;
+        tailPos_ = (tailPos_ + k) % kTail;
     }
-    edge_ = (edge_ + chunk.last(std::min(size, keep)).toByteArray()).right(keep);
-    tail_.append(chunk.last(std::min(size, kTail)));
-    if (tail_.size() > kTail) tail_.remove(0, tail_.size() - kTail);
+    tailSize_ = std::min(kTail, tailSize_ + n);
 }
 
 QByteArray PdfCatalogUpdate::Update(const QList<Entry>& entries) const
@@ -69,9 +97,11 @@ QByteArray PdfCatalogUpdate::Update(const QList<Entry>& entries) const
     }
     if (added.isEmpty()) return {};
 
+    const QByteArray last = tailSize_ < kTail ? QByteArray(tail_, tailSize_)
+                                              : QByteArray(tail_ + tailPos_, kTail - tailPos_) + QByteArray(tail_, tailPos_);
     static const QRegularExpression trailer(QStringLiteral(
         "trailer\\s*<<(.*)>>\\s*startxref\\s+(\\d+)\\s+%%EOF\\s*$"), QRegularExpression::DotMatchesEverythingOption);
-    const QString tail = QString::fromLatin1(tail_);
+    const QString tail = QString::fromLatin1(last);
     const QRegularExpressionMatch t = trailer.match(tail, tail.lastIndexOf(u"trailer"));
     if (!t.hasMatch()) return {};
     const QString dict = t.captured(1);
@@ -84,7 +114,7 @@ QByteArray PdfCatalogUpdate::Update(const QList<Entry>& entries) const
     const qint64 object = r.captured(1).toLongLong();
 
     QByteArray out;
-    if (!tail_.endsWith('\n')) out += '\n';
+    if (!last.endsWith('\n')) out += '\n';
     const qint64 offset = written_ + out.size();
     out += QByteArray::number(object) + ' ' + r.captured(2).toLatin1() + " obj\n<< " + body + '\n' + added
            + ">>\nendobj\n";

@@ -12,8 +12,12 @@ namespace zrep {
 
 class PdfCatalogUpdate {
 public:
-    // Sees every byte of the file, in the order written.
-    void Watch(const char* data, qsizetype size);
+    // Sees every byte of the file, in the order written: counts them, and
+    // once Look() was called reads them.
+    void Written(const char* data, qsizetype size);
+    // Cairo writes the catalog and the trailer when the document ends: only
+    // what comes after this call is read.
+    void Look() { looking_ = true; }
     // A catalog entry: the key with its slash ("/Lang") and its value in
     // PDF syntax ("(es-ES)").
     using Entry = std::pair<QByteArray, QByteArray>;
@@ -23,11 +27,16 @@ public:
     QByteArray Update(const QList<Entry>& entries) const;
 
 private:
+    static constexpr qsizetype kTail = 1024;  // holds trailer and startxref
+
     qint64 written_ = 0;
-    QByteArray edge_;     // the last bytes written, for a marker split between two writes
+    bool looking_ = false;
+    int matched_ = 0;     // bytes of the catalog's marker matched so far
     QByteArray catalog_;  // the last catalog seen, from its type to "endobj"
     bool inCatalog_ = false;
-    QByteArray tail_;     // the last bytes of the file: trailer and startxref
+    // The last bytes of the file: a ring written at tailPos_.
+    char tail_[kTail] = {};
+    qsizetype tailSize_ = 0, tailPos_ = 0;
 };
 
 } // namespace zrep
