@@ -4,6 +4,7 @@
 #include "data/DataSet.h"
 #include "clib/Dispatch.h"
 #include "framework/RptPreview.h"
+#include "framework/SpanishInterface.h"
 #include "clib/Strings.h"
 #include "controls/TZFDBQbe.h"
 #include "controls/TZNotas.h"
@@ -15,6 +16,7 @@
 #include "data/DataSource.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -24,6 +26,36 @@ namespace {
 
 const QString kProviderEmpresas = QStringLiteral("DtsPGnEmpre");
 const QString kProviderAuxiliar = QStringLiteral("DtsPAuxiliar");
+
+// The forms were laid out for "MS Sans Serif" at 11 pixels (8 points at 96
+// dots per inch), a text 14 pixels high.
+constexpr int kFontPixels = 11;
+const QString kFontFamily = QStringLiteral("MS Sans Serif");
+
+// Group boxes draw their caption on the frame line, half a text line below
+// their top, as the forms' controls expect: the first control of a box sits
+// 16 pixels below its top edge, under the caption.
+const QString kGroupBoxStyle = QStringLiteral(
+    "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
+    " padding: 0px 2px; background-color: palette(window); }");
+
+// The company changes by a deliberate choice only: a wheel turned over the
+// list, while the focus is elsewhere, scrolls nothing into it.
+class WheelOnlyWhenFocused : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->hasFocus()) return false;
+        event->ignore();
+        return true;
+    }
+};
 
 QFrame* panel(QWidget* parent, const char* name, const QRect& geometry, QFrame::Shadow shadow = QFrame::Raised)
 {
@@ -39,6 +71,10 @@ QFrame* panel(QWidget* parent, const char* name, const QRect& geometry, QFrame::
 
 TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent)
 {
+    InstallSpanishInterface();
+    QFont f(kFontFamily);
+    f.setPixelSize(kFontPixels);
+    setFont(f);
     // Client area of 743 pixels at 96 dpi; the derived form's controls sit in
     // PnlCliente, under the company band.
     resize(743, 446);
@@ -58,6 +94,8 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent)
     cmbEmpresa = new QComboBox(PnlMenu);
     cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
     cmbEmpresa->setGeometry(32, 24, 420, 22);
+    cmbEmpresa->setFocusPolicy(Qt::StrongFocus);
+    cmbEmpresa->installEventFilter(new WheelOnlyWhenFocused(cmbEmpresa));
 
     PnlCliente = panel(this, "PnlCliente", QRect(0, 61, 743, 345), QFrame::Plain);
     PnlCliente->setFrameShape(QFrame::NoFrame);
@@ -66,13 +104,17 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent)
     BitBtnAcepta->setObjectName(QStringLiteral("BitBtnAcepta"));
     BitBtnAcepta->setGeometry(81, 6, 121, 31);
 
-    Panel3 = panel(this, "Panel3", QRect(0, 406, 743, 40));
+    // The status band: the status text above the progress bar, both inside
+    // the band's frame whatever widths a derived form gives them (the bar a
+    // pixel in from either side of the band).
+    Panel3 = panel(this, "Panel3", QRect(7, 406, 729, 40));
     PnlStatus = new QLabel(Panel3);
     PnlStatus->setObjectName(QStringLiteral("PnlStatus"));
-    PnlStatus->setGeometry(7, 2, 729, 18);
+    PnlStatus->setGeometry(0, 2, 729, 18);
+    PnlStatus->setIndent(6);
     ProgressBar1 = new QProgressBar(Panel3);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(8, 22, 727, 14);
+    ProgressBar1->setGeometry(1, 22, 727, 14);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
 
@@ -101,6 +143,10 @@ TFrmFormaProcesos::~TFrmFormaProcesos() = default;
 
 void TFrmFormaProcesos::DoCreate()
 {
+    // Set once every control of the derived form exists: Qt gives a widget
+    // created under a parent with a style sheet the application's font
+    // instead of the form's.
+    PnlCliente->setStyleSheet(kGroupBoxStyle);
     FormCreate(this);
 }
 

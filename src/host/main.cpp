@@ -13,14 +13,12 @@
 #include "host/ModuleLoader.h"
 #include "host/Password.h"
 #include "host/RuntimeDir.h"
+#include "framework/SpanishInterface.h"
 
 #include <QApplication>
 #include <QInputDialog>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QTranslator>
 #include <cstdio>
 
 namespace {
@@ -59,14 +57,6 @@ TConnectionArgs connectionFor(const THostOptions& o, bool windowed)
         c.servidor = AbsoluteFileName(o.db.isEmpty() ? QStringLiteral("demo.sqlite") : o.db);
     }
     return c;
-}
-
-void installSpanish(QApplication& app, QTranslator& qt)
-{
-    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
-    if (qt.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qt);
 }
 
 int runInitDb(const THostOptions& o)
@@ -147,8 +137,7 @@ int main(int argc, char** argv)
 
     const TRuntimeDir runtimeDir;
     QApplication app(argc, argv);
-    QTranslator qt;
-    installSpanish(app, qt);
+    InstallSpanishInterface();
 
     switch (o.command) {
     case THostOptions::Command::InitDb: return runInitDb(o);
