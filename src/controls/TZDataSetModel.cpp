@@ -50,16 +50,29 @@ int TZDataSetModel::columnCount(const QModelIndex& parent) const
 
 QVariant TZDataSetModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !ds_ || !ds_->Active() || !index.isValid()) return {};
+    if (!ds_ || !ds_->Active() || !index.isValid()) return {};
     const int row = index.row();
     const int col = index.column();
     if (col >= ds_->FieldCount() || row >= ds_->RecordCount()) return {};
     TField* field = ds_->Fields()[col];
-    if (row == ds_->RecNo() - 1) return field->AsString();
+    if (role == Qt::TextAlignmentRole) {
+        const TFieldType t = field->DataType();
+        const bool number = t == TFieldType::Smallint || t == TFieldType::Integer || t == TFieldType::Float;
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    if (role != Qt::DisplayRole) return {};
+    QString text;
+    if (row == ds_->RecNo() - 1) text = field->AsString();
     // Any other row is read where it is stored: moving the cursor there would
     // run the dataset's scroll events. A calculated field has no value there.
-    if (field->Calculated()) return {};
-    return VariantToFieldText(ds_->RowValue(row, col), field->DataType());
+    else if (field->Calculated()) return {};
+    else text = VariantToFieldText(ds_->RowValue(row, col), field->DataType());
+    // A fixed-width column arrives blank-filled; its trailing blanks would
+    // only push the visible text into an ellipsis.
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ') --end;
+    text.truncate(end);
+    return text;
 }
 
 QVariant TZDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

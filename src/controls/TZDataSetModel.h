@@ -1,7 +1,8 @@
 #pragma once
 // The read-only table model of TZafrelDBgrid: rows and fields of a dataset,
-// read when asked. Values are shown in the field-as-text form; calculated
-// fields exist only for the current row and read empty elsewhere.
+// read when asked. Values are shown in the field-as-text form without the
+// trailing blanks of a fixed-width column, numbers aligned to the right;
+// calculated fields exist only for the current row and read empty elsewhere.
 #include <QAbstractTableModel>
 
 class TDataSet;

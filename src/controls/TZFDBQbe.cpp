@@ -18,7 +18,7 @@
 const char* const TZFDBQbe::DialogName = "ZQbeEntrada";
 
 namespace {
-const QString kTituloEntrada = QStringLiteral("Query By Example");
+const QString kTituloEntrada = QStringLiteral("Consulta por ejemplo");
 const QString kAyudaTexto = QStringLiteral("comienza por");
 const QString kAyudaIgual = QStringLiteral("igual a");
 

@@ -9,6 +9,9 @@
 #include <QStyledItemDelegate>
 
 namespace {
+// Rows measured for the columns' widths.
+constexpr int kMeasuredRows = 100;
+
 // Paints the row colours of the grid; reads them at every paint so that a
 // change of the members needs no extra call.
 class RowColours : public QStyledItemDelegate {
@@ -37,6 +40,9 @@ TZafrelDBgrid::TZafrelDBgrid(QWidget* parent) : QTableView(parent), model_(new T
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
+    horizontalHeader()->setStretchLastSection(true);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitColumns(); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (!moving_ && current.isValid()) Dispatch([&] { rowChosen(current.row()); });
@@ -54,6 +60,16 @@ void TZafrelDBgrid::SetDataSource(TDataSource* source)
 void TZafrelDBgrid::Refrescar()
 {
     model_->Sync();
+    fitColumns();
+}
+
+void TZafrelDBgrid::fitColumns()
+{
+    const int room = viewport()->width();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        resizeColumnToContents(c);
+        if (room > 0 && columnWidth(c) > room) setColumnWidth(c, room);
+    }
 }
 
 void TZafrelDBgrid::followCursor()

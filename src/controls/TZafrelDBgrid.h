@@ -7,6 +7,12 @@
 // Rows alternate between ColorFilaA (first, third, ...) and ColorFilaB; the
 // current row is painted in ColorFoco. Colours set after the grid is shown
 // take effect at its next paint.
+//
+// Every time the dataset opens anew, each column takes the width of its
+// title and of the widest of the first rows (never more than the grid
+// shows), and the last column fills what room is left, so a name reads whole
+// where it fits. Only the first rows are measured: the cost does not grow
+// with the dataset.
 #include <QColor>
 #include <QTableView>
 #include "clib/Export.h"
@@ -38,6 +44,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void fitColumns();
     void followCursor();
     void rowChosen(int row);
 

@@ -31,6 +31,12 @@ void TZfFecha::mousePressEvent(QMouseEvent* event)
     QToolButton::mousePressEvent(event);
 }
 
+void TZfFecha::PressAndClick()
+{
+    emit mouseDown(Qt::NoButton);
+    click();
+}
+
 void TZfFecha::pickDate()
 {
     QDate start;
@@ -50,6 +56,8 @@ void TZfFecha::pickDate()
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+    // The days take the keys at once: arrows move, Enter picks.
+    calendar->setFocus(Qt::OtherFocusReason);
 
     if (Application.ExecModal(&dialog) == QDialog::Accepted) Fecha = DateToStr(calendar->selectedDate());
     emit Click();

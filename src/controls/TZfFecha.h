@@ -9,7 +9,8 @@
 //   3. When the user picks a date, Fecha receives it as short-date text
 //      (DateToStr); when the calendar is cancelled, Fecha stays as it was.
 //   4. Click() is emitted: the form reads Fecha.
-// A click by keyboard or by QAbstractButton::click() runs steps 2 to 4.
+// A click by keyboard or by QAbstractButton::click() runs steps 2 to 4;
+// PressAndClick, the road of a keyboard shortcut, runs all four.
 #include <QDate>
 #include <QString>
 #include <QToolButton>
@@ -23,6 +24,10 @@ public:
     explicit TZfFecha(QWidget* parent = nullptr);
 
     QString Fecha;
+
+    // The keyboard's way to the calendar: mouseDown (with no button), then
+    // the click, as a click with the mouse would.
+    void PressAndClick();
 
     // Object names of the calendar dialog and its calendar, for the code that
     // answers the dialog without a screen.
