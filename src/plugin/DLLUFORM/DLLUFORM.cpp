@@ -13,6 +13,7 @@
 #include "controls/TZPField.h"
 #include "controls/TZafrelDBgrid.h"
 #include "controls/TZfCmbCodigo.h"
+#include "framework/SpanishInterface.h"
 #include "data/RemoteDataSet.h"
 #include "data/DCOMConnection.h"
 #include "data/DataSource.h"
@@ -38,6 +39,12 @@ const QString kFormatoFechaPorOmision = QStringLiteral("dd/MM/yyyy");
 const QString kVacioConWhere = QStringLiteral(" AND 1=0");
 const QString kVacioSinWhere = QStringLiteral(" WHERE 1=0");
 const QString kVersion = QStringLiteral("Versión %1.0 %2");
+// The version label is written anew at every showing and may be longer than
+// its design text: it spans its panel, centred, so no text is cut.
+constexpr int kMargenVersion = 2;
+// Font heights of the resource, in pixels: the dialog's and the label's.
+constexpr int kFuenteDialogo = 11;
+constexpr int kFuenteVersion = 9;
 
 // The search text as a value of the column's type, or an invalid variant when
 // it does not convert.
@@ -71,7 +78,11 @@ QVariant searchValue(const QString& text, TFieldType type)
 
 TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TCaptura>())
 {
+    InstallSpanishInterface();
     ui->setupUi(this);
+    QFont dialogo = font();
+    dialogo.setPixelSize(kFuenteDialogo);
+    setFont(dialogo);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(721, 409);
 
@@ -118,6 +129,11 @@ TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     ZFDBQbe1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     ImgZafrel->setToolTip(QStringLiteral("Acerca de Zafrel"));
+    QFont version = LblVersion->font();
+    version.setPixelSize(kFuenteVersion);
+    LblVersion->setFont(version);
+    LblVersion->setGeometry(kMargenVersion, LblVersion->y(), sistemas->width() - 2 * kMargenVersion,
+                            LblVersion->height());
     BitBtnAceptar->setEnabled(false);
 
     // Aceptar's handler runs before the button ends the dialog, so the dialog
@@ -145,6 +161,32 @@ void TCaptura::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Dispatch([this] { FormShow(this); });
+    settleFocus();
+}
+
+void TCaptura::settleFocus()
+{
+    // The focus of the last opening (Cancelar, for one) must not decide
+    // what Enter does in this one.
+    BitBtnAceptar->setDefault(true);
+    aceptarLostFocus_ = false;
+    if (BitBtnAceptar->isEnabled()) BitBtnAceptar->setFocus(Qt::OtherFocusReason);
+    else DBGrid1->setFocus(Qt::OtherFocusReason);
+}
+
+void TCaptura::enableAceptar(bool enabled)
+{
+    // Qt hands the focus of a widget that is turned off to the next one,
+    // Cancelar, which would then take Enter as its own.
+    if (!enabled && focusWidget() == BitBtnAceptar) {
+        DBGrid1->setFocus(Qt::OtherFocusReason);
+        aceptarLostFocus_ = true;
+    }
+    BitBtnAceptar->setEnabled(enabled);
+    if (enabled && aceptarLostFocus_) {
+        aceptarLostFocus_ = false;
+        if (focusWidget() == DBGrid1) BitBtnAceptar->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool TCaptura::eventFilter(QObject* watched, QEvent* event)
@@ -241,7 +283,7 @@ void TCaptura::BitBtnAceptarClick(QObject*)
 
 void TCaptura::Datos1DataChange(QObject*, TField*)
 {
-    BitBtnAceptar->setEnabled(CdsTmp->Active() && CdsTmp->RecordCount() > 0);
+    enableAceptar(CdsTmp->Active() && CdsTmp->RecordCount() > 0);
 }
 
 void TCaptura::CdsTmpAfterOpen(TDataSet* DataSet)

@@ -4,7 +4,10 @@
 // runs the query on the data server, lets the user narrow it by example and
 // search its rows, and hands the chosen row's values back in the button's
 // Valores. One instance, Captura, serves every lookup; each opening starts
-// from a clean state.
+// from a clean state. Aceptar is the default button at every showing: the
+// keyboard focus starts on it (on the grid while there are no rows to
+// accept), and a query that turns Aceptar off for a moment hands the focus
+// to the grid and back, never to Cancelar, so Enter accepts.
 #include <QDialog>
 #include <QStringList>
 #include <memory>
@@ -73,6 +76,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void enableAceptar(bool enabled);
+    void settleFocus();
+
     friend bool AbrirCaptura(SDCOMConnection* remoteServer, const QStringList& sql, const QStringList& variables,
                              QStringList& valores, const QStringList& titulos, const QString& titulo);
     friend bool AbrirCapturaCampo(TZPField* field);
@@ -81,6 +87,7 @@ private:
     bool FBoAbrir = true;     // true: list every row when shown; false: start with the entry by example
     QStringList FValores;     // the chosen row's values, one per variable
     QStringList FVariables;   // the column names whose values are handed back
+    bool aceptarLostFocus_ = false;  // Aceptar gave the focus to the grid when it was turned off
 };
 
 // The dialog instance; the plug-in's load creates it, its unload destroys it.
