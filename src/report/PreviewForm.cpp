@@ -8,7 +8,9 @@
 #include "report/ReportTemplate.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +18,11 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,14 +38,29 @@ const QString kSaveTitle = QStringLiteral("Guardar reporte");
 const QString kOpenTitle = QStringLiteral("Abrir reporte");
 const QString kReportFilter = QStringLiteral("Reporte preparado (*.zrp)");
 const QString kPageOf = QStringLiteral("de %1");
+const QString kPageWidth = QStringLiteral("Ancho de página");
+const QString kMsgPdfWritten = QStringLiteral("El PDF se guardó en «%1».");
+const QString kDefaultName = QStringLiteral("Reporte");
+// Characters no file name may hold on the systems the suite runs on.
+const QString kNotInFileNames = QStringLiteral("/\\:*?\"<>|");
 
 // Screen resolution of 100 % zoom.
 constexpr double kScreenDpi = 96.0;
 // Printing draws each page as an image at this resolution.
 constexpr double kPrintDpi = 300.0;
 constexpr double kZooms[] = {0.5, 0.75, 1.0, 1.5, 2.0};
+// The zoom list's entry that fits the page's width; its data is no zoom.
+constexpr double kPageWidthEntry = 0.0;
+// What a window manager may add around the window: title bar and borders.
+constexpr int kFrameAllowanceWidth = 16;
+constexpr int kFrameAllowanceHeight = 40;
+// Room beside the page: the scroll area's frame, its scroll bar, a margin.
+constexpr int kRoomBesidePage = 80;
 
-QString fileFromDialog(QWidget* parent, const QString& title, const QString& filter, const QString& suffix, bool save)
+// `suggested`: the folder and name a save dialog offers (an open dialog its
+// folder). A save dialog asks before replacing an existing file.
+QString fileFromDialog(QWidget* parent, const QString& title, const QString& filter, const QString& suffix, bool save,
+                       const QString& suggested)
 {
     QFileDialog dlg(parent, title, QString(), filter);
     dlg.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
@@ -48,6 +68,9 @@ QString fileFromDialog(QWidget* parent, const QString& title, const QString& fil
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(suffix);
+    const QFileInfo offered(suggested);
+    dlg.setDirectory(offered.absolutePath());
+    if (save) dlg.selectFile(offered.fileName());
     if (Application.ExecModal(&dlg) != QDialog::Accepted) return {};
     const QStringList files = dlg.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
@@ -61,7 +84,6 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     setObjectName(QStringLiteral("frxPreviewForm"));
     const QString title = report.Prepared().Title;
     setWindowTitle(title.isEmpty() ? kCaption : kCaption + QStringLiteral(" - ") + title);
-    resize(900, 1000);
 
     auto* tools = new QHBoxLayout;
     auto add = [&](QToolButton* b, auto slot) {
@@ -76,9 +98,18 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
 
     ZoomCB = new QComboBox(this);
     ZoomCB->setObjectName(u"ZoomCB"_qs);
+    ZoomCB->addItem(kPageWidth, kPageWidthEntry);
     for (double z : kZooms) ZoomCB->addItem(QStringLiteral("%1 %").arg(int(z * 100)), z);
     tools->addWidget(ZoomCB);
-    connect(ZoomCB, &QComboBox::activated, this, Guarded([this] { SetZoom(ZoomCB->currentData().toDouble()); }));
+    connect(ZoomCB, &QComboBox::activated, this, Guarded([this] {
+        const double z = ZoomCB->currentData().toDouble();
+        if (z != kPageWidthEntry) {
+            SetZoom(z);
+            return;
+        }
+        SetZoom(pageWidthZoom());
+        ZoomCB->setCurrentIndex(0);
+    }));
 
     FindE = new QLineEdit(this);
     FindE->setObjectName(u"FindE"_qs);
@@ -131,6 +162,57 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     showButtons(report.Template().Settings.PreviewButtons);
     SetZoom(report.Template().Settings.PreviewZoom > 0 ? report.Template().Settings.PreviewZoom : 1.0);
     updateNavigator();
+    fitToScreen();
+}
+
+void TfrxPreviewForm::fitToScreen()
+{
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    // As wide as the page at the opening zoom needs, as tall as the screen
+    // allows, frame included.
+    const int pageWidth = shown_.isNull() ? 0 : shown_.width();
+    const int width = std::min(pageWidth + kRoomBesidePage, room.width() - kFrameAllowanceWidth);
+    const int height = room.height() - kFrameAllowanceHeight;
+    resize(std::max(width, minimumSizeHint().width()), height);
+    move(room.x() + (room.width() - kFrameAllowanceWidth - this->width()) / 2, room.y());
+}
+
+void TfrxPreviewForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The scroll area has its width only now; the page's width must fit it.
+    if (zoomFitted_) return;
+    zoomFitted_ = true;
+    const double fit = pageWidthZoom();
+    if (fit > 0 && fit < zoom_) {
+        SetZoom(fit);
+        ZoomCB->setCurrentIndex(0);
+    }
+}
+
+// The zoom at which the current page's width fills the scroll area beside
+// its vertical scroll bar; 0 without a page.
+double TfrxPreviewForm::pageWidthZoom() const
+{
+    const PreparedReport& r = report_.Prepared();
+    if (page_ >= r.PageCount()) return 0;
+    const double pagePixels = r.Pages[page_].Width / 25.4 * kScreenDpi;  // at 100 %
+    const int frame = 2 * PreviewSA->frameWidth();
+    const int room = PreviewSA->width() - frame - PreviewSA->verticalScrollBar()->sizeHint().width() - 2;
+    return room > 0 && pagePixels > 0 ? room / pagePixels : 0;
+}
+
+QString TfrxPreviewForm::suggestedPath(const QString& suffix) const
+{
+    QString name = report_.ExportFileName.isEmpty() ? report_.Prepared().Title : report_.ExportFileName;
+    for (QChar c : kNotInFileNames) name.replace(c, u'-');
+    name = name.trimmed();
+    if (name.isEmpty()) name = kDefaultName;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    return QDir(folder).filePath(name + u'.' + suffix);
 }
 
 void TfrxPreviewForm::showButtons(const QStringList& buttons)
@@ -267,22 +349,23 @@ void TfrxPreviewForm::PageSetup()
 void TfrxPreviewForm::ExportPdf()
 {
     if (PageCount() == 0) return;
-    const QString path = fileFromDialog(this, kExportTitle, kPdfFilter, u"pdf"_qs, true);
+    const QString path = fileFromDialog(this, kExportTitle, kPdfFilter, u"pdf"_qs, true, suggestedPath(u"pdf"_qs));
     if (path.isEmpty()) return;
     TfrxPDFExport fallback;
     const TfrxPDFExport& filter = report_.PDFExport ? *report_.PDFExport : fallback;
     filter.Export(report_, path);
+    Application.ShowMessage(kMsgPdfWritten.arg(QDir::toNativeSeparators(path)));
 }
 
 void TfrxPreviewForm::SaveToFile()
 {
-    const QString path = fileFromDialog(this, kSaveTitle, kReportFilter, u"zrp"_qs, true);
+    const QString path = fileFromDialog(this, kSaveTitle, kReportFilter, u"zrp"_qs, true, suggestedPath(u"zrp"_qs));
     if (!path.isEmpty()) SavePreparedReport(report_.Prepared(), path);
 }
 
 void TfrxPreviewForm::LoadFromFile()
 {
-    const QString path = fileFromDialog(this, kOpenTitle, kReportFilter, u"zrp"_qs, false);
+    const QString path = fileFromDialog(this, kOpenTitle, kReportFilter, u"zrp"_qs, false, suggestedPath(u"zrp"_qs));
     if (path.isEmpty()) return;
     report_.SetPrepared(LoadPreparedReport(path));
     foundPage_ = foundView_ = -1;

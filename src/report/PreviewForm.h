@@ -2,9 +2,20 @@
 // The modal preview of a prepared report: page navigator, zoom, find, print
 // (with page setup), PDF export through the report's TfrxPDFExport, and save
 // and load of the prepared report in the engine's own file. Pages cannot be
-// edited; the template's settings choose the buttons shown and the zoom at
-// opening. Page Up, Page Down, Ctrl+Home and Ctrl+End move between pages. Dialogs are shown through Application.ExecModal; button handlers run
-// through the event dispatch, so failures reach the error display.
+// edited; the template's settings choose the buttons shown. Page Up, Page
+// Down, Ctrl+Home and Ctrl+End move between pages. Dialogs are shown through
+// Application.ExecModal; button handlers run through the event dispatch, so
+// failures reach the error display.
+//
+// The window opens inside the available area of its screen (window frame
+// included), as tall as that area allows, at the template's zoom or, when
+// the page's width does not fit at that zoom, at the zoom where it does
+// ("Ancho de página" in the zoom list).
+//
+// Export and save offer the report's ExportFileName (else its title) in the
+// user's documents folder (the home folder when there is none); the file
+// dialog asks before replacing an existing file, and a written PDF is
+// announced with its path.
 #include <QDialog>
 #include <QImage>
 #include <memory>
@@ -49,7 +60,13 @@ public:
     void SaveToFile();
     void LoadFromFile();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void fitToScreen();
+    double pageWidthZoom() const;
+    QString suggestedPath(const QString& suffix) const;
     QToolButton* button(const QString& name, const QString& text, const QString& tip);
     void render();
     void showButtons(const QStringList& buttons);
@@ -59,6 +76,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     int page_ = 0;
     double zoom_ = 1.0;
+    bool zoomFitted_ = false;
     int foundPage_ = -1, foundView_ = -1;
     QImage shown_;
     QSpinBox* PageE = nullptr;

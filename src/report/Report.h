@@ -162,6 +162,9 @@ public:
     void SetPrepared(PreparedReport prepared);
     // The PDF export component offered by the preview (the data module's).
     TfrxPDFExport* PDFExport = nullptr;
+    // The name the preview offers when the report is exported, without
+    // folder or suffix; empty offers the template's title.
+    QString ExportFileName;
 
 private:
     struct Impl;
