@@ -20,16 +20,25 @@
 #include "framework/Ugnproce.h"
 #include "ui_URuZeduz.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
+#include <QTimer>
 #include <algorithm>
 
 using namespace URuZeduzTextos;
@@ -40,6 +49,42 @@ namespace {
 // Right margins of the anchored controls in the form's design (743 wide).
 constexpr int kMargenDerechoGrupo = 743 - (32 + 665);
 constexpr int kMargenDerechoMemo = 665 - (20 + 628);
+
+// Swallows the mouse press during whose focus change a check showed a
+// message. The message box took the button's release, so the press would
+// leave the pressed widget drawn down for good; and the click it began is
+// no longer what the user meant. Lives until that press or the next turn of
+// the event loop, whichever comes first.
+class DropInterruptedPress : public QObject {
+public:
+    static void Arm()
+    {
+        auto* f = new DropInterruptedPress(qApp);
+        qApp->installEventFilter(f);
+        QTimer::singleShot(0, f, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+void showFromStart(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    // A read-only field shows its text from the first character: the
+    // cursor of setText stands at the end, which scrolls a long value (or a
+    // blank-filled one) to its tail.
+    edit->setCursorPosition(0);
+}
 } // namespace
 
 TFrmRuZeduz::TFrmRuZeduz(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::make_unique<Ui::TFrmRuZeduz>())
@@ -89,9 +134,21 @@ TFrmRuZeduz::TFrmRuZeduz(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     ZPFieldCodCurs->Tag = 0;
 
     EdtFecSesi->installEventFilter(this);
+    // A dropped text would pass by the date field's key filter.
+    EdtFecSesi->setAcceptDrops(false);
     connect(ZfFecSesi, &TZfFecha::mouseDown, this, Guarded([this] { ZfFecSesiMouseDown(ZfFecSesi); }));
     connect(ZfFecSesi, &TZfFecha::Click, this, Guarded([this] { ZfFecSesiClick(ZfFecSesi); }));
     connect(ZPFieldCodCurs, &TZPField::clicked, this, Guarded([this] { ZPFieldCodCursClick(ZPFieldCodCurs); }));
+
+    // The two buttons take no focus; their keys are named in their tooltips.
+    ZfFecSesi->setToolTip(AyudaCalendario);
+    ZPFieldCodCurs->setToolTip(AyudaCursos);
+    auto* calendario = new QShortcut(QKeySequence(Qt::Key_F4), EdtFecSesi);
+    calendario->setContext(Qt::WidgetShortcut);
+    connect(calendario, &QShortcut::activated, ZfFecSesi, &TZfFecha::PressAndClick);
+    auto* cursos = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    cursos->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(cursos, &QShortcut::activated, ZPFieldCodCurs, &TZPField::click);
 }
 
 TFrmRuZeduz::~TFrmRuZeduz() = default;
@@ -106,28 +163,112 @@ void TFrmRuZeduz::resizeEvent(QResizeEvent* event)
     MmoObsErva->resize(std::max(0, GroupBox1->width() - kMargenDerechoMemo - MmoObsErva->x()), MmoObsErva->height());
 }
 
+void TFrmRuZeduz::showEvent(QShowEvent* event)
+{
+    TFrmFormaProcesos::showEvent(event);
+    // The first keyboard focus is the date field, so that typing a date at
+    // start-up never lands in the company list. Given once: later showings
+    // keep the focus where the user left it.
+    if (!focusGiven_) {
+        focusGiven_ = true;
+        EdtFecSesi->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 bool TFrmRuZeduz::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == EdtFecSesi && event->type() == QEvent::KeyPress) {
-        const QString typed = static_cast<QKeyEvent*>(event)->text();
-        // Keys that type nothing (arrows, Delete, Home) are not characters.
-        if (typed.size() != 1) return false;
-        QChar key = typed.front();
-        bool accepted = true;
-        Dispatch([&] { accepted = EdtFecSesiKeyPress(EdtFecSesi, key); });
-        return !accepted;
+    if (watched != EdtFecSesi) return TFrmFormaProcesos::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: return dateFieldKey(static_cast<QKeyEvent*>(event));
+    case QEvent::FocusOut: leaveDateField(static_cast<QFocusEvent*>(event)->reason()); break;
+    case QEvent::ContextMenu: {
+        // The standard menu, whose Paste goes through the filter too. Its
+        // entry is known by its text, the line edit's own "&Paste" in the
+        // catalogue's language, before the shortcut.
+        std::unique_ptr<QMenu> menu(EdtFecSesi->createStandardContextMenu());
+        const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+        for (QAction* a : menu->actions())
+            if (a->text().section(u'\t', 0, 0) == paste) {
+                disconnect(a, nullptr, EdtFecSesi, nullptr);
+                connect(a, &QAction::triggered, this,
+                        [this] { pasteIntoDate(QGuiApplication::clipboard()->text(QClipboard::Clipboard)); });
+            }
+        menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     }
-    if (watched == EdtFecSesi && event->type() == QEvent::FocusOut) {
-        // Only a move to another control of the form is an exit; a window
-        // losing activation (a message box, another application) is not.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !checkingDate_) {
-            checkingDate_ = true;
-            Dispatch([this] { EdtFecSesiExit(EdtFecSesi); });
-            checkingDate_ = false;
+    case QEvent::MouseButtonRelease:
+        // The middle button pastes the selection where the system keeps one.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+            QGuiApplication::clipboard()->supportsSelection()) {
+            pasteIntoDate(QGuiApplication::clipboard()->text(QClipboard::Selection));
+            return true;
         }
+        break;
+    default: break;
     }
     return TFrmFormaProcesos::eventFilter(watched, event);
+}
+
+// True when the key is dropped.
+bool TFrmRuZeduz::dateFieldKey(QKeyEvent* key)
+{
+    if (key->matches(QKeySequence::Paste)) {
+        pasteIntoDate(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        return true;
+    }
+    const QString typed = key->text();
+    // Keys that type nothing (arrows, Delete, Home) are not characters.
+    if (typed.size() != 1) return false;
+    // Nor are the editing shortcuts (Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+Z), which
+    // the filter would drop. Ctrl with Alt is AltGr on some systems, which
+    // types characters.
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier)) return false;
+    QChar c = typed.front();
+    bool accepted = true;
+    Dispatch([&] { accepted = EdtFecSesiKeyPress(EdtFecSesi, c); });
+    return !accepted;
+}
+
+void TFrmRuZeduz::leaveDateField(Qt::FocusReason reason)
+{
+    // Only a move to another control of the form is an exit; a window
+    // losing activation (a message box, another application) is not.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || checkingDate_) return;
+    checkingDate_ = true;
+    bool failed = false;
+    Dispatch([&] {
+        try {
+            EdtFecSesiExit(EdtFecSesi);
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    });
+    checkingDate_ = false;
+    // The exit runs inside the press that moved the focus; a message it
+    // showed interrupted that click.
+    if (failed && reason == Qt::MouseFocusReason) DropInterruptedPress::Arm();
+}
+
+// The characters of `text` that the key filter lets through as typed.
+QString TFrmRuZeduz::typedOnly(const QString& text)
+{
+    QString kept;
+    for (QChar c : text) {
+        // Control characters (a copied line's end, a tab) are keys, not text.
+        if (c.unicode() < 32) continue;
+        QChar key = c;
+        if (EdtFecSesiKeyPress(EdtFecSesi, key)) kept += key;
+    }
+    return kept;
+}
+
+void TFrmRuZeduz::pasteIntoDate(const QString& text)
+{
+    // insert() replaces the selection, keeps the length limit and can be
+    // undone, as typing does.
+    EdtFecSesi->insert(typedOnly(text));
 }
 
 void TFrmRuZeduz::FormCreate(QObject* Sender)
@@ -157,6 +298,20 @@ void TFrmRuZeduz::cmbEmpresaChange(QObject* Sender)
     entidades->Close();
     entidades->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(qint16(Application.Tag));
     entidades->Open();
+    // A session of another company is no choice in this one: the sheet would
+    // find no header and print empty.
+    dropSelection();
+}
+
+void TFrmRuZeduz::dropSelection()
+{
+    if (EdtCodCurs->text().isEmpty() && cmbHorInic->count() == 0) return;
+    for (QLineEdit* e : {EdtRmtPara, EdtRmtPlcu, EdtCodSesi, EdtCodCurs, EdtNomCurs}) e->clear();
+    cmbHorInic->clear();
+    cmbHorFina->clear();
+    datFecha = QDate();
+    intAno = intMes = intDia = 0;
+    BitBtnAcepta->setEnabled(false);
 }
 
 bool TFrmRuZeduz::EdtFecSesiKeyPress(QObject*, QChar& Key)
@@ -169,10 +324,17 @@ bool TFrmRuZeduz::EdtFecSesiKeyPress(QObject*, QChar& Key)
 
 void TFrmRuZeduz::EdtFecSesiExit(QObject*)
 {
-    QDate unused;
-    if (!TryStrToDate(EdtFecSesi->text(), unused)) {
+    QDate fecha;
+    if (!TryStrToDate(EdtFecSesi->text(), fecha)) {
         EdtFecSesi->setFocus(Qt::OtherFocusReason);
         throw Exception(MsgFechaInvalida);
+    }
+    try {
+        followDate(fecha);
+    } catch (...) {
+        // The date is the thing to mend: no session on that day.
+        EdtFecSesi->setFocus(Qt::OtherFocusReason);
+        throw;
     }
 }
 
@@ -188,6 +350,17 @@ void TFrmRuZeduz::ZfFecSesiClick(QObject*)
     QDate d;
     if (!TryStrToDate(ZfFecSesi->Fecha, d)) d = QDate::currentDate();
     EdtFecSesi->setText(DateToStr(d));
+    followDate(d);
+}
+
+void TFrmRuZeduz::followDate(const QDate& fecha)
+{
+    // The hours in the lists belong to the day the chosen session's
+    // timetable was read for; another day re-reads it, so a sheet never
+    // prints one day's date beside another day's hours.
+    if (EdtCodCurs->text().isEmpty() || fecha == datFecha) return;
+    prepareTimetable();
+    readTimetable(fecha, false);
 }
 
 void TFrmRuZeduz::ZPFieldCodCursClick(QObject*)
@@ -199,19 +372,8 @@ void TFrmRuZeduz::ZPFieldCodCursClick(QObject*)
     // short (an error in the dialog) must not leave half a session here.
     const QStringList& v = ZPFieldCodCurs->Valores;
     if (v.size() < 5) throw Exception(MsgValoresIncompletos);
-    EdtRmtPara->setText(v[0]);
-    EdtRmtPlcu->setText(v[1]);
-    EdtCodSesi->setText(v[2]);
-    EdtCodCurs->setText(v[3]);
-    EdtNomCurs->setText(v[4]);
-
-    SClientDataSet* horario = QryAuxiliar;
-    horario->Close();
-    horario->SetCommandText(ConsultaHorario);
-    horario->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsInteger(qint32(Application.Tag));
-    horario->ParamByName(QStringLiteral("P_RMT_PARA")).SetAsString(EdtRmtPara->text());
-    horario->ParamByName(QStringLiteral("P_RMT_PLCU")).SetAsString(EdtRmtPlcu->text());
-    horario->ParamByName(QStringLiteral("P_COD_SESI")).SetAsString(EdtCodSesi->text());
+    showCourse(v);
+    prepareTimetable();
 
     QDate fecha;
     if (!TryStrToDate(EdtFecSesi->text(), fecha)) {
@@ -221,6 +383,32 @@ void TFrmRuZeduz::ZPFieldCodCursClick(QObject*)
         BitBtnAcepta->setEnabled(false);
         StrToDate(EdtFecSesi->text());
     }
+    readTimetable(fecha, true);
+}
+
+void TFrmRuZeduz::showCourse(const QStringList& v)
+{
+    showFromStart(EdtRmtPara, v[0]);
+    showFromStart(EdtRmtPlcu, v[1]);
+    showFromStart(EdtCodSesi, v[2]);
+    showFromStart(EdtCodCurs, v[3]);
+    showFromStart(EdtNomCurs, v[4]);
+}
+
+void TFrmRuZeduz::prepareTimetable()
+{
+    SClientDataSet* horario = QryAuxiliar;
+    horario->Close();
+    horario->SetCommandText(ConsultaHorario);
+    horario->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsInteger(qint32(Application.Tag));
+    horario->ParamByName(QStringLiteral("P_RMT_PARA")).SetAsString(EdtRmtPara->text());
+    horario->ParamByName(QStringLiteral("P_RMT_PLCU")).SetAsString(EdtRmtPlcu->text());
+    horario->ParamByName(QStringLiteral("P_COD_SESI")).SetAsString(EdtCodSesi->text());
+}
+
+void TFrmRuZeduz::readTimetable(const QDate& fecha, bool keepHoursWhenEmpty)
+{
+    SClientDataSet* horario = QryAuxiliar;
     datFecha = fecha;
     intAno = quint16(fecha.year());
     intMes = quint16(fecha.month());
@@ -232,6 +420,12 @@ void TFrmRuZeduz::ZPFieldCodCursClick(QObject*)
 
     if (horario->IsEmpty()) {
         BitBtnAcepta->setEnabled(false);
+        // A lookup keeps the earlier hours beside the new session; a new
+        // date has no hours of its own to show.
+        if (!keepHoursWhenEmpty) {
+            cmbHorInic->clear();
+            cmbHorFina->clear();
+        }
         throw Exception(MsgSinSesiones);
     }
     cmbHorInic->clear();
@@ -258,6 +452,9 @@ void TFrmRuZeduz::BitBtnAceptaClick(QObject*)
     DtmRuZeduz->gDtFecSesi = QDateTime(fecha, QTime(0, 0));
     DtmRuZeduz->gStObsErva = Trim(MmoObsErva->toPlainText());
     if (EdtCodCurs->text().isEmpty()) throw Exception(MsgSeleccioneCurso);
+    // A date typed and accepted without leaving the field (Alt+A) has not
+    // been followed yet.
+    followDate(fecha);
 
     SClientDataSet* cabecera = DtmRuZeduz->QryFdDplse;
     cabecera->Close();
@@ -269,12 +466,14 @@ void TFrmRuZeduz::BitBtnAceptaClick(QObject*)
     cabecera->ParamByName(QStringLiteral("P_ANO_CALE")).SetAsWord(intAno);
     cabecera->ParamByName(QStringLiteral("P_MES_CALE")).SetAsWord(intMes);
     cabecera->ParamByName(QStringLiteral("P_DIA_CALE")).SetAsWord(intDia);
+    zrep::TfrxReport* reporte = DtmRuZeduz->frxRptRuZeduz;
+    reporte->ExportFileName = TituloNotas + u' ' + fecha.toString(FormatoFechaArchivo);
     {
         // The sheet reads one state of the data, from the header to its last
         // page; the preview then holds no read open.
         const TReadSnapshot snapshot(*DCOMCnction);
         cabecera->Open();
-        DtmRuZeduz->frxRptRuZeduz->PrepareReport(true);
+        reporte->PrepareReport(true);
     }
-    DtmRuZeduz->frxRptRuZeduz->ShowReport(true);
+    reporte->ShowReport(true);
 }

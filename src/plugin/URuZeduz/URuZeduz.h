@@ -3,6 +3,15 @@
 // the session date, picks the course session with the lookup button, picks
 // the hours of that session's timetable, may type observations, and Accept
 // runs the attendance-signature report.
+//
+// The choices stay in step: a new valid date re-reads the chosen session's
+// timetable for that day (Accept off, with the message, when there is none),
+// and a company change drops the chosen session and turns Accept off until
+// the next lookup. The keyboard reaches the two buttons that take no focus:
+// F4 in the date field opens the calendar, F2 anywhere on the form the
+// course lookup. The date field keeps the editing keys (Ctrl+A, Ctrl+C,
+// Ctrl+X, Ctrl+Z) and lets a pasted text through the same filter as typed
+// keys. It holds the first keyboard focus.
 #include "framework/TFrmFormaProcesos.h"
 
 #include <QDate>
@@ -60,14 +69,26 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void showCourse(const QStringList& valores);
+    void prepareTimetable();
+    void readTimetable(const QDate& fecha, bool keepHoursWhenEmpty);
+    void followDate(const QDate& fecha);
+    void dropSelection();
+    bool dateFieldKey(QKeyEvent* key);
+    void leaveDateField(Qt::FocusReason reason);
+    QString typedOnly(const QString& text);
+    void pasteIntoDate(const QString& text);
+
     std::unique_ptr<Ui::TFrmRuZeduz> ui;
     QDate datFecha;
     quint16 intAno = 0;
     quint16 intMes = 0;
     quint16 intDia = 0;
     bool checkingDate_ = false;
+    bool focusGiven_ = false;
 };
 
 // The instance the plug-in's load creates.

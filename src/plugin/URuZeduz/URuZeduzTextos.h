@@ -15,6 +15,15 @@ inline const QString MsgSinSesiones = QStringLiteral("No existen sesiones para l
 inline const QString MsgValoresIncompletos =
     QStringLiteral("La consulta de cursos no devolvió los cinco valores esperados; no se cambió la selección.");
 
+// Keys of the two buttons that take no focus, named in their tooltips.
+inline const QString AyudaCalendario = QStringLiteral("Calendario (F4 en la fecha)");
+inline const QString AyudaCursos = QStringLiteral("Buscar el curso y la sesión (F2)");
+
+// An exported sheet is offered under the sheet's name (TituloNotas) and the
+// session's date, written so that it sorts well and holds no character a
+// file name refuses.
+inline const QString FormatoFechaArchivo = QStringLiteral("yyyy-MM-dd");
+
 // Course lookup: every session detail of every planned course of the company.
 // The company code is the one value written into the text.
 inline const QString ConsultaCursosInicio = QStringLiteral(
