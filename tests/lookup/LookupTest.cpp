@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -112,6 +113,40 @@ TEST_F(Lookup, VersionLabelNamesTheYear)
     open([](TCaptura* c) {
         const QString yyyy = QString::number(QDate::currentDate().year());
         EXPECT_EQ(c->LblVersion->text(), QStringLiteral("Versión ") + yyyy.right(2) + QStringLiteral(".0 ") + yyyy);
+        return int(QDialog::Rejected);
+    });
+}
+
+TEST_F(Lookup, NothingIsCutColumnsFitTheirRowsAndNumbersLineUpRight)
+{
+    db.Exec(QStringLiteral("UPDATE FD_CURSO SET NOM_CURS = 'SEGURIDAD Y SALUD EN EL TRABAJO' WHERE COD_CURS = 'C03'"));
+    open([](TCaptura* c) {
+        TZafrelDBgrid* grid = c->DBGrid1;
+        const QAbstractItemModel* m = grid->model();
+        const QFontMetrics fm = grid->fontMetrics();
+        // Room for a cell's margins either side of its text.
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        for (int col = 0; col < m->columnCount(); ++col) {
+            const QString title = m->headerData(col, Qt::Horizontal).toString();
+            EXPECT_LE(fm.horizontalAdvance(title), grid->columnWidth(col)) << title.toStdString();
+            for (int row = 0; row < m->rowCount(); ++row) {
+                const QString text = m->index(row, col).data().toString();
+                EXPECT_LE(fm.horizontalAdvance(text) + margins, grid->columnWidth(col)) << text.toStdString();
+            }
+            // Numbers to the right, texts to the left.
+            const auto align = m->index(0, col).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+            EXPECT_EQ(bool(align & Qt::AlignRight), col < 3) << title.toStdString();
+        }
+        // The columns together take the grid's width, no more.
+        int total = 0;
+        for (int col = 0; col < m->columnCount(); ++col) total += grid->columnWidth(col);
+        EXPECT_EQ(total, grid->viewport()->width());
+
+        // The version label, rewritten at every showing, holds its whole
+        // text inside its panel.
+        QLabel* v = c->LblVersion;
+        EXPECT_LE(v->fontMetrics().horizontalAdvance(v->text()), v->width());
+        EXPECT_TRUE(c->sistemas->rect().contains(v->geometry()));
         return int(QDialog::Rejected);
     });
 }

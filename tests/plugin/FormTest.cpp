@@ -210,19 +210,21 @@ TEST_F(ParameterForm, AcceptChecksTheDateThenTheCourse)
     EXPECT_EQ(shown, 0);
 }
 
-TEST_F(ParameterForm, AcceptTrimsTheObservationsAndUsesTheLookupDayForTheTimetable)
+TEST_F(ParameterForm, AcceptTrimsTheObservationsAndReadsTheTimetableOfTheDateInTheField)
 {
     form->EdtFecSesi->setText(QStringLiteral("18/12/2026"));
     lookUp(QStringLiteral("10"));
     form->MmoObsErva->setPlainText(QStringLiteral(" \n  Primera línea\n\nTercera  \n \n"));
-    form->EdtFecSesi->setText(QStringLiteral("20/12/2026"));  // changed after the lookup
+    // Changed after the lookup and accepted without leaving the field.
+    form->EdtFecSesi->setText(QStringLiteral("19/12/2026"));
     form->BitBtnAcepta->click();
     EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
     EXPECT_EQ(DtmRuZeduz->gStObsErva, QStringLiteral("Primera línea\n\nTercera"));
-    EXPECT_EQ(DtmRuZeduz->gDtFecSesi.date(), QDate(2026, 12, 20));
+    EXPECT_EQ(DtmRuZeduz->gDtFecSesi.date(), QDate(2026, 12, 19));
+    EXPECT_EQ(items(form->cmbHorInic), QStringList{"07:00"});
     SClientDataSet* h = DtmRuZeduz->QryFdDplse;
-    EXPECT_EQ(h->ParamByName(QStringLiteral("P_FEC_SESI")).Value().toDate(), QDate(2026, 12, 20));
-    EXPECT_EQ(h->ParamByName(QStringLiteral("P_DIA_CALE")).Value().toInt(), 18);
+    EXPECT_EQ(h->ParamByName(QStringLiteral("P_FEC_SESI")).Value().toDate(), QDate(2026, 12, 19));
+    EXPECT_EQ(h->ParamByName(QStringLiteral("P_DIA_CALE")).Value().toInt(), 19);
     EXPECT_EQ(h->ParamByName(QStringLiteral("P_MES_CALE")).Value().toInt(), 12);
     EXPECT_EQ(h->ParamByName(QStringLiteral("P_ANO_CALE")).Value().toInt(), 2026);
     EXPECT_EQ(shown, 1);
