@@ -17,4 +17,6 @@
 //     laid out with.
 // The host calls it at start-up; the framework's forms call it too, so a
 // module that a host loads without it still speaks Spanish.
-void InstallSpanishInterface();
+#include "clib/Export.h"
+
+ZAFREL_GNPROCE_EXPORT void InstallSpanishInterface();
