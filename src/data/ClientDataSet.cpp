@@ -41,10 +41,13 @@ TClientDataSet::TClientDataSet(QObject* parent) : TDataSet(parent) {}
 TResultSet TClientDataSet::InternalOpen()
 {
     TResultSet r;
+    std::vector<TFieldDef> defs;
     for (TField* f : Fields()) {
         if (f->Calculated()) continue;
         r.Columns.append({f->FieldName(), f->DataType(), f->Size(), f->Def().FixedChar});
+        defs.push_back(f->Def());
     }
+    r.Rows = TRowStore(defs);
     return r;
 }
 

@@ -20,6 +20,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -96,6 +97,15 @@ struct TDataServer::Impl {
     int pgTimeout = 0;            // seconds a PostgreSQL statement may take
     TStatementStats* stats = nullptr;
     Cache cache;
+    // The texts run lately, looked at before the cache: the same few texts
+    // come again and again (a lookup for every row), and comparing a text
+    // costs less than hashing it.
+    struct Recent {
+        QString Text;
+        Prepared* Prep = nullptr;
+    };
+    std::array<Recent, 8> recent;
+    size_t nextRecent = 0;
 
     // No text of a message ever held the password (it reaches the driver
     // apart from the connection string), so none is searched for it.
@@ -109,6 +119,8 @@ struct TDataServer::Impl {
     // Runs one of the server's own commands (no provider's, no values).
     // False with the driver's text in `error` when it fails.
     bool command(const char* sql, QString* error = nullptr) const;
+    // The statement of `sql`, prepared on first use.
+    Prepared& find(const QString& provider, const QString& sql);
     Cache::iterator prepare(const QString& provider, const QString& sql);
     // Raises the message of a statement's failure: `what` (of the provider)
     // with the driver's text, or the message of its cause. `started` is when
@@ -232,6 +244,7 @@ TDataServer::~TDataServer()
         d->snapshots = 1;
         EndReadSnapshot();
     }
+    d->recent = {};
     d->cache.clear();
     d->db.close();
     if (!d->sqliteFile.isEmpty()) RemoveOpenDatabaseFile(d->sqliteFile);
@@ -288,14 +301,11 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
 {
     const TProvider* p = FindProvider(provider);
     if (!p) d->fail(QStringLiteral("El servidor de datos no tiene el proveedor «%1»").arg(provider), {});
-    const char* own = !d->sqlite && p->PgStatement ? p->PgStatement : p->Statement;
-    const QString sql = own ? QString::fromLatin1(own) : commandText;
-    if (Trim(sql).isEmpty())
+    const QString* own = OwnStatement(*p, !d->sqlite);
+    const QString& sql = own ? *own : commandText;
+    if (QStringView(sql).trimmed().isEmpty())
         d->fail(QStringLiteral("El proveedor «%1» no recibió ninguna sentencia SQL").arg(provider), {});
-
-    auto it = d->cache.find(sql);
-    if (it == d->cache.end()) it = d->prepare(provider, sql);
-    Prepared& prep = it->second;
+    Prepared& prep = d->find(provider, sql);
 
     // Each marker takes the value of the first parameter of its name, so a
     // name repeated in the text is assigned once and bound everywhere.
@@ -326,6 +336,16 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
 
     ++stats_.Executed;
     return d->run(prep, provider, values);
+}
+
+Prepared& TDataServer::Impl::find(const QString& provider, const QString& sql)
+{
+    for (const Recent& r : recent)
+        if (r.Prep && r.Text.size() == sql.size() && r.Text == sql) return *r.Prep;
+    auto it = cache.find(sql);
+    if (it == cache.end()) it = prepare(provider, sql);
+    recent[nextRecent++ % recent.size()] = {sql, &it->second};
+    return it->second;
 }
 
 TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& provider, const QString& sql)
@@ -410,12 +430,11 @@ TResultSet TDataServer::Impl::run(Prepared& prep, const QString& provider, const
         defs[i].Size = c.Size;
         defs[i].FixedChar = c.FixedChar;
     }
-    if (const int n = st.RowCount(); n > 0) r.Rows.reserve(n);
+    r.Rows = TRowStore(std::vector<TFieldDef>(defs.begin(), defs.end()));
     try {
         while (st.Fetch()) {
-            QVector<QVariant> row(count);
-            for (int i = 0; i < count; ++i) row[i] = st.Value(i, defs[i]);
-            r.Rows.append(std::move(row));
+            r.Rows.AppendRow();
+            for (int i = 0; i < count; ++i) r.Rows.Set(i, st.Value(i, defs[i]));
         }
     } catch (const Exception& e) {
         st.Finish();
@@ -427,6 +446,5 @@ TResultSet TDataServer::Impl::run(Prepared& prep, const QString& provider, const
         fail(kMsgLeer.arg(provider), detail);
     }
     st.Finish();
-    r.Coerced = true;
     return r;
 }

@@ -1,5 +1,7 @@
 #include "data/DataSet.h"
 
+#include <algorithm>
+
 #include "clib/Exceptions.h"
 #include "clib/Strings.h"
 #include "data/FieldValue.h"
@@ -20,6 +22,7 @@ TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 TDataSet::~TDataSet()
 {
     qDeleteAll(fields_);
+    qDeleteAll(spare_);
 }
 
 TField* TDataSet::AddField(const TFieldDef& def)
@@ -70,76 +73,95 @@ bool sameShape(const TResultColumn& c, const TFieldDef& f)
 void TDataSet::buildFields(TResultSet&& r)
 {
     if (!persistent_) {
-        for (const TResultColumn& c : r.Columns) {
-            TFieldDef def;
-            def.Name = c.Name;
-            def.DataType = c.Type;
-            def.Size = c.Size;
-            def.FixedChar = c.FixedChar;
-            addToIndex(new TField(this, def, int(fields_.size())));
+        // The fields of the last open serve again when the result has the
+        // same columns (a lookup run for every row): made anew otherwise.
+        bool same = spare_.size() == r.Columns.size();
+        for (int c = 0; same && c < r.Columns.size(); ++c)
+            same = spare_[c]->FieldName() == r.Columns[c].Name && sameShape(r.Columns[c], spare_[c]->Def());
+        if (same) {
+            fields_.swap(spare_);
+            byName_.swap(spareByName_);
+            for (TField* f : fields_) f->SetDisplayLabel(QString());
+        } else {
+            qDeleteAll(spare_);
+            spare_.clear();
+            spareByName_.clear();
+            for (const TResultColumn& c : r.Columns) {
+                TFieldDef def;
+                def.Name = c.Name;
+                def.DataType = c.Type;
+                def.Size = c.Size;
+                def.FixedChar = c.FixedChar;
+                addToIndex(new TField(this, def, int(fields_.size())));
+            }
         }
     }
-    // Column of each data field, by name, and whether the rows can be taken
-    // as they are: every field is the column of its own position and shape.
-    QVector<int> source(fields_.size(), -1);
-    QVector<bool> convert(fields_.size(), false);
-    bool asTheyAre = fields_.size() == r.Columns.size();
+    // Column of each data field, by name, and whether the rows can be read
+    // as they are: every data field's column is typed and has its shape.
+    std::vector<int> source(size_t(fields_.size()), -1);
+    bool asTheyAre = true;
     for (TField* f : fields_) {
+        if (f->Calculated()) continue;
         const int i = f->Index();
-        if (f->Calculated()) {
-            asTheyAre = false;
-            continue;
-        }
         for (int c = 0; c < r.Columns.size(); ++c)
             if (SameName(r.Columns[c].Name, f->FieldName())) {
-                source[i] = c;
+                source[size_t(i)] = c;
                 break;
             }
-        if (source[i] < 0) {
+        const int c = source[size_t(i)];
+        if (c < 0 || c >= r.Rows.ColumnCount()) {
             removeCreatedFields();
             throw EDatabaseError(QStringLiteral("%1: Campo '%2' no encontrado").arg(objectName(), f->FieldName()));
         }
-        convert[i] = !r.Coerced || !sameShape(r.Columns[source[i]], f->Def());
-        asTheyAre = asTheyAre && source[i] == i && !convert[i];
+        asTheyAre = asTheyAre && r.Rows.Column(c).Typed && sameShape(r.Columns[c], f->Def());
     }
-    // A column that two fields read is copied to both, any other one moved.
-    QVector<int> readers(r.Columns.size(), 0);
-    for (const int c : source)
-        if (c >= 0) ++readers[c];
-    rows_.clear();
+    order_.clear();
     if (asTheyAre) {
-        rows_ = std::move(r.Rows);
+        store_ = std::move(r.Rows);
+        columnOf_ = std::move(source);
+        rowCount_ = store_.RowCount();
         return;
     }
-    rows_.reserve(r.Rows.size());
+    // Otherwise the rows are converted into a store of the fields' own
+    // shape, value by value.
+    std::vector<TFieldDef> defs;
+    std::vector<int> columnOf(size_t(fields_.size()), -1);
+    for (TField* f : fields_) {
+        if (f->Calculated()) continue;
+        columnOf[size_t(f->Index())] = int(defs.size());
+        defs.push_back(f->Def());
+    }
+    TRowStore converted(defs);
     try {
-        // Each row of the result is let go as soon as it is copied, so the
-        // result and the dataset do not both hold the whole list.
-        for (QVector<QVariant>& in : r.Rows) {
-            QVector<QVariant> row(fields_.size());
+        for (int row = 0; row < r.Rows.RowCount(); ++row) {
+            converted.AppendRow();
             for (TField* f : fields_) {
-                const int i = f->Index(), c = source[i];
-                if (c < 0 || c >= in.size()) continue;
-                if (convert[i]) row[i] = CoerceFieldValue(in[c], f->Def());
-                else row[i] = readers[c] == 1 ? std::move(in[c]) : in[c];
+                const int i = f->Index();
+                if (columnOf[size_t(i)] >= 0)
+                    converted.Set(columnOf[size_t(i)], CoerceFieldValue(r.Rows.Value(row, source[size_t(i)]), f->Def()));
             }
-            in = QVector<QVariant>();
-            rows_.append(std::move(row));
         }
     } catch (const Exception& e) {
         // A value that does not fit its field fails the open as a whole.
-        rows_.clear();
         removeCreatedFields();
         throw EDatabaseError(QStringLiteral("%1: %2").arg(objectName(), e.Message()));
     }
+    r.Rows.Clear();
+    store_ = std::move(converted);
+    columnOf_ = std::move(columnOf);
+    rowCount_ = store_.RowCount();
 }
 
 void TDataSet::removeCreatedFields()
 {
     if (persistent_) return;
-    qDeleteAll(fields_);
-    fields_.clear();
-    byName_.clear();
+    // Kept aside, out of reach of FindField, for an open with the same
+    // columns.
+    qDeleteAll(spare_);
+    spare_.clear();
+    spareByName_.clear();
+    fields_.swap(spare_);
+    byName_.swap(spareByName_);
 }
 
 void TDataSet::addToIndex(TField* f)
@@ -154,12 +176,13 @@ void TDataSet::Open()
     if (active_) return;
     buildFields(InternalOpen());
     active_ = true;
-    current_ = rows_.isEmpty() ? -1 : 0;
+    current_ = rowCount_ == 0 ? -1 : 0;
+    ++moves_;
     bof_ = true;
-    eof_ = rows_.isEmpty();
+    eof_ = rowCount_ == 0;
     recalc();
     if (AfterOpen) AfterOpen(this);
-    if (!rows_.isEmpty() && AfterScroll) AfterScroll(this);
+    if (rowCount_ > 0 && AfterScroll) AfterScroll(this);
     notify();
 }
 
@@ -168,18 +191,29 @@ void TDataSet::Close()
     if (!active_) return;
     active_ = false;
     editRow_ = nullptr;
-    rows_.clear();
-    calc_.clear();
-    current_ = -1;
-    eof_ = bof_ = true;
+    clearRows();
     removeCreatedFields();
     notify();
+}
+
+void TDataSet::clearRows()
+{
+    store_.Clear();
+    order_.clear();
+    order_.shrink_to_fit();
+    rowCount_ = 0;
+    calc_.clear();
+    values_.clear();
+    taken_.clear();
+    ++moves_;
+    current_ = -1;
+    eof_ = bof_ = true;
 }
 
 void TDataSet::First()
 {
     CheckActive();
-    if (rows_.isEmpty()) {
+    if (rowCount_ == 0) {
         eof_ = bof_ = true;
         return;
     }
@@ -191,7 +225,7 @@ void TDataSet::First()
 void TDataSet::Next()
 {
     CheckActive();
-    if (current_ + 1 < rows_.size()) {
+    if (current_ + 1 < rowCount_) {
         bof_ = eof_ = false;
         moveTo(current_ + 1);
     } else {
@@ -213,7 +247,7 @@ void TDataSet::Prior()
 void TDataSet::Last()
 {
     CheckActive();
-    if (rows_.isEmpty()) {
+    if (rowCount_ == 0) {
         eof_ = bof_ = true;
         return;
     }
@@ -221,7 +255,7 @@ void TDataSet::Last()
     // backward walk "while not Bof" visits every row.
     bof_ = false;
     eof_ = true;
-    moveTo(int(rows_.size()) - 1);
+    moveTo(rowCount_ - 1);
 }
 
 namespace {
@@ -270,10 +304,10 @@ bool TDataSet::Locate(const QString& field, const QVariant& value, TLocateOption
     else wanted << value;
     if (keys.isEmpty() || wanted.size() != keys.size())
         throw EDatabaseError(QStringLiteral("%1: Búsqueda con campos y valores que no coinciden").arg(objectName()));
-    for (int r = 0; r < rows_.size(); ++r) {
+    for (int r = 0; r < rowCount_; ++r) {
         bool all = true;
         for (int k = 0; k < keys.size() && all; ++k)
-            all = valueMatches(rows_[r][keys[k]->Index()], wanted[k], *keys[k], options);
+            all = valueMatches(RowValue(r, keys[k]->Index()), wanted[k], *keys[k], options);
         if (all) {
             bof_ = eof_ = false;
             moveTo(r);
@@ -288,8 +322,16 @@ const QVariant& TDataSet::CurrentValue(int fieldIndex) const
     if (fieldIndex < 0 || fieldIndex >= fields_.size()) return nullValue();
     if (fields_[fieldIndex]->Calculated()) return fieldIndex < calc_.size() ? calc_[fieldIndex] : nullValue();
     if (editRow_) return (*editRow_)[fieldIndex];
-    if (current_ < 0 || current_ >= rows_.size()) return nullValue();
-    return rows_[current_][fieldIndex];
+    if (current_ < 0 || current_ >= rowCount_) return nullValue();
+    if (values_.size() != fields_.size()) {
+        values_ = QVector<QVariant>(fields_.size());
+        taken_.assign(size_t(fields_.size()), 0);
+    }
+    if (taken_[size_t(fieldIndex)] != moves_) {
+        values_[fieldIndex] = store_.Value(stored(current_), columnOf_[size_t(fieldIndex)]);
+        taken_[size_t(fieldIndex)] = moves_;
+    }
+    return values_[fieldIndex];
 }
 
 void TDataSet::SetCurrentValue(int fieldIndex, const QVariant& v)
@@ -308,28 +350,37 @@ void TDataSet::SetCurrentValue(int fieldIndex, const QVariant& v)
         QStringLiteral("%1: El conjunto de datos no está en modo de edición o inserción").arg(objectName()));
 }
 
-const QVariant& TDataSet::RowValue(int row, int fieldIndex) const
+QVariant TDataSet::RowValue(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= rows_.size() || fieldIndex < 0 || fieldIndex >= fields_.size()) return nullValue();
-    if (fields_[fieldIndex]->Calculated()) return row == current_ ? CurrentValue(fieldIndex) : nullValue();
-    return rows_[row][fieldIndex];
+    if (row < 0 || row >= rowCount_ || fieldIndex < 0 || fieldIndex >= fields_.size()) return QVariant();
+    if (fields_[fieldIndex]->Calculated()) return row == current_ ? CurrentValue(fieldIndex) : QVariant();
+    return store_.Value(stored(row), columnOf_[size_t(fieldIndex)]);
 }
 
 void TDataSet::RemoveRows()
 {
     CheckActive();
     editRow_ = nullptr;
-    rows_.clear();
-    calc_.clear();
-    current_ = -1;
-    eof_ = bof_ = true;
+    clearRows();
     notify();
 }
 
 void TDataSet::InsertRow(int position, QVector<QVariant> row)
 {
-    rows_.insert(position, std::move(row));
+    // The row is kept after the others; a place other than the end is
+    // given to it through the order.
+    const int kept = rowCount_;
+    store_.AppendRow();
+    for (TField* f : fields_)
+        if (!f->Calculated()) store_.Set(columnOf_[size_t(f->Index())], row[f->Index()]);
+    if (position < rowCount_ && order_.empty()) {
+        order_.resize(size_t(rowCount_));
+        for (int i = 0; i < rowCount_; ++i) order_[size_t(i)] = i;
+    }
+    if (!order_.empty()) order_.insert(order_.begin() + position, kept);
+    ++rowCount_;
     current_ = position;
+    ++moves_;
     bof_ = eof_ = false;
     recalc();
     notify();
@@ -338,6 +389,7 @@ void TDataSet::InsertRow(int position, QVector<QVariant> row)
 void TDataSet::moveTo(int row)
 {
     current_ = row;
+    ++moves_;
     recalc();
     if (AfterScroll) AfterScroll(this);
     notify();
@@ -345,11 +397,17 @@ void TDataSet::moveTo(int row)
 
 void TDataSet::recalc()
 {
-    calc_ = QVector<QVariant>(fields_.size());
-    if (current_ < 0 || !OnCalcFields) return;
     bool any = false;
     for (TField* f : fields_) any = any || f->Calculated();
-    if (!any) return;
+    if (!any) {
+        calc_.clear();
+        return;
+    }
+    // The row's calculated values start null, in the same room as the
+    // last row's.
+    if (calc_.size() == fields_.size()) std::fill(calc_.begin(), calc_.end(), QVariant());
+    else calc_ = QVector<QVariant>(fields_.size());
+    if (current_ < 0 || !OnCalcFields) return;
     struct Guard {
         bool& flag;
         ~Guard() { flag = false; }

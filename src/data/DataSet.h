@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 #include "data/Field.h"
 #include "data/FieldDef.h"
@@ -58,8 +59,8 @@ public:
     void Last();
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const { return rows_.isEmpty(); }
-    int RecordCount() const { return int(rows_.size()); }
+    bool IsEmpty() const { return rowCount_ == 0; }
+    int RecordCount() const { return rowCount_; }
     int RecNo() const { return current_ + 1; }  // 1-based; 0 when empty
 
     // Moves to the first row, from the top, whose `field` matches `value`:
@@ -70,7 +71,7 @@ public:
     // The stored value of field `fieldIndex` in row `row` (0-based), read
     // without moving the cursor, so no event runs. A calculated field has a
     // value in the current row only: elsewhere, and out of range, null.
-    const QVariant& RowValue(int row, int fieldIndex) const;
+    QVariant RowValue(int row, int fieldIndex) const;
 
     // Events (see the timing above).
     std::function<void(TDataSet*)> AfterOpen;
@@ -106,16 +107,35 @@ protected:
 private:
     void moveTo(int row);
     void recalc();
+    // Removes every row and the cursor's place.
+    void clearRows();
     void notify();
     void buildFields(TResultSet&& r);
     void removeCreatedFields();
     void addToIndex(TField* f);
 
-    // One vector per row with a slot per field, in field order; the slots of
-    // calculated fields stay null (their values live in calc_).
-    QVector<QVector<QVariant>> rows_;
+    // Where row `row` is kept in store_.
+    int stored(int row) const { return order_.empty() ? row : order_[size_t(row)]; }
+
+    // The values of every row, kept compactly; columnOf_ gives each field's
+    // column there (-1 for a calculated field: its values live in calc_,
+    // for the current row only). order_ maps a row to where it is kept once
+    // a row was inserted elsewhere than at the end (empty: in place).
+    TRowStore store_;
+    std::vector<int> columnOf_;
+    std::vector<int> order_;
+    int rowCount_ = 0;
+    // The current row's values as its fields read them, each taken from the
+    // store when first read after the cursor moved (taken_[i] == moves_).
+    mutable QVector<QVariant> values_;
+    mutable std::vector<unsigned> taken_;
+    unsigned moves_ = 1;
     QList<TField*> fields_;
     QHash<QString, TField*> byName_;  // fields by their exact name
+    // The fields created at the last open, once it closed (none for
+    // persistent fields).
+    QList<TField*> spare_;
+    QHash<QString, TField*> spareByName_;
     int current_ = -1;
     bool active_ = false;
     bool eof_ = true;

@@ -1,6 +1,7 @@
 #include "data/NamedSql.h"
 
 #include <QHash>
+#include <array>
 
 namespace {
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
@@ -57,9 +58,23 @@ TNamedSql ParseNamedSql(const QString& text)
 {
     // A derivation sets the same few command texts again for every row it
     // looks up, so the parse of each text is kept; a program that builds
-    // ever new texts only refills the table now and then.
+    // ever new texts only refills the table now and then. The texts parsed
+    // lately are looked at first: comparing a text costs less than hashing
+    // it.
+    struct Recent {
+        QString Text;
+        TNamedSql Sql;
+    };
+    thread_local std::array<Recent, 8> recent;
+    thread_local size_t next = 0;
     thread_local QHash<QString, TNamedSql> parsed;
-    if (const auto it = parsed.constFind(text); it != parsed.constEnd()) return *it;
-    if (parsed.size() >= 256) parsed.clear();
-    return *parsed.insert(text, parse(text));
+    for (const Recent& r : recent)
+        if (r.Text.size() == text.size() && !text.isEmpty() && r.Text == text) return r.Sql;
+    auto it = parsed.constFind(text);
+    if (it == parsed.constEnd()) {
+        if (parsed.size() >= 256) parsed.clear();
+        it = parsed.insert(text, parse(text));
+    }
+    recent[next++ % recent.size()] = {text, *it};
+    return *it;
 }

@@ -26,9 +26,19 @@ TParam& TParams::Add(const QString& name)
 
 void TParams::ParseSQL(const QString& text)
 {
+    const QStringList names = ParseNamedSql(text).Names;
+    // The same names in the same order, none twice (the text set again, or
+    // another of the same parameters): the list stays as it is, values
+    // included, as the rebuild below would leave it.
+    bool same = names.size() == qsizetype(items_.size());
+    for (qsizetype i = 0; same && i < names.size(); ++i) {
+        same = items_[size_t(i)]->Name() == names[i];
+        for (qsizetype j = 0; same && j < i; ++j) same = !SameName(names[j], names[i]);
+    }
+    if (same) return;
     std::vector<std::unique_ptr<TParam>> old;
     old.swap(items_);
-    for (const QString& name : ParseNamedSql(text).Names) {
+    for (const QString& name : names) {
         TParam& p = Add(name);
         for (const auto& o : old)
             if (SameName(o->Name(), name)) {

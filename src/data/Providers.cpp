@@ -1,6 +1,8 @@
 #include "data/Providers.h"
 
+#include <QHash>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -44,7 +46,33 @@ const TProvider providers[] = {
 
 const TProvider* FindProvider(const QString& name)
 {
+    // Clients name their providers as the catalogue spells them nearly
+    // always: that spelling is found without comparing case by case.
+    static const QHash<QString, const TProvider*> exact = [] {
+        QHash<QString, const TProvider*> h;
+        for (const TProvider& p : providers) h.insert(QLatin1String(p.Name), &p);
+        return h;
+    }();
+    if (const TProvider* p = exact.value(name)) return p;
     for (const TProvider& p : providers)
         if (name.compare(QLatin1String(p.Name), Qt::CaseInsensitive) == 0) return &p;
     return nullptr;
+}
+
+const QString* OwnStatement(const TProvider& provider, bool postgres)
+{
+    struct Texts {
+        QString Sqlite, Pg;
+    };
+    static const std::vector<Texts> texts = [] {
+        std::vector<Texts> t;
+        for (const TProvider& p : providers) {
+            const QString own = p.Statement ? QString::fromLatin1(p.Statement) : QString();
+            t.push_back({own, p.PgStatement ? QString::fromLatin1(p.PgStatement) : own});
+        }
+        return t;
+    }();
+    if (!provider.Statement) return nullptr;
+    const Texts& t = texts[size_t(&provider - providers)];
+    return postgres ? &t.Pg : &t.Sqlite;
 }

@@ -14,3 +14,7 @@ struct TProvider {
 
 // The provider of that name (case-insensitive), or nullptr.
 const TProvider* FindProvider(const QString& name);
+
+// The provider's own statement on PostgreSQL (`postgres`) or SQLite, as a
+// text made once; nullptr for a provider that runs the client's text.
+const QString* OwnStatement(const TProvider& provider, bool postgres);

@@ -9,6 +9,9 @@ SClientDataSet::SClientDataSet(QObject* parent) : TDataSet(parent) {}
 
 void SClientDataSet::SetCommandText(const QString& text)
 {
+    // The same text set again (a lookup for every row) leaves the
+    // parameters as they are, as parsing it again would.
+    if (!text.isEmpty() && text == commandText_) return;
     commandText_ = text;
     params_.ParseSQL(text);
 }

@@ -138,8 +138,8 @@ TEST(ConnectionErrors, EveryFormOfLibpqConnectionStringsConnects)
         try {
             TDataServer server({QStringLiteral("PG"), c.server, QString(), c.password});
             const TResultSet r = server.Execute(QStringLiteral("DtsPAuxiliar"), QStringLiteral("SELECT 1 AS UNO"), {});
-            ASSERT_EQ(r.Rows.size(), 1) << c.why;
-            EXPECT_EQ(r.Rows[0][0].toInt(), 1) << c.why;
+            ASSERT_EQ(r.RowCount(), 1) << c.why;
+            EXPECT_EQ(r.Value(0, 0).toInt(), 1) << c.why;
         } catch (const EDatabaseError& e) {
             ADD_FAILURE() << c.why << ": " << e.Message().toStdString();
         }
@@ -190,7 +190,7 @@ TEST(ConnectionErrors, APasswordThatEqualsAWordOfTheMessageLeavesItWhole)
                                  info.Value(QStringLiteral("dbname")));
     try {
         TDataServer server({QStringLiteral("PG"), eco, QString(), QStringLiteral("zafrel_eco")});
-        EXPECT_EQ(server.Execute(QStringLiteral("DtsPAuxiliar"), QStringLiteral("SELECT 1 AS UNO"), {}).Rows.size(), 1);
+        EXPECT_EQ(server.Execute(QStringLiteral("DtsPAuxiliar"), QStringLiteral("SELECT 1 AS UNO"), {}).RowCount(), 1);
     } catch (const EDatabaseError& e) {
         ADD_FAILURE() << e.Message().toStdString();
     }

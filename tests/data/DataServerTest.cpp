@@ -330,9 +330,9 @@ TEST(AttendeeOrder, DoesNotDependOnTheDatabasesCollation)
             {{QStringLiteral("P_COD_EMPR"), 1, TFieldType::Smallint}, {QStringLiteral("P_RMT_PARA"), 1, TFieldType::Smallint},
              {QStringLiteral("P_RMT_PLCU"), 1, TFieldType::Smallint}, {QStringLiteral("P_COD_SESI"), 7, TFieldType::Integer}});
         QStringList order;
-        for (const QVector<QVariant>& row : r.Rows)
-            order << (row[3].isNull() ? QStringLiteral("-") : row[3].toString()) + u':' +
-                         (row[4].isNull() ? QStringLiteral("-") : QString::number(row[4].toDouble()));
+        for (int row = 0; row < r.RowCount(); ++row)
+            order << (r.Value(row, 3).isNull() ? QStringLiteral("-") : r.Value(row, 3).toString()) + u':' +
+                         (r.Value(row, 4).isNull() ? QStringLiteral("-") : QString::number(r.Value(row, 4).toDouble()));
         EXPECT_EQ(order, expected);
     }
 }

@@ -147,6 +147,18 @@ TEST(DataSetFields, WithoutPersistentFieldsTheResultColumnsBecomeFieldsUntilClos
     ds.Rows = {{5}};
     ds.Open();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("OTRO"))->AsInteger(), 5) << "fields follow the new statement";
+    ds.FieldByName(QStringLiteral("OTRO"))->SetDisplayLabel(QStringLiteral("Otro"));
+    // The same name in another type, then the same column again.
+    ds.Close();
+    ds.Columns = {{QStringLiteral("OTRO"), TFieldType::String, 3}};
+    ds.Rows = {{QStringLiteral("abc")}};
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("OTRO"))->DataType(), TFieldType::String);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("OTRO"))->AsString(), QStringLiteral("abc"));
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("OTRO"))->DisplayLabel(), QStringLiteral("OTRO"))
+        << "a label set at an earlier open is gone";
 }
 
 struct LocateCase {

@@ -14,6 +14,6 @@ protected:
     TResultSet InternalOpen() override
     {
         ++Opens;
-        return {Columns, Rows};
+        return TResultSet::FromRows(Columns, Rows);
     }
 };
