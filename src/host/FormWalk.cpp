@@ -5,6 +5,7 @@
 #include "data/DCOMConnection.h"
 #include "data/StatementTrace.h"
 #include "framework/RptPreview.h"
+#include "host/CompanyCheck.h"
 #include "report/Report.h"
 
 #include <QAbstractButton>
@@ -126,10 +127,8 @@ void TFormWalk::traceStatements()
 void TFormWalk::ChooseCompany(const QString& code)
 {
     auto* combo = child<QComboBox>("cmbEmpresa");
-    bool ok = false;
-    const int value = code.toInt(&ok);
-    const int index = ok ? combo->findData(value) : -1;
-    if (index < 0) Stop(QStringLiteral("La empresa %1 no existe en la base de datos.").arg(code));
+    const int index = CompanyIndex(form_, code);
+    if (index < 0) Stop(MissingCompanyMessage(code));
     if (combo->currentIndex() != index) combo->setCurrentIndex(index);
     check();
 }

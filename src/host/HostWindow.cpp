@@ -4,22 +4,44 @@
 
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
 
-THostWindow::THostWindow(TModuleLoader& module, QWidget* form) : module_(module), form_(form)
+THostWindow::THostWindow(TModuleLoader& module, QWidget* form)
+    : module_(module), form_(form), area_(new QScrollArea(this)), client_(new QWidget), designSize_(form->size())
 {
     setWindowTitle(form->windowTitle());
-    auto* client = new QWidget(this);
-    setCentralWidget(client);
-    form->setParent(client);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setWidgetResizable(false);
+    area_->setWidget(client_);
+    setCentralWidget(area_);
+    form->setParent(client_);
     form->move(0, 0);
     form->show();
-    resize(form->size());
+    client_->resize(designSize_);
+    resize(designSize_);
 }
 
 void THostWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (centralWidget()) module_.Resize(centralWidget()->width(), centralWidget()->height());
+    fitForm();
+}
+
+void THostWindow::fitForm()
+{
+    // A scroll bar for a dimension below the design size takes room from the
+    // other dimension, which may then need its bar too.
+    const QSize full = area_->maximumViewportSize();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area_);
+    bool wide = full.width() < designSize_.width();
+    bool tall = full.height() < designSize_.height();
+    if (wide && !tall) tall = full.height() - bar < designSize_.height();
+    if (tall && !wide) wide = full.width() - bar < designSize_.width();
+    const QSize room(full.width() - (tall ? bar : 0), full.height() - (wide ? bar : 0));
+    const QSize size = room.expandedTo(designSize_);
+    client_->resize(size);
+    module_.Resize(size.width(), size.height());
 }
 
 void THostWindow::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 #include "data/DataSet.h"
 #include "setup/DatabaseSetup.h"
 #include "clib/Exceptions.h"
+#include "host/CompanyCheck.h"
 #include "host/HostWindow.h"
 #include "host/ModuleLoader.h"
 #include "host/Password.h"
@@ -84,6 +85,14 @@ int runWindow(QApplication& app, const THostOptions& o)
     const std::uintptr_t wid = module.Load(connectionFor(o, true));
     QWidget* form = wid ? QWidget::find(WId(wid)) : nullptr;
     if (!form) return 1;
+    // The form would open on an empty company list.
+    if (CompanyIndex(form, o.empresa) < 0) {
+        const QString message = MissingCompanyMessage(o.empresa);
+        printLine(message);
+        Application.ShowError(message);
+        module.Close();
+        return 1;
+    }
     THostWindow window(module, form);
     window.show();
     const int rc = app.exec();
