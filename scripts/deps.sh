@@ -12,7 +12,7 @@ packages=(
   poppler-utils postgresql libsqlite3-dev libpq-dev
 )
 # The screenshot road: an X server, a window manager, input and capture.
-packages+=(xvfb openbox xdotool x11-apps imagemagick)
+packages+=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # Fonts for names outside Latin, Greek and Cyrillic; qpdf reads a PDF's structure.
 packages+=(fonts-noto-core fonts-noto-cjk qpdf)
 packages+=("$@")
