@@ -269,7 +269,17 @@ void TDataServer::BeginReadSnapshot()
     // is the first statement of the sheet; query_only makes it read-only as
     // PostgreSQL's READ ONLY does.
     static const char* const sqliteBegin = "BEGIN DEFERRED; PRAGMA query_only = ON";
-    static const char* const pgBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY";
+    // A sheet sends thousands of key lookups, each over a few small tables
+    // that stay in memory. With its default costs PostgreSQL plans them as
+    // sequential scans joined by hashing (a hash of the whole tree built
+    // again for every lookup), and plans some of them anew at every
+    // execution. Within the sheet each statement keeps one plan made
+    // without its values (generic), costed for data in memory, which gives
+    // index lookups: the same statements, with less work each. SET LOCAL
+    // ends with the snapshot.
+    static const char* const pgBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; "
+                                       "SET LOCAL plan_cache_mode = force_generic_plan; "
+                                       "SET LOCAL random_page_cost = 1.1";
     QString error;
     if (!d->command(d->handle ? sqliteBegin : pgBegin, &error)) {
         d->snapshots = 0;
