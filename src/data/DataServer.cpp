@@ -95,6 +95,7 @@ struct TDataServer::Impl {
     int pgNames = 0;              // statements named on the connection so far
     int snapshots = 0;            // read snapshots begun and not yet ended
     int pgTimeout = 0;            // seconds a PostgreSQL statement may take
+    TPgWaits pgWaits;             // how its statements wait for their answers
     TStatementStats* stats = nullptr;
     Cache cache;
     // The texts run lately, looked at before the cache: the same few texts
@@ -370,7 +371,7 @@ TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& pro
         prep.Statement = std::make_unique<TSqliteStatement>(handle, prep.Sql.Positional);
     } else {
         const QByteArray name = connName.toLatin1().replace('-', '_') + '_' + QByteArray::number(++pgNames);
-        prep.Statement = std::make_unique<TPgStatement>(pgHandle, name, prep.Sql.Numbered);
+        prep.Statement = std::make_unique<TPgStatement>(pgHandle, &pgWaits, name, prep.Sql.Numbered);
     }
     if (!prep.Statement->Ok()) failed(*prep.Statement, kMsgPreparar, provider, started);
     ++stats->Prepared;

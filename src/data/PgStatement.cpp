@@ -4,6 +4,7 @@
 #include "data/LibPq.h"
 
 #include <QDateTime>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -75,8 +76,8 @@ void TPgStatement::EndTransaction(pg_conn* conn)
     if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) Command(conn, "COMMIT");
 }
 
-TPgStatement::TPgStatement(pg_conn* conn, const QByteArray& name, const QString& numberedSql)
-    : conn_(conn), name_(name)
+TPgStatement::TPgStatement(pg_conn* conn, TPgWaits* waits, const QByteArray& name, const QString& numberedSql)
+    : conn_(conn), waits_(waits), name_(name)
 {
     PGresult* res = pq().PQprepare(conn_, name_.constData(), numberedSql.toUtf8().constData(), 0, nullptr);
     ok_ = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
@@ -138,12 +139,46 @@ bool TPgStatement::Execute(const QVector<QVariant>& values)
         pointers[i] = texts[i].constData();
         lengths[i] = int(texts[i].size());
     }
-    result_ = pq().PQexecPrepared(conn_, name_.constData(), n, pointers.data(), lengths.data(), formats.data(), 0);
+    result_ = pq().PQsendQueryPrepared(conn_, name_.constData(), n, pointers.data(), lengths.data(), formats.data(), 0)
+                  ? awaitResult()
+                  : nullptr;
     const ExecStatusType status = result_ ? pq().PQresultStatus(result_) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return true;
     failed(result_);
     Finish();
     return false;
+}
+
+// The answer to a statement on a server of the same machine comes within
+// some tens of microseconds: sooner than a process that went to sleep for
+// it is woken again, and on a virtual machine, where waking a processor
+// that idles takes the host's help, far sooner. So the wait first looks for
+// the answer without sleeping, for at most kLook, then sleeps as libpq's
+// own wait does. An answer later than that (a slow statement, a server
+// across a network) makes the next kSleepAtOnce statements sleep at once,
+// so such a connection spends no time looking.
+PGresult* TPgStatement::awaitResult()
+{
+    constexpr auto kLook = std::chrono::microseconds(100);
+    constexpr int kSleepAtOnce = 64;
+    if (waits_->SleepAtOnce > 0) {
+        --waits_->SleepAtOnce;
+    } else {
+        const auto until = std::chrono::steady_clock::now() + kLook;
+        while (pq().PQconsumeInput(conn_) && pq().PQisBusy(conn_))
+            if (std::chrono::steady_clock::now() >= until) {
+                waits_->SleepAtOnce = kSleepAtOnce;
+                break;
+            }
+    }
+    // The statement's result, then none: the last one is the answer, as
+    // PQexecPrepared keeps it.
+    PGresult* last = nullptr;
+    while (PGresult* r = pq().PQgetResult(conn_)) {
+        pq().PQclear(last);
+        last = r;
+    }
+    return last;
 }
 
 int TPgStatement::RowCount() const

@@ -5,9 +5,9 @@
 // QSqlQuery: Qt's driver prepares with PREPARE and then sends every
 // execution as a simple-protocol EXECUTE with the values written into its
 // text, which the server parses again each time. Here each text is prepared
-// once with PQprepare and executed with PQexecPrepared, its values sent
-// apart from the text. The connection itself stays Qt's (it set the client
-// encoding to UTF-8 and ISO dates).
+// once with PQprepare and executed as PQexecPrepared does (sent, then its
+// answer awaited), its values sent apart from the text. The connection
+// itself stays Qt's (it set the client encoding to UTF-8 and ISO dates).
 //
 // Values are bound with the types Qt's driver used: integers, doubles,
 // booleans, bytes (bytea), text; a null value is a null QVariant. A column's
@@ -23,6 +23,12 @@
 struct pg_conn;
 struct pg_result;
 
+// How the statements of one connection wait for their answers (see
+// TPgStatement's .cpp): kept by the connection's owner, shared by them.
+struct TPgWaits {
+    int SleepAtOnce = 0;  // statements left that wait sleeping from the start
+};
+
 class TPgStatement final : public TStatement {
 public:
     // The libpq connection behind a QPSQL connection, or nullptr when the
@@ -36,8 +42,9 @@ public:
     // statement aborted is rolled back by the same command.
     static void EndTransaction(pg_conn* conn);
 
-    // Prepares `numberedSql` (markers $1, $2, ...) under `name`.
-    TPgStatement(pg_conn* conn, const QByteArray& name, const QString& numberedSql);
+    // Prepares `numberedSql` (markers $1, $2, ...) under `name`. `waits`
+    // outlives the statement.
+    TPgStatement(pg_conn* conn, TPgWaits* waits, const QByteArray& name, const QString& numberedSql);
     ~TPgStatement() override;
     TPgStatement(const TPgStatement&) = delete;
     TPgStatement& operator=(const TPgStatement&) = delete;
@@ -55,10 +62,13 @@ public:
 
 private:
     bool failed(pg_result* res);
+    // The answer to the statement just sent.
+    pg_result* awaitResult();
     // The value as its server type reads, before it meets its field.
     QVariant natural(int column) const;
 
     pg_conn* conn_ = nullptr;
+    TPgWaits* waits_ = nullptr;
     QByteArray name_;
     pg_result* result_ = nullptr;
     int row_ = -1;  // the current row of result_
