@@ -205,7 +205,13 @@ TEST_F(Clerk, EnterAcceptsTheLookupAtEveryOpening)
             TypeKey(Qt::Key_Return);
         },
         // The third: a query by example for session 11, then Enter.
-        [](QWidget* lookup) { ClickMouse(lookup->findChild<QWidget*>(QStringLiteral("ZFDBQbe1"))); },
+        [](QWidget* lookup) {
+            // Its own texts stay as they were written, Spanish catalogue or not.
+            auto* qbe = lookup->findChild<QToolButton*>(QStringLiteral("ZFDBQbe1"));
+            EXPECT_EQ(qbe->text(), QStringLiteral("Query     "));
+            EXPECT_EQ(lookup->findChild<QLabel*>(QStringLiteral("Label4"))->text(), QStringLiteral("Busqueda Incremental"));
+            ClickMouse(qbe);
+        },
         [](QWidget* entry) {
             EXPECT_EQ(entry->windowTitle(), QStringLiteral("Consulta por ejemplo"));
             ClickMouse(entry->findChild<QLineEdit*>(QStringLiteral("COD_SESI")));

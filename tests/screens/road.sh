@@ -33,6 +33,9 @@ done
 [ -x "$build/zhost" ] || fail "no $build/zhost"
 # The road is the window road: no offscreen platform, a display of its own.
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY DISPLAY
+# No session bus either: libdbus would try to start one through the new X
+# server, and leave a buffer behind at exit (LeakSanitizer, under --sanitize).
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 mkdir -p "$out"
 rm -f "$out"/*.png
 
