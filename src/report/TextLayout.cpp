@@ -286,11 +286,15 @@ TextLayout::LayoutPtr TextLayout::Create(const PreparedView& view)
     pango_layout_set_alignment(layout.get(), pangoAlign(view.Align));
     pango_layout_set_justify(layout.get(), view.Align == HAlign::Justify);
 
+    // Pango ends a text at its first NUL: one that a stored text holds shows
+    // as the replacement character, and the rest of the text prints.
+    QString shown = view.Text;
+    if (shown.contains(QChar(0))) shown.replace(QChar(0), QChar::ReplacementCharacter);
     if (view.Html) {
-        const QByteArray markup = SimpleHtml::ToPangoMarkup(view.Text).toUtf8();
+        const QByteArray markup = SimpleHtml::ToPangoMarkup(shown).toUtf8();
         pango_layout_set_markup(layout.get(), markup.constData(), int(markup.size()));
     } else {
-        const QByteArray text = view.Text.toUtf8();
+        const QByteArray text = shown.toUtf8();
         pango_layout_set_text(layout.get(), text.constData(), int(text.size()));
     }
     // A word broken across lines is printed as stored: Pango would add a

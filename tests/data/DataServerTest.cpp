@@ -286,6 +286,23 @@ TEST_P(Server, RemoteServerNameIsResolvedThroughTheApplicationAtOpen)
 
 ZAFREL_INSTANTIATE_DRIVERS(Server);
 
+// A text is read with its length: a NUL inside it (SQLite stores one)
+// neither ends it nor cuts what follows.
+TEST(SqliteTexts, ANulInsideATextIsReadWithWhatFollows)
+{
+    TestDb db(QStringLiteral("SQLITE"));
+    ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) "
+                                       "VALUES (1, 7, 'Án' || char(0) || 'gela', 'Peña')")));
+    SDCOMConnection conn;
+    conn.SetParams(db.Params());
+    const TResultSet r = conn.Server().Execute(QStringLiteral("DtsPAuxiliar"),
+                                               QStringLiteral("SELECT NOM_EMPL FROM BI_EMPLE WHERE COD_EMPL = 7"), {});
+    ASSERT_EQ(r.RowCount(), 1);
+    EXPECT_EQ(r.Value(0, 0).toString().trimmed(), QStringLiteral("Án") + QChar(0) + QStringLiteral("gela"));
+}
+
+
+
 // The attendee list comes in one order on every database, whatever its
 // collation: kinds by their bytes (a Spanish ICU collation puts "e" before
 // "E"), then numbers, missing values first. Attendees with equal surnames

@@ -346,6 +346,22 @@ TEST(BatchFaults, RowsThatBreakTheirFieldsStillMakeAWholeSheet)
     }
 }
 
+// A NUL that a stored name holds (SQLite keeps one; PostgreSQL's text takes
+// none) leaves the rest of the name on the sheet: texts are read with their
+// length, and the NUL prints as the replacement character.
+TEST(BatchFaults, ANulInsideAStoredNameCutsNothingOfIt)
+{
+    const QString pdf = TempPath(QStringLiteral("nul.pdf"));
+    const ProcessOutcome r = Zhost(DemoRoad(
+        DemoCopy({QStringLiteral("UPDATE BI_EMPLE SET NOM_EMPL = 'Án' || char(0) || 'gela' WHERE NOM_EMPL = 'Ángela'")}),
+        pdf));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QString line;
+    for (const QString& l : PdfText(pdf).split(u'\n'))
+        if (l.startsWith(QStringLiteral("Peña Muñoz Án"))) line = l;
+    EXPECT_TRUE(line.endsWith(QStringLiteral("gela"))) << line.toStdString();
+}
+
 // The password reaches the server and nothing else: not the command line
 // (zhost takes it from PGPASSWORD), not standard error or output, whether
 // the server refuses it or accepts it.
