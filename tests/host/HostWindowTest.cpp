@@ -119,9 +119,11 @@ TEST_F(HostWindow, ZhostSaysSoWhenTheCompanyDoesNotExist)
     zhost.setReadChannel(QProcess::StandardError);
     zhost.start(QStringLiteral(ZAFREL_BUILD_DIR "/zhost"), {QStringLiteral("--db"), *db, QStringLiteral("--empresa"),
                                                             QStringLiteral("9")});
+    const QString message = QStringLiteral("La empresa 9 no existe en la base de datos.");
     QString said;
-    while (!said.contains(u'\n') && zhost.waitForReadyRead(30000)) said += QString::fromUtf8(zhost.readAllStandardError());
-    EXPECT_EQ(said.trimmed(), QStringLiteral("La empresa 9 no existe en la base de datos."));
+    while (!said.contains(message) && zhost.waitForReadyRead(30000)) said += QString::fromUtf8(zhost.readAllStandardError());
+    // A line of its own (the platform may add its notices around it).
+    EXPECT_TRUE(said.split(u'\n').contains(message)) << said.toStdString();
     zhost.kill();
     zhost.waitForFinished(10000);
 }
