@@ -19,7 +19,6 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <array>
 #include <atomic>
 #include <cerrno>
