@@ -40,7 +40,8 @@ struct Report {
 // TDataServer::Result TDataServer::Execute(const QString&, const QString&, const QVector<Binding>&)
 // The result is returned through a hidden pointer, so the raw signature is
 // (result*, this, a, b, c).
-extern "C" void* _ZN11TDataServer7ExecuteERK7QStringS2_RK5QListINS_7BindingEE(void* result, void* self, const void* a,
+// Exported whatever the build's default visibility, or it interposes nothing.
+extern "C" __attribute__((visibility("default"))) void* _ZN11TDataServer7ExecuteERK7QStringS2_RK5QListINS_7BindingEE(void* result, void* self, const void* a,
                                                                                 const void* b, const void* c)
 {
     using Fn = void* (*)(void*, void*, const void*, const void*, const void*);

@@ -273,6 +273,15 @@ public:
     {
         if (sqlite3_open_v2(path, &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) die("open", sqlite3_errmsg(db_));
         sqlite3_busy_timeout(db_, 5000);
+        // The road's connections order the attendee list by bytes, under
+        // the name C.
+        sqlite3_create_collation_v2(
+            db_, "C", SQLITE_UTF8, nullptr,
+            [](void*, int n1, const void* a, int n2, const void* b) {
+                const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
+                return c != 0 ? c : n1 - n2;
+            },
+            nullptr);
     }
     ~Driver()
     {
