@@ -272,28 +272,39 @@ def sqlite_size(n):
 
 # ---- side by side ---------------------------------------------------------------
 
-def side_by_side(label, dbargs, session, alone, text, pages, env=None):
-    """CONCURRENT roads at once on one database: each must succeed with the
-    same sheet; their median wall time against the road's alone."""
-    procs = []
-    for i in range(CONCURRENT):
-        pdf = fresh(os.path.join(W, f"{label}-side{i}.pdf"))
-        procs.append((pdf, time.perf_counter(),
-                      subprocess.Popen(road_cmd(dbargs, session, pdf), env=env or ENV, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE)))
-    walls, problems = [], []
-    for pdf, t0, p in procs:
-        err = p.stderr.read().decode(errors="replace")
-        p.wait()
-        walls.append(time.perf_counter() - t0)
-        if p.returncode != 0:
-            problems.append(f"exit {p.returncode}: {err.strip()[-300:]}")
-        elif pdf_pages(pdf) != pages or pdf_text(pdf) != text:
-            problems.append(f"{pdf}: another sheet than the road's alone")
-    out = {"reports": CONCURRENT, "failed": len(problems), "alone": alone, "median": median(walls),
-           "max": max(walls)}
+def side_by_side(label, dbs, session, text, pages, rounds=3):
+    """CONCURRENT roads at once, the i-th on dbs[i % len(dbs)]: each must
+    succeed with the same sheet. Each round times the road alone three times
+    and then the batch, so both see the machine in the same state; the ratio
+    is the median of the rounds' (batch median / alone median)."""
+    out = {"reports": CONCURRENT, "failed": 0, "rounds": []}
+    problems = []
+    for _ in range(rounds):
+        alone = median(road(road_cmd(dbs[0], session, os.path.join(W, f"{label}-alone.pdf")),
+                            os.path.join(W, f"{label}-alone.pdf"), pages).wall for _ in range(3))
+        procs = []
+        for i in range(CONCURRENT):
+            pdf = fresh(os.path.join(W, f"{label}-side{i}.pdf"))
+            procs.append((pdf, time.perf_counter(),
+                          subprocess.Popen(road_cmd(dbs[i % len(dbs)], session, pdf), env=ENV,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
+        walls = []
+        for pdf, t0, p in procs:
+            err = p.stderr.read().decode(errors="replace")
+            p.wait()
+            walls.append(time.perf_counter() - t0)
+            if p.returncode != 0:
+                problems.append(f"exit {p.returncode}: {err.strip()[-300:]}")
+            elif pdf_pages(pdf) != pages or pdf_text(pdf) != text:
+                problems.append(f"{pdf}: another sheet than the road's alone")
+        out["rounds"].append({"alone": alone, "median": median(walls), "max": max(walls)})
+    out["failed"] = len(problems)
+    out["alone"] = median(r["alone"] for r in out["rounds"])
+    out["median"] = median(r["median"] for r in out["rounds"])
+    out["max"] = max(r["max"] for r in out["rounds"])
+    out["ratio"] = median(r["median"] / r["alone"] for r in out["rounds"])
     if problems:
-        failures.append(f"side by side on {label}: {len(problems)} of {CONCURRENT} failed: " + "; ".join(problems[:3]))
+        failures.append(f"side by side on {label}: {len(problems)} failed: " + "; ".join(problems[:3]))
     return out
 
 
@@ -442,14 +453,21 @@ side = results["side_by_side"] = {}
 if CONCURRENT_N in results["sqlite"]:
     s = results["sqlite"][CONCURRENT_N]
     base = os.path.join(W, f"sqlite{CONCURRENT_N}")
-    alone = median(x["road"] for x in s["rounds"])
-    side["SQLite"] = attempt("side by side on SQLite", side_by_side, "sqlite", ["--db", base + ".sqlite"],
-                             s["session"], alone, pdf_text(base + ".pdf"), s["pages"])
+    text = pdf_text(base + ".pdf")
+    side["SQLite, one file"] = attempt("side by side on SQLite", side_by_side, "sqlite", [["--db", base + ".sqlite"]],
+                                       s["session"], text, s["pages"])
+    # The same reports, each on a copy of its own: what is left once no
+    # two reports share a file is the machine's cores shared among them.
+    copies = []
+    for i in range(CONCURRENT):
+        copies.append(os.path.join(W, f"sqlite{CONCURRENT_N}-copy{i}.sqlite"))
+        shutil.copy(base + ".sqlite", copies[-1])
+    side["SQLite, each its own copy"] = attempt("side by side on copies", side_by_side, "copies",
+                                                [["--db", c] for c in copies], s["session"], text, s["pages"])
 if CONCURRENT_N in results["pg"]:
     p = results["pg"][CONCURRENT_N]
-    alone = median(x["road"] for x in p["rounds"])
-    side["PostgreSQL"] = attempt("side by side on PostgreSQL", side_by_side, "pg", ["--pg", p["conn"]], p["session"],
-                                 alone, pdf_text(os.path.join(W, f"pg{CONCURRENT_N}.pdf")), p["pages"])
+    side["PostgreSQL"] = attempt("side by side on PostgreSQL", side_by_side, "pg", [["--pg", p["conn"]]], p["session"],
+                                 pdf_text(os.path.join(W, f"pg{CONCURRENT_N}.pdf")), p["pages"])
 
 writers = results["writer"] = []
 if WRITER_N in results["sqlite"]:

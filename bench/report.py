@@ -114,16 +114,18 @@ if rows:
 # ---- side by side ------------------------------------------------------------------
 if R.get("side_by_side"):
     md.append("### Reports side by side\n")
+    md.append(f"{next(iter(R['side_by_side'].values()) or {}).get('reports', 20)} roads started at once; each of 3 "
+              "rounds times the road alone three times right before its batch, and the ratio is the median of the "
+              "rounds' own ratios.\n")
     md.append("| database | reports at once | failed | alone s | side by side, median s | ratio | slowest s |")
     md.append("|---|---|---|---|---|---|---|")
     for name, s in R["side_by_side"].items():
         if not s:
             md.append(f"| {name} | failed | | | | | |")
             continue
-        ratio = s["median"] / s["alone"]
-        targets.setdefault("side", {})[name] = (ratio, s["failed"])
-        md.append(f"| {name} | {s['reports']} | {s['failed']} | {s['alone']:.3f} | {s['median']:.3f} | {ratio:.2f} | "
-                  f"{s['max']:.3f} |")
+        targets.setdefault("side", {})[name] = (s["ratio"], s["failed"])
+        md.append(f"| {name} | {s['reports']} | {s['failed']} | {s['alone']:.3f} | {s['median']:.3f} | "
+                  f"{s['ratio']:.2f} | {s['max']:.3f} |")
     md.append("")
 
 # ---- writer --------------------------------------------------------------------------
@@ -233,6 +235,8 @@ if "memory" in targets:
 for a, b, g in targets.get("growth", []):
     row(f"growth per attendee at most 0.6 KB ({a:,} → {b:,})", f"{g:.2f} KB", g <= 0.6)
 for name, (ratio, failed) in targets.get("side", {}).items():
+    if "own copy" in name:
+        continue
     row(f"{name}: twenty reports at once all succeed, median at most 1.5x alone",
         f"{ratio:.2f}x, {failed} failed", ratio <= 1.5 and failed == 0)
 if "pg" in targets:
