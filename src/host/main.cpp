@@ -15,6 +15,7 @@
 #include "host/Password.h"
 #include "host/RuntimeDir.h"
 #include "framework/SpanishInterface.h"
+#include "report/TextLayout.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -108,6 +109,19 @@ void quietLibraryMessages(QtMsgType type, const QMessageLogContext&, const QStri
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toUtf8().constData());
 }
 
+// The sheet is drawn with the pinned fonts only. A font folder that lacks
+// them is said at start, before the form opens or a file is begun; the fonts
+// are set up once per process, so the report pays nothing more for it.
+QString pinnedFontsProblem()
+{
+    try {
+        zrep::TextLayout::FontDirectory();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
 bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
@@ -147,6 +161,15 @@ int main(int argc, char** argv)
     const TRuntimeDir runtimeDir;
     QApplication app(argc, argv);
     InstallSpanishInterface();
+
+    if (o.command == THostOptions::Command::Report || o.command == THostOptions::Command::Window) {
+        const QString problem = pinnedFontsProblem();
+        if (!problem.isEmpty()) {
+            printLine(problem);
+            if (o.command == THostOptions::Command::Window) Application.ShowError(problem);
+            return 1;
+        }
+    }
 
     switch (o.command) {
     case THostOptions::Command::InitDb: return runInitDb(o);

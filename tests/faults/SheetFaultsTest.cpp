@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -151,6 +152,30 @@ TEST(SheetFaults, AFontFolderWithoutThePinnedFontsEndsWithItsMessage)
         EXPECT_EQ(QDir(QFileInfo(pdf).path()).entryList({QFileInfo(pdf).fileName() + QStringLiteral("*")}).size(), 1)
             << "no temporary file is left beside the PDF";
     }
+}
+
+// The window road says it at start, before the form opens: the message on
+// standard error and in a box, which stays up on the offscreen platform until
+// the process is ended.
+TEST(SheetFaults, AFontFolderWithoutThePinnedFontsIsSaidBeforeTheFormOpens)
+{
+    const QString empty = TempPath(QStringLiteral("ventana-sin-fuentes"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    QProcess zhost;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZAFREL_FONT_DIR"), empty);
+    zhost.setProcessEnvironment(env);
+    zhost.setReadChannel(QProcess::StandardError);
+    zhost.start(QStringLiteral(ZAFREL_BUILD_DIR "/zhost"),
+                {QStringLiteral("--db"), DemoCopy(), QStringLiteral("--empresa"), QStringLiteral("1")});
+    const QString message =
+        QStringLiteral("No se encontraron las fuentes del reporte en '%1': falta LiberationSans-Regular.ttf").arg(empty);
+    QString said;
+    while (!said.contains(message) && zhost.waitForReadyRead(30000)) said += QString::fromUtf8(zhost.readAllStandardError());
+    EXPECT_TRUE(said.split(u'\n').contains(message)) << said.toStdString();
+    zhost.kill();
+    zhost.waitForFinished(10000);
 }
 
 TEST(SheetFaults, APipeBesideThePinnedFontsIsNeverOpened)
