@@ -1,9 +1,14 @@
 // Turns a prepared report saved by zhost (ZHOST_SAVE_PREPARED) into the inputs
 // of the render floor and of the peer, outside any measurement:
-//   OUT.dl     a plain display list, one view a line (zbench-render reads it)
+//   OUT.dl     a plain display list, one view a line (the floor reads it),
+//              with the structure elements the road's PDF writer opens and
+//              closes around the views, and the document's information and
+//              catalog entries
 //   OUT-N.png  its images, one file per distinct image
 //   OUT.html   the same pages as HTML (the rows of each page a table), for headless Chromium
-//   zbench-dl PREPARED.json OUT
+//   zbench-dl PREPARED.json OUT [ROAD.pdf]
+// With the road's PDF, its document information (title, subject, author,
+// creator; pdfinfo) goes into the list, so the floor writes the same.
 #include "report/PreparedReport.h"
 #include "report/SimpleHtml.h"
 #include "report/TextLayout.h"
@@ -15,6 +20,8 @@
 #include <QHash>
 #include <QImage>
 #include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -151,6 +158,103 @@ private:
     QMap<QString, int> classes_;
 };
 
+// The structure elements around the views, as the road's PDF writer opens
+// and closes them (report/PdfStructure.h), written as lines of their own:
+// "B\tTAG" opens an element before the next view, "E\tTAG" closes one. The
+// floor makes the same tag calls in the same places; a lean program that
+// draws a sheet knows its structure as it draws.
+class StructureLines {
+public:
+    explicit StructureLines(QTextStream& s) : s_(s) {}
+
+    void BeginDocument()
+    {
+        begin("Document");
+        document_ = true;
+    }
+    void BeforeView(const PreparedView& v)
+    {
+        if (element_ && v.JoinsPrevious && !v.BandStart) return;
+        if (v.BandStart) bandStarted_ = true;
+        endElement();
+        const StructureRole role = roleOf(v);
+        if (role == StructureRole::None) return;
+        if (isCell(role)) {
+            if (row_ && bandStarted_) {
+                end("TR");
+                row_ = false;
+            }
+            if (!table_) {
+                begin("Table");
+                table_ = true;
+            }
+            if (!row_) {
+                begin("TR");
+                row_ = true;
+                bandStarted_ = false;
+            }
+        } else {
+            endTable();
+        }
+        element_ = StructureTagName(role);
+        begin(element_);
+    }
+    void EndPage() { endElement(); }
+    void EndDocument()
+    {
+        endTable();
+        if (document_) end("Document");
+        document_ = false;
+    }
+
+private:
+    static bool isCell(StructureRole r) { return r == StructureRole::HeaderCell || r == StructureRole::DataCell; }
+    static StructureRole roleOf(const PreparedView& v)
+    {
+        if (isCell(v.Role)) return v.Role;
+        if (v.ViewKind == PreparedView::Kind::Picture) return v.Image.isEmpty() ? StructureRole::None : v.Role;
+        for (QChar c : v.Text)
+            if (!c.isSpace()) return v.Role;
+        return StructureRole::None;
+    }
+    void begin(const char* tag) { s_ << "B\t" << tag << "\n"; }
+    void end(const char* tag) { s_ << "E\t" << tag << "\n"; }
+    void endElement()
+    {
+        if (!element_) return;
+        end(element_);
+        element_ = nullptr;
+    }
+    void endTable()
+    {
+        endElement();
+        if (row_) end("TR");
+        if (table_) end("Table");
+        row_ = table_ = false;
+    }
+
+    QTextStream& s_;
+    bool document_ = false, table_ = false, row_ = false, bandStarted_ = false;
+    const char* element_ = nullptr;
+};
+
+// The road's document information, as pdfinfo reads it.
+QList<std::pair<QString, QString>> documentInfo(const QString& pdf)
+{
+    QProcess p;
+    p.start(u"pdfinfo"_qs, {pdf});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) throw Exception(u"pdfinfo cannot read "_qs + pdf);
+    QList<std::pair<QString, QString>> out;
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* key : {"Title", "Subject", "Author", "Creator"}) {
+        const QRegularExpression line(QStringLiteral("^%1:\\s+(.*)$").arg(QLatin1String(key)),
+                                      QRegularExpression::MultilineOption);
+        if (const QRegularExpressionMatch m = line.match(text); m.hasMatch())
+            out.append({QString::fromLatin1(key), m.captured(1)});
+    }
+    return out;
+}
+
 void writeHtml(const PreparedReport& r, const QString& path)
 {
     QFile f(path);
@@ -164,8 +268,8 @@ void writeHtml(const PreparedReport& r, const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: zbench-dl PREPARED.json OUT\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: zbench-dl PREPARED.json OUT [ROAD.pdf]\n");
         return 2;
     }
     try {
@@ -176,12 +280,22 @@ int main(int argc, char** argv)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Exception(u"cannot write display list"_qs);
         QTextStream s(&f);
         s << "F\t" << TextLayout::FontDirectory() << "\n";
+        if (argc == 4)
+            for (const auto& [key, value] : documentInfo(QString::fromLocal8Bit(argv[3])))
+                s << "M\t" << key << "\t" << esc(value) << "\n";
+        // The catalog entries the road's PDF writer adds to Cairo's.
+        s << "C\t/Lang\t(es-ES)\n";
+        if (!r.Title.isEmpty()) s << "C\t/ViewerPreferences\t<< /DisplayDocTitle true >>\n";
         QHash<QByteArray, int> images;
         long views = 0;
+        StructureLines structure(s);
         for (const PreparedPage& p : r.Pages) {
+            if (&p != &r.Pages.front()) structure.EndPage();
             s << "P\t" << p.Width << "\t" << p.Height << "\n";
+            if (&p == &r.Pages.front()) structure.BeginDocument();
             for (const PreparedView& v : p.Views) {
                 ++views;
+                structure.BeforeView(v);
                 const QRectF& q = v.Rect;
                 const QString frame = v.Frame.Any() ? v.Frame.ToString() : u"-"_qs;
                 if (v.ViewKind == PreparedView::Kind::Picture) {
@@ -208,6 +322,8 @@ int main(int argc, char** argv)
                   << esc(v.Html ? SimpleHtml::ToPangoMarkup(v.Text) : v.Text) << "\n";
             }
         }
+        structure.EndPage();
+        structure.EndDocument();
         writeHtml(r, out + u".html"_qs);
         std::printf("pages=%d views=%ld images=%d\n", r.PageCount(), views, int(images.size()));
     } catch (const Exception& e) {

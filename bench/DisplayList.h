@@ -1,17 +1,20 @@
 #pragma once
-// Reads the display list zbench-dl writes: one line a page (P) or a view (T
-// text, I image), tab-separated, as described in DisplayList.cpp. The floor
-// reads the whole list before its clock starts.
+// Reads the display list zbench-dl writes: one line a page (P), a view (T
+// text, I image) or a structure element opened (B) or closed (E) before the
+// next view, tab-separated, as described in DisplayList.cpp; besides, the
+// fonts' folder (F), the document's information (M) and the catalog's
+// entries (C). The floor reads the whole list before its clock starts.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zbench {
 
 struct View {
-    char Kind = 'T';  // P page, T text, I image
+    char Kind = 'T';  // P page, T text, I image, B element opened, E element closed (Text: its tag)
     double X = 0, Y = 0, W = 0, H = 0;  // millimetres (page: W and H only)
     std::string Frame;                  // sides L R T B, or "-"
     std::string Fill, Color;            // #rrggbb, or "-" for no fill
@@ -26,6 +29,8 @@ struct View {
 
 struct DisplayList {
     std::string FontDir;
+    std::vector<std::pair<std::string, std::string>> Info;     // Title, Subject, Author, Creator
+    std::vector<std::pair<std::string, std::string>> Catalog;  // key, value as written
     std::vector<View> Views;
 };
 
@@ -70,6 +75,15 @@ inline DisplayList ReadDisplayList(const char* path)
         v.Kind = f[0][0];
         if (v.Kind == 'F') {
             dl.FontDir = f.size() > 1 ? f[1] : std::string();
+            continue;
+        }
+        if ((v.Kind == 'M' || v.Kind == 'C') && f.size() >= 3) {
+            (v.Kind == 'M' ? dl.Info : dl.Catalog).emplace_back(f[1], UnescapeField(f[2]));
+            continue;
+        }
+        if ((v.Kind == 'B' || v.Kind == 'E') && f.size() >= 2) {
+            v.Text = f[1];
+            dl.Views.push_back(std::move(v));
             continue;
         }
         if (v.Kind == 'P' && f.size() >= 3) {

@@ -1,8 +1,9 @@
 // The lean floor of the report road: one process that replays the road's
 // statements through the bare driver (the SQLite C API, or libpq when built
 // with ZBENCH_PG), holds the rows the sheet is made of, and draws the road's
-// own pages with bare Cairo and Pango into a PDF. Start-up is paid once, as
-// the road pays it once.
+// own pages with bare Cairo and Pango into a tagged PDF (the same structure
+// elements, document information and catalog entries as the road's). Start-up
+// is paid once, as the road pays it once.
 //
 //   zbench-floor-sqlite DB      [options]      zbench-floor-pg CONNINFO [options]
 //     --trace FILE        the statements to replay (ZHOST_TRACE_STATEMENTS)
@@ -479,11 +480,76 @@ private:
     long shapings_ = 0;
 };
 
-// Draws the list into `pdfPath`; returns the number of shaped texts.
+// The catalog entries Cairo does not write, appended as an incremental
+// update once the file is closed: the trailer at the file's end names the
+// catalog and the cross-reference table, whose entry gives the catalog's
+// place; the catalog is written again with the entries, then its
+// cross-reference section and a trailer pointing back at Cairo's.
+void updateCatalog(const char* path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    if (entries.empty()) return;
+    FILE* f = std::fopen(path, "r+b");
+    if (!f) die("catalog", path);
+    auto readAt = [f](long at, size_t n) {
+        std::string s(n, '\0');
+        std::fseek(f, at, SEEK_SET);
+        s.resize(std::fread(s.data(), 1, n, f));
+        return s;
+    };
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    const long tailAt = std::max(0L, size - 1024);
+    const std::string tail = readAt(tailAt, size_t(size - tailAt));
+    const size_t trailer = tail.rfind("trailer");
+    const size_t startxref = tail.rfind("startxref");
+    const size_t rootAt = tail.find("/Root", trailer);
+    const size_t sizeAt = tail.find("/Size", trailer);
+    const size_t infoAt = tail.find("/Info", trailer);
+    if (trailer == std::string::npos || startxref == std::string::npos || rootAt == std::string::npos
+        || sizeAt == std::string::npos)
+        die("catalog", "no trailer");
+    const long root = std::strtol(tail.c_str() + rootAt + 5, nullptr, 10);
+    const long objects = std::strtol(tail.c_str() + sizeAt + 5, nullptr, 10);
+    const long xref = std::strtol(tail.c_str() + startxref + 9, nullptr, 10);
+    // "xref\n0 SIZE\n" and then twenty bytes an object.
+    const std::string head = readAt(xref, 64);
+    const size_t firstEntry = head.find('\n', head.find('\n') + 1) + 1;
+    const long catalogAt = std::strtol(readAt(xref + long(firstEntry) + 20 * root, 20).c_str(), nullptr, 10);
+    const std::string object = readAt(catalogAt, 4096);
+    const size_t open = object.find("<<"), close = object.rfind(">>", object.find("endobj"));
+    if (open == std::string::npos || close == std::string::npos) die("catalog", "no catalog");
+    std::string update = "\n";
+    const long offset = size + long(update.size());
+    update += std::to_string(root) + " 0 obj\n" + object.substr(open, close - open);
+    for (const auto& [key, value] : entries) update += "   " + key + ' ' + value + '\n';
+    update += ">>\nendobj\n";
+    const long newXref = size + long(update.size());
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010ld 00000 n \n", offset);
+    update += "xref\n" + std::to_string(root) + " 1\n" + entry + "trailer\n<< /Size " + std::to_string(objects)
+        + " /Root " + std::to_string(root) + " 0 R";
+    if (infoAt != std::string::npos)
+        update += " /Info " + std::to_string(std::strtol(tail.c_str() + infoAt + 5, nullptr, 10)) + " 0 R";
+    update += " /Prev " + std::to_string(xref) + " >>\nstartxref\n" + std::to_string(newXref) + "\n%%EOF\n";
+    std::fseek(f, 0, SEEK_END);
+    if (std::fwrite(update.data(), 1, update.size(), f) != update.size() || std::fclose(f) != 0) die("catalog", path);
+}
+
+cairo_pdf_metadata_t metadataKey(const std::string& name)
+{
+    return name == "Title"     ? CAIRO_PDF_METADATA_TITLE
+           : name == "Subject" ? CAIRO_PDF_METADATA_SUBJECT
+           : name == "Author"  ? CAIRO_PDF_METADATA_AUTHOR
+                               : CAIRO_PDF_METADATA_CREATOR;
+}
+
+// Draws the list into `pdfPath`, tagged as the road tags it; returns the
+// number of shaped texts.
 long render(const zbench::DisplayList& dl, const char* pdfPath, int& pages)
 {
     PangoContext* ctx = makeContext(dl.FontDir);
     cairo_surface_t* pdf = cairo_pdf_surface_create(pdfPath, 595.28, 841.89);
+    for (const auto& [key, value] : dl.Info) cairo_pdf_surface_set_metadata(pdf, metadataKey(key), value.c_str());
     cairo_t* cr = cairo_create(pdf);
     std::unordered_map<std::string, cairo_surface_t*> images;
     long shapings = 0;
@@ -494,6 +560,14 @@ long render(const zbench::DisplayList& dl, const char* pdfPath, int& pages)
             if (v.Kind == 'P') {
                 if (pages++) cairo_show_page(cr);
                 cairo_pdf_surface_set_size(pdf, v.W * kPtPerMm, v.H * kPtPerMm);
+                continue;
+            }
+            if (v.Kind == 'B') {
+                cairo_tag_begin(cr, v.Text.c_str(), nullptr);
+                continue;
+            }
+            if (v.Kind == 'E') {
+                cairo_tag_end(cr, v.Text.c_str());
                 continue;
             }
             const double x = v.X * kPtPerMm, y = v.Y * kPtPerMm, w = v.W * kPtPerMm, h = v.H * kPtPerMm;
@@ -558,6 +632,7 @@ long render(const zbench::DisplayList& dl, const char* pdfPath, int& pages)
     for (auto& [path, img] : images) cairo_surface_destroy(img);
     g_object_unref(ctx);
     if (status != CAIRO_STATUS_SUCCESS) die("pdf", cairo_status_to_string(status));
+    updateCatalog(pdfPath, dl.Catalog);
     return shapings;
 }
 

@@ -213,7 +213,7 @@ def prepare(dbargs, base, traced_env, after_generate=None):
     cmd = road_cmd(dbargs[:2], session, pdf)
     run(cmd, dict(traced_env, ZHOST_TRACE_STATEMENTS=base + ".trace", ZHOST_SAVE_PREPARED=base + ".json"),
         what="road (traced)")
-    info = subprocess.run([f"{B}/zbench-dl", base + ".json", base], env=ENV, capture_output=True, text=True)
+    info = subprocess.run([f"{B}/zbench-dl", base + ".json", base, pdf], env=ENV, capture_output=True, text=True)
     if info.returncode != 0:
         raise Failed(f"zbench-dl: {info.stderr}")
     pages = int(re.search(r"pages=(\d+)", info.stdout).group(1))

@@ -45,7 +45,7 @@ enum class BandAlign { None, Bottom };
 enum class StructureRole { None, Heading1, Heading2, Paragraph, Figure, HeaderCell, DataCell };
 // The element's name in a PDF structure tree ("H1", "TD"...), which the
 // template file uses too; null for None.
-const char* StructureTagName(StructureRole role);
+ZAFREL_GNPROCE_EXPORT const char* StructureTagName(StructureRole role);
 // The role named `name` ("none" or a tag name); false for any other name.
 bool StructureRoleFromName(const QString& name, StructureRole* role);
 
