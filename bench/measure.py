@@ -9,7 +9,7 @@ the peer one after the other). A run that ends without its output (an exit
 status other than the expected one, a missing PDF, a PDF with other pages than
 the road's) is a failure: it is listed, never timed, and the script exits 1
 after writing what it measured."""
-import json, os, re, shutil, signal, statistics, subprocess, sys, tempfile, time
+import json, os, re, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
 
 B = os.path.abspath(sys.argv[1])
 W = os.path.abspath(sys.argv[2])
@@ -272,40 +272,84 @@ def sqlite_size(n):
 
 # ---- side by side ---------------------------------------------------------------
 
-def side_by_side(label, dbs, session, text, pages, rounds=3):
-    """CONCURRENT roads at once, the i-th on dbs[i % len(dbs)]: each must
-    succeed with the same sheet. Each round times the road alone three times
+def at_once(cmds, outs):
+    """Starts every command at once; each one's own wall time, from its start
+    to its exit (a thread a process waits for it), with its exit status and
+    standard error. Nothing is checked until all have ended, so no report's
+    clock holds another's check."""
+    procs = []
+    for i, cmd in enumerate(cmds):
+        err = open(outs[i] + ".err", "w+b")
+        procs.append((time.perf_counter(), subprocess.Popen(cmd, env=ENV, stdout=subprocess.DEVNULL, stderr=err), err))
+    walls = [None] * len(procs)
+
+    def wait(i, t0, p):
+        p.wait()
+        walls[i] = time.perf_counter() - t0
+
+    threads = [threading.Thread(target=wait, args=(i, t0, p)) for i, (t0, p, _) in enumerate(procs)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    runs = []
+    for (t0, p, err), wall in zip(procs, walls):
+        err.seek(0)
+        runs.append((wall, p.returncode, err.read().decode(errors="replace")))
+        err.close()
+    return runs
+
+
+def side_by_side(label, alone_run, cmd_for, time_of, check, rounds=3):
+    """CONCURRENT runs at once, cmd_for(i, out) the i-th: each must succeed
+    with the same sheet (check). Each round times the run alone three times
     and then the batch, so both see the machine in the same state; the ratio
     is the median of the rounds' (batch median / alone median)."""
     out = {"reports": CONCURRENT, "failed": 0, "rounds": []}
     problems = []
     for _ in range(rounds):
-        alone = median(road(road_cmd(dbs[0], session, os.path.join(W, f"{label}-alone.pdf")),
-                            os.path.join(W, f"{label}-alone.pdf"), pages).wall for _ in range(3))
-        procs = []
-        for i in range(CONCURRENT):
-            pdf = fresh(os.path.join(W, f"{label}-side{i}.pdf"))
-            procs.append((pdf, time.perf_counter(),
-                          subprocess.Popen(road_cmd(dbs[i % len(dbs)], session, pdf), env=ENV,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
+        alone = median(alone_run() for _ in range(3))
+        outs = [fresh(os.path.join(W, f"{label}-side{i}.pdf")) for i in range(CONCURRENT)]
         walls = []
-        for pdf, t0, p in procs:
-            err = p.stderr.read().decode(errors="replace")
-            p.wait()
-            walls.append(time.perf_counter() - t0)
-            if p.returncode != 0:
-                problems.append(f"exit {p.returncode}: {err.strip()[-300:]}")
-            elif pdf_pages(pdf) != pages or pdf_text(pdf) != text:
-                problems.append(f"{pdf}: another sheet than the road's alone")
-        out["rounds"].append({"alone": alone, "median": median(walls), "max": max(walls)})
+        for i, (wall, code, err) in enumerate(at_once([cmd_for(i, outs[i]) for i in range(CONCURRENT)], outs)):
+            if code != 0:
+                problems.append(f"exit {code}: {err.strip()[-300:]}")
+                continue
+            walls.append(time_of(wall, err))
+            if not check(outs[i]):
+                problems.append(f"{outs[i]}: another sheet than the one alone")
+        out["rounds"].append({"alone": alone, "median": median(walls), "max": max(walls) if walls else None})
     out["failed"] = len(problems)
     out["alone"] = median(r["alone"] for r in out["rounds"])
     out["median"] = median(r["median"] for r in out["rounds"])
-    out["max"] = max(r["max"] for r in out["rounds"])
-    out["ratio"] = median(r["median"] / r["alone"] for r in out["rounds"])
+    out["max"] = max(r["max"] or 0 for r in out["rounds"])
+    out["ratio"] = median(r["median"] / r["alone"] for r in out["rounds"] if r["median"])
     if problems:
         failures.append(f"side by side on {label}: {len(problems)} failed: " + "; ".join(problems[:3]))
     return out
+
+
+def roads_side_by_side(label, dbs, session, text, pages):
+    """Roads at once, the i-th on dbs[i % len(dbs)]."""
+    alone_pdf = os.path.join(W, f"{label}-alone.pdf")
+    return side_by_side(label, lambda: road(road_cmd(dbs[0], session, alone_pdf), alone_pdf, pages).wall,
+                        lambda i, pdf: road_cmd(dbs[i % len(dbs)], session, pdf),
+                        lambda wall, err: wall,
+                        lambda pdf: pdf_pages(pdf) == pages and pdf_text(pdf) == text)
+
+
+def floors_side_by_side(label, driver, target, base, pages):
+    """Lean floors at once on one database, each drawing its own PDF; a
+    floor's time is its wall time less the reading of its inputs."""
+    alone_pdf = os.path.join(W, f"{label}-alone.pdf")
+    cmd = lambda pdf: floor_cmd(driver, target, base + ".trace", base + ".dl", pdf, one_tx=True)
+    floor(cmd(alone_pdf), alone_pdf, pages)
+    text = pdf_text(alone_pdf)
+    parse_ms = lambda err: float(re.search(r"parse_ms=([\d.]+)", err).group(1))
+    return side_by_side(label, lambda: floor(cmd(alone_pdf), alone_pdf, pages)["time"],
+                        lambda i, pdf: cmd(pdf),
+                        lambda wall, err: wall - parse_ms(err) / 1000,
+                        lambda pdf: pdf_pages(pdf) == pages and pdf_text(pdf) == text)
 
 
 # ---- a writer beside a report -----------------------------------------------------
@@ -454,20 +498,24 @@ if CONCURRENT_N in results["sqlite"]:
     s = results["sqlite"][CONCURRENT_N]
     base = os.path.join(W, f"sqlite{CONCURRENT_N}")
     text = pdf_text(base + ".pdf")
-    side["SQLite, one file"] = attempt("side by side on SQLite", side_by_side, "sqlite", [["--db", base + ".sqlite"]],
-                                       s["session"], text, s["pages"])
+    side["SQLite, one file"] = attempt("side by side on SQLite", roads_side_by_side, "sqlite",
+                                       [["--db", base + ".sqlite"]], s["session"], text, s["pages"])
     # The same reports, each on a copy of its own: what is left once no
     # two reports share a file is the machine's cores shared among them.
     copies = []
     for i in range(CONCURRENT):
         copies.append(os.path.join(W, f"sqlite{CONCURRENT_N}-copy{i}.sqlite"))
         shutil.copy(base + ".sqlite", copies[-1])
-    side["SQLite, each its own copy"] = attempt("side by side on copies", side_by_side, "copies",
+    side["SQLite, each its own copy"] = attempt("side by side on copies", roads_side_by_side, "copies",
                                                 [["--db", c] for c in copies], s["session"], text, s["pages"])
+    side["SQLite, lean floors, one file"] = attempt("floors side by side on SQLite", floors_side_by_side,
+                                                    "floors-sqlite", "sqlite", base + ".sqlite", base, s["pages"])
 if CONCURRENT_N in results["pg"]:
     p = results["pg"][CONCURRENT_N]
-    side["PostgreSQL"] = attempt("side by side on PostgreSQL", side_by_side, "pg", [["--pg", p["conn"]]], p["session"],
-                                 pdf_text(os.path.join(W, f"pg{CONCURRENT_N}.pdf")), p["pages"])
+    side["PostgreSQL"] = attempt("side by side on PostgreSQL", roads_side_by_side, "pg", [["--pg", p["conn"]]],
+                                 p["session"], pdf_text(os.path.join(W, f"pg{CONCURRENT_N}.pdf")), p["pages"])
+    side["PostgreSQL, lean floors"] = attempt("floors side by side on PostgreSQL", floors_side_by_side, "floors-pg",
+                                              "pg", p["conn"], os.path.join(W, f"pg{CONCURRENT_N}"), p["pages"])
 
 writers = results["writer"] = []
 if WRITER_N in results["sqlite"]:

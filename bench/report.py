@@ -114,9 +114,10 @@ if rows:
 # ---- side by side ------------------------------------------------------------------
 if R.get("side_by_side"):
     md.append("### Reports side by side\n")
-    md.append(f"{next(iter(R['side_by_side'].values()) or {}).get('reports', 20)} roads started at once; each of 3 "
-              "rounds times the road alone three times right before its batch, and the ratio is the median of the "
-              "rounds' own ratios.\n")
+    md.append(f"{next(iter(R['side_by_side'].values()) or {}).get('reports', 20)} roads (or lean floors, each "
+              "drawing its own PDF) started at once; each one's time is its own wall time, from its start to its "
+              "exit, and every output is checked only once all have ended. Each of 3 rounds times the run alone "
+              "three times right before its batch, and the ratio is the median of the rounds' own ratios.\n")
     md.append("| database | reports at once | failed | alone s | side by side, median s | ratio | slowest s |")
     md.append("|---|---|---|---|---|---|---|")
     for name, s in R["side_by_side"].items():
@@ -229,13 +230,14 @@ if targets.get("peer"):
     row("road at most 0.25 of Chromium's time on the same pages", f"{targets['peer']:.3f}", targets["peer"] <= 0.25)
 if "cost" in targets:
     row("cost at 50,000 at most 5.5x the cost at 10,000", f"{targets['cost']:.2f}x", targets["cost"] <= 5.5)
-if "memory" in targets:
-    row("the sheet's memory at most 1.5x the lean floor's, 1,000 attendees", f"{targets['memory']:.2f}x",
-        targets["memory"] <= 1.5)
+for n, (sheet, adds) in sorted(mem.items()):
+    if n >= 1000:
+        row(f"the sheet's memory at most 1.5x the lean floor's, {n:,} attendees", f"{sheet / adds:.2f}x",
+            sheet / adds <= 1.5)
 for a, b, g in targets.get("growth", []):
     row(f"growth per attendee at most 0.6 KB ({a:,} → {b:,})", f"{g:.2f} KB", g <= 0.6)
 for name, (ratio, failed) in targets.get("side", {}).items():
-    if "own copy" in name:
+    if "own copy" in name or "floors" in name:
         continue
     row(f"{name}: twenty reports at once all succeed, median at most 1.5x alone",
         f"{ratio:.2f}x, {failed} failed", ratio <= 1.5 and failed == 0)
