@@ -458,7 +458,7 @@ public:
     }
 
 private:
-    static constexpr size_t kGeneration = 128;
+    static constexpr size_t kGeneration = 256;
     using Map = std::unordered_map<std::string, Shaped>;
     static void clear(Map& m)
     {

@@ -60,62 +60,7 @@ void paintFrame(cairo_t* cr, const QRectF& r, const FrameSides& f)
     cairo_restore(cr);
 }
 
-// The shaped layouts of the texts drawn lately, by what their layout depends
-// on. Unit names, column titles and the header block come back row after row
-// and page after page; shaping them again would give the same glyphs. Two
-// generations keep what was used recently and bound what a long list holds.
-class LayoutCache {
-public:
-    struct Shaped {
-        PangoLayout* Layout = nullptr;
-        PangoRectangle Logical{};
-    };
-
-    LayoutCache() = default;
-    LayoutCache(const LayoutCache&) = delete;
-    LayoutCache& operator=(const LayoutCache&) = delete;
-    ~LayoutCache()
-    {
-        release(recent_);
-        release(older_);
-    }
-
-    // Valid until the next call.
-    const Shaped& Get(const PreparedView& v)
-    {
-        TextLayout::Key key(v);
-        if (auto it = recent_.constFind(key); it != recent_.constEnd()) return *it;
-        Shaped s;
-        if (auto old = older_.find(key); old != older_.end()) {
-            s = *old;
-            older_.erase(old);
-        } else {
-            s.Layout = TextLayout::Create(v).release();
-            pango_layout_get_extents(s.Layout, nullptr, &s.Logical);
-        }
-        if (recent_.size() >= kGeneration) {
-            release(older_);
-            older_ = std::move(recent_);
-            recent_ = {};
-        }
-        return *recent_.insert(std::move(key), s);
-    }
-
-private:
-    // A page of the sheet has about a hundred distinct texts; two pages'
-    // worth keep nearly every reuse at a fraction of the memory.
-    static constexpr qsizetype kGeneration = 128;
-
-    static void release(QHash<TextLayout::Key, Shaped>& h)
-    {
-        for (const Shaped& s : std::as_const(h)) g_object_unref(s.Layout);
-        h.clear();
-    }
-
-    QHash<TextLayout::Key, Shaped> recent_, older_;
-};
-
-void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r, LayoutCache& layouts)
+void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r)
 {
     if (v.Fill) {
         setColor(cr, *v.Fill);
@@ -123,7 +68,7 @@ void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r, LayoutCache&
         cairo_fill(cr);
     }
     if (!v.Text.isEmpty()) {
-        const LayoutCache::Shaped& shaped = layouts.Get(v);
+        const TextLayout::Shaped& shaped = TextLayout::Shape(v);
         const PangoRectangle& logical = shaped.Logical;
         const double textH = double(logical.height) / PANGO_SCALE;
         const double gapX = MmToPt(v.GapX), gapY = MmToPt(v.GapY);
@@ -239,7 +184,6 @@ void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r, ImageCach
 // What one export reuses from page to page.
 struct PaintCaches {
     ImageCache Images;
-    LayoutCache Layouts;
 };
 
 // With a structure, each view is drawn inside the element of its role.
@@ -249,7 +193,7 @@ void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfSt
         const QRectF r = toPt(v.Rect);
         if (structure) structure->BeforeView(v);
         if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r, caches.Images);
-        else paintText(cr, v, r, caches.Layouts);
+        else paintText(cr, v, r);
     }
     if (structure) structure->EndPage();
 }

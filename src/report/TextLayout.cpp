@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -388,15 +389,72 @@ std::vector<TextLine> TextLayout::Lines(const PreparedView& view)
     return lines;
 }
 
+namespace {
+
+// The shaped layouts of the texts laid out lately, by what their layout
+// depends on. Unit names, column titles and the header block come back row
+// after row and page after page, and the layout measures a text right before
+// the painter draws it; shaping it again would give the same glyphs. Two
+// generations keep what was used recently and bound what a long list holds.
+class ShapedCache {
+public:
+    ShapedCache() = default;
+    ShapedCache(const ShapedCache&) = delete;
+    ShapedCache& operator=(const ShapedCache&) = delete;
+    ~ShapedCache()
+    {
+        release(recent_);
+        release(older_);
+    }
+
+    const TextLayout::Shaped& Get(const PreparedView& v)
+    {
+        TextLayout::Key key(v);
+        if (auto it = recent_.constFind(key); it != recent_.constEnd()) return *it;
+        TextLayout::Shaped s;
+        if (auto old = older_.find(key); old != older_.end()) {
+            s = *old;
+            older_.erase(old);
+        } else {
+            s.Layout = TextLayout::Create(v).release();
+            pango_layout_get_extents(s.Layout, nullptr, &s.Logical);
+        }
+        if (recent_.size() >= kGeneration) {
+            release(older_);
+            older_ = std::move(recent_);
+            recent_ = {};
+        }
+        return *recent_.insert(std::move(key), s);
+    }
+
+private:
+    // A page of the sheet has about a hundred distinct texts; two pages'
+    // worth keep nearly every reuse at a fraction of the memory.
+    static constexpr qsizetype kGeneration = 256;
+
+    static void release(QHash<TextLayout::Key, TextLayout::Shaped>& h)
+    {
+        for (const TextLayout::Shaped& s : std::as_const(h)) g_object_unref(s.Layout);
+        h.clear();
+    }
+
+    QHash<TextLayout::Key, TextLayout::Shaped> recent_, older_;
+};
+
+} // namespace
+
+const TextLayout::Shaped& TextLayout::Shape(const PreparedView& view)
+{
+    thread_local ShapedCache cache;
+    return cache.Get(view);
+}
+
 double TextLayout::TextHeightMm(const PreparedView& view)
 {
     if (view.Text.isEmpty()) return 0;
     // A long text is never laid out whole.
     if (view.Text.size() > kPiece) return Lines(view).back().Bottom;
-    const LayoutPtr layout = Create(view);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
-    return PtToMm(double(logical.height) / PANGO_SCALE);
+    return PtToMm(double(Shape(view).Logical.height) / PANGO_SCALE);
 }
 
 } // namespace zrep

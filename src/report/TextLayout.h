@@ -60,6 +60,16 @@ public:
     // its gaps), wrapped, aligned and justified as the view says. Raises
     // Exception when the pinned fonts cannot be used.
     static LayoutPtr Create(const PreparedView& view);
+    // A text shaped for `view`: its layout (owned by the cache below) and
+    // its logical extents, in Pango units.
+    struct Shaped {
+        PangoLayout* Layout = nullptr;
+        PangoRectangle Logical{};
+    };
+    // The shaped layout of `view`'s text, from the texts shaped lately on
+    // this thread: the layout's measure of a text and the painter's drawing
+    // of it take one shaping. Valid until the next call on the thread.
+    static const Shaped& Shape(const PreparedView& view);
     // Height of the laid-out text, in millimetres (without the gaps).
     static double TextHeightMm(const PreparedView& view);
     // The lines of the text, in time linear in its length: a long text is
