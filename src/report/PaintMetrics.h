@@ -1,8 +1,9 @@
 #pragma once
 // The layout's measures answered by the painter's side: text through the
 // one Pango layout that also draws it (TextLayout), pictures by whether the
-// painter can draw them. One instance serves one layout run; repeated texts
-// (unit names, column titles) and the logo of every page are measured once.
+// painter can draw them. One instance serves one layout run; texts that come
+// back (unit names, column titles) are measured once while they keep coming,
+// the logo of every page once.
 #include "clib/Export.h"
 #include "report/TextLayout.h"
 #include "report/ViewMetrics.h"
@@ -18,7 +19,8 @@ public:
     bool CanDraw(const QByteArray& image) override;
 
 private:
-    QHash<TextLayout::Key, double> heights_;  // mm, without gaps
+    static constexpr qsizetype kGeneration = 1024;
+    QHash<TextLayout::Key, double> recent_, older_;  // heights in mm, without gaps
     QHash<QByteArray, bool> images_;
 };
 
