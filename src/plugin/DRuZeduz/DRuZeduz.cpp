@@ -5,7 +5,9 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "clib/Application.h"
 #include "plugin/DRuZeduz/DRuZeduzSql.h"
@@ -86,14 +88,14 @@ qint16 CompanyCode()
     return qint16(int(Application.Tag));
 }
 
-QString Field(TDataSet* ds, const char* name)
+QString Field(TDataSet* ds, const QString& name)
 {
-    return ds->FieldByName(QString::fromLatin1(name))->AsString();
+    return ds->FieldByName(name)->AsString();
 }
 
 // Display name: both parts trimmed, one blank between them, the whole left
 // as it is (a missing part leaves the blank at an end).
-QString JoinName(TDataSet* ds, const char* first, const char* second)
+QString JoinName(TDataSet* ds, const QString& first, const QString& second)
 {
     return Trim(Field(ds, first)) + QLatin1Char(' ') + Trim(Field(ds, second));
 }
@@ -357,27 +359,27 @@ void TDtmRuZeduz::openAttendees()
 void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
 {
     TDataSet* hdr = QryFdDplse;
-    auto field = [hdr](const char* name) { return hdr->FieldByName(QString::fromLatin1(name)); };
+    auto field = [hdr](const QString& name) { return hdr->FieldByName(name); };
     const qint16 company = CompanyCode();
 
-    TField* nmbForm = field("DtfNmbForm");
-    TField* nmbResp = field("DtfNmbResp");
-    TField* carResp = field("DtfCarResp");
-    TField* depResp = field("DtfDepResp");
+    TField* nmbForm = field(QStringLiteral("DtfNmbForm"));
+    TField* nmbResp = field(QStringLiteral("DtfNmbResp"));
+    TField* carResp = field(QStringLiteral("DtfCarResp"));
+    TField* depResp = field(QStringLiteral("DtfDepResp"));
     nmbForm->SetAsString(QString());
     nmbResp->SetAsString(QString());
     carResp->SetAsString(QString());
     depResp->SetAsString(QString());
 
     // The responsible person's code is both a third-party and an employee code.
-    TField* resPons = field("RES_PONS");
+    TField* resPons = field(QStringLiteral("RES_PONS"));
     if (!resPons->IsNull()) {
         const double person = resPons->AsFloat();
         QryGnTerce->Close();
         QryGnTerce->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
         QryGnTerce->ParamByName(QStringLiteral("P_COD_TERC")).SetAsFloat(person);
         QryGnTerce->Open();
-        nmbResp->SetAsString(JoinName(QryGnTerce, "APE_TERC", "NOM_TERC"));
+        nmbResp->SetAsString(JoinName(QryGnTerce, QStringLiteral("APE_TERC"), QStringLiteral("NOM_TERC")));
 
         SClientDataSet* aux = QryAuxiliar();
         aux->Close();
@@ -385,32 +387,32 @@ void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
         aux->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
         aux->ParamByName(QStringLiteral("P_COD_EMPL")).SetAsFloat(person);
         aux->Open();
-        depResp->SetAsString(Trim(Field(aux, "NOM_NIVE")));
-        carResp->SetAsString(Trim(Field(aux, "NOM_CARG")));
-        field("DtfRmtNive")->SetAsInteger(aux->FieldByName(QStringLiteral("RMT_NIVE"))->AsInteger());
+        depResp->SetAsString(Trim(Field(aux, QStringLiteral("NOM_NIVE"))));
+        carResp->SetAsString(Trim(Field(aux, QStringLiteral("NOM_CARG"))));
+        field(QStringLiteral("DtfRmtNive"))->SetAsInteger(aux->FieldByName(QStringLiteral("RMT_NIVE"))->AsInteger());
     }
 
-    const QString tipForm = field("TIP_FORM")->AsString();
-    TField* entExpo = field("ENT_EXPO");
+    const QString tipForm = field(QStringLiteral("TIP_FORM"))->AsString();
+    TField* entExpo = field(QStringLiteral("ENT_EXPO"));
     if (!Trim(tipForm).isEmpty() && !entExpo->IsNull()) {
         if (tipForm == QLatin1String("I")) {
             QryFdParam->Close();
             QryFdParam->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
             QryFdParam->ParamByName(QStringLiteral("P_RMT_PARA"))
-                .SetAsSmallInt(qint16(field("RMT_PARA")->AsInteger()));
+                .SetAsSmallInt(qint16(field(QStringLiteral("RMT_PARA"))->AsInteger()));
             QryFdParam->Open();
             // "S": the trainer may be an employee of any company.
-            const bool anyCompany = Field(QryFdParam, "CUR_MUEM") == QLatin1String("S");
+            const bool anyCompany = Field(QryFdParam, QStringLiteral("CUR_MUEM")) == QLatin1String("S");
             QryBiEmple->Close();
             QryBiEmple->SetCommandText(anyCompany ? DRuZeduzSql::EmployeeAnyCompany : DRuZeduzSql::Employee);
             if (!anyCompany)
                 QryBiEmple->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
             QryBiEmple->ParamByName(QStringLiteral("P_COD_EMPL")).SetAsFloat(entExpo->AsFloat());
             QryBiEmple->Open();
-            nmbForm->SetAsString(JoinName(QryBiEmple, "APE_EMPL", "NOM_EMPL"));
+            nmbForm->SetAsString(JoinName(QryBiEmple, QStringLiteral("APE_EMPL"), QStringLiteral("NOM_EMPL")));
         } else if (const std::optional<int> code = EntityCode(entExpo->AsFloat());
                    code && QryFdEntid->Locate(QStringLiteral("COD_ENTI"), *code)) {
-            nmbForm->SetAsString(Trim(Field(QryFdEntid, "NOM_ENTI")));
+            nmbForm->SetAsString(Trim(Field(QryFdEntid, QStringLiteral("NOM_ENTI"))));
         }
     }
 
@@ -418,12 +420,12 @@ void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
     aux->Close();
     aux->SetCommandText(DRuZeduzSql::Course);
     aux->ParamByName(QStringLiteral("PSMCOD_EMPR")).SetAsSmallInt(company);
-    aux->ParamByName(QStringLiteral("PINRMT_PARA")).SetAsFloat(field("RMT_PARA")->AsFloat());
-    aux->ParamByName(QStringLiteral("PINRMT_PLCU")).SetAsFloat(field("RMT_PLCU")->AsFloat());
+    aux->ParamByName(QStringLiteral("PINRMT_PARA")).SetAsFloat(field(QStringLiteral("RMT_PARA"))->AsFloat());
+    aux->ParamByName(QStringLiteral("PINRMT_PLCU")).SetAsFloat(field(QStringLiteral("RMT_PLCU"))->AsFloat());
     aux->Open();
-    field("DtfNmbCurso")->SetAsString(Trim(Field(aux, "NOM_CURS")));
+    field(QStringLiteral("DtfNmbCurso"))->SetAsString(Trim(Field(aux, QStringLiteral("NOM_CURS"))));
     // The code is text on the server ("0042"); the field converts it, empty to null.
-    field("DtfCodCurso")->SetAsString(Trim(Field(aux, "COD_CURS")));
+    field(QStringLiteral("DtfCodCurso"))->SetAsString(Trim(Field(aux, QStringLiteral("COD_CURS"))));
 }
 
 // ---------------------------------------------------------------------------
@@ -431,43 +433,43 @@ void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
 
 void TDtmRuZeduz::QryFdDplinCalcFields(TDataSet* DataSet)
 {
-    auto field = [DataSet](const char* name) { return DataSet->FieldByName(QString::fromLatin1(name)); };
-    field("DtfNmbAsis")->SetAsString(QString());
-    field("DtfNmbDepe")->SetAsString(QString());
+    auto field = [DataSet](const QString& name) { return DataSet->FieldByName(name); };
+    field(QStringLiteral("DtfNmbAsis"))->SetAsString(QString());
+    field(QStringLiteral("DtfNmbDepe"))->SetAsString(QString());
 
-    TField* ideNtif = field("IDE_NTIF");
+    TField* ideNtif = field(QStringLiteral("IDE_NTIF"));
     if (!ideNtif->IsNull()) {
         // Every lookup about the attendee runs in the attendee's own company.
-        auto lookUp = [&](SClientDataSet* ds, const QString* statement, const char* codeParam) {
+        auto lookUp = [&](SClientDataSet* ds, const QString* statement, const QString& codeParam) {
             ds->Close();
             if (statement)
                 ds->SetCommandText(*statement);
-            ds->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(qint16(field("COD_EMIN")->AsInteger()));
-            ds->ParamByName(QString::fromLatin1(codeParam)).SetAsFloat(ideNtif->AsFloat());
+            ds->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(qint16(field(QStringLiteral("COD_EMIN"))->AsInteger()));
+            ds->ParamByName(codeParam).SetAsFloat(ideNtif->AsFloat());
             ds->Open();
         };
-        auto setName = [&](SClientDataSet* ds, const char* first, const char* second, const char* surname) {
-            field("DtfNmbAsis")->SetAsString(JoinName(ds, first, second));
-            field("DftApeAsis")->SetAsString(Trim(Field(ds, surname)));
+        auto setName = [&](SClientDataSet* ds, const QString& first, const QString& second, const QString& surname) {
+            field(QStringLiteral("DtfNmbAsis"))->SetAsString(JoinName(ds, first, second));
+            field(QStringLiteral("DftApeAsis"))->SetAsString(Trim(Field(ds, surname)));
         };
         // Kind letters are compared as stored: a lower-case letter is no kind.
-        if (field("TIP_ASIS")->AsString() == QLatin1String("E")) {
-            lookUp(QryBiEmple, &DRuZeduzSql::Employee, "P_COD_EMPL");
-            setName(QryBiEmple, "APE_EMPL", "NOM_EMPL", "APE_EMPL");
+        if (field(QStringLiteral("TIP_ASIS"))->AsString() == QLatin1String("E")) {
+            lookUp(QryBiEmple, &DRuZeduzSql::Employee, QStringLiteral("P_COD_EMPL"));
+            setName(QryBiEmple, QStringLiteral("APE_EMPL"), QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL"));
         }
-        if (field("TIP_ASIS")->AsString() == QLatin1String("I")) {
-            lookUp(QryGnTerce, nullptr, "P_COD_TERC");
-            setName(QryGnTerce, "NOM_TERC", "APE_TERC", "APE_TERC");
+        if (field(QStringLiteral("TIP_ASIS"))->AsString() == QLatin1String("I")) {
+            lookUp(QryGnTerce, nullptr, QStringLiteral("P_COD_TERC"));
+            setName(QryGnTerce, QStringLiteral("NOM_TERC"), QStringLiteral("APE_TERC"), QStringLiteral("APE_TERC"));
         }
-        if (field("TIP_ASIS")->AsString() == QLatin1String("F")) {
+        if (field(QStringLiteral("TIP_ASIS"))->AsString() == QLatin1String("F")) {
             SClientDataSet* aux = QryAuxiliar();
-            lookUp(aux, &DRuZeduzSql::Family, "P_COD_FAMI");
-            setName(aux, "NOM_FAMI", "APE_FAMI", "APE_FAMI");
+            lookUp(aux, &DRuZeduzSql::Family, QStringLiteral("P_COD_FAMI"));
+            setName(aux, QStringLiteral("NOM_FAMI"), QStringLiteral("APE_FAMI"), QStringLiteral("APE_FAMI"));
         }
-        if (field("TIP_ASIS")->AsString() == QLatin1String("X")) {
+        if (field(QStringLiteral("TIP_ASIS"))->AsString() == QLatin1String("X")) {
             SClientDataSet* aux = QryAuxiliar();
-            lookUp(aux, &DRuZeduzSql::SecondEmployee, "P_COD_EMPL");
-            setName(aux, "NOM_EMPL", "APE_EMPL", "APE_EMPL");
+            lookUp(aux, &DRuZeduzSql::SecondEmployee, QStringLiteral("P_COD_EMPL"));
+            setName(aux, QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL"), QStringLiteral("APE_EMPL"));
         }
     }
     resolveUnits(DataSet);
@@ -475,17 +477,15 @@ void TDtmRuZeduz::QryFdDplinCalcFields(TDataSet* DataSet)
 
 void TDtmRuZeduz::resolveUnits(TDataSet* attendee)
 {
-    auto integer = [attendee](const char* name) {
-        return attendee->FieldByName(QString::fromLatin1(name))->AsInteger();
-    };
+    auto integer = [attendee](const QString& name) { return attendee->FieldByName(name)->AsInteger(); };
     TUnitClimb::Input in;
-    in.Depth = integer("COD_NIV1");
-    in.L2 = integer("COD_NIV2");
-    in.L3 = integer("COD_NIV3");
-    in.L4 = integer("COD_NIV4");
-    in.Node = integer("RMT_NIVE");
-    const qint16 company = qint16(integer("COD_EMIN"));
-    const qint16 tree = qint16(integer("COD_ARBO"));
+    in.Depth = integer(QStringLiteral("COD_NIV1"));
+    in.L2 = integer(QStringLiteral("COD_NIV2"));
+    in.L3 = integer(QStringLiteral("COD_NIV3"));
+    in.L4 = integer(QStringLiteral("COD_NIV4"));
+    in.Node = integer(QStringLiteral("RMT_NIVE"));
+    const qint16 company = qint16(integer(QStringLiteral("COD_EMIN")));
+    const qint16 tree = qint16(integer(QStringLiteral("COD_ARBO")));
     const QString treeId = attendee->FieldByName(QStringLiteral("IDE_ARBO"))->AsString();
 
     auto lookup = [&](TUnitClimb::Lookup kind, int level, int node) {
@@ -503,7 +503,7 @@ void TDtmRuZeduz::resolveUnits(TDataSet* attendee)
         aux->ParamByName(QStringLiteral("P_RMT_ANIV")).SetAsInteger(node);
         aux->Open();
         TUnitClimb::Found found;
-        found.Name = Trim(Field(aux, "NOM_NIVE"));
+        found.Name = Trim(Field(aux, QStringLiteral("NOM_NIVE")));
         if (kind != L::NodeNameAtLevel)
             found.Above = aux->FieldByName(QStringLiteral("RMT_ANTE"))->AsInteger();
         return found;
@@ -517,29 +517,47 @@ void TDtmRuZeduz::resolveUnits(TDataSet* attendee)
 }
 
 // Moving to a row computes its calculated fields, so the copy carries the
-// derived names; RpFdDplin orders the rows itself.
+// derived names; RpFdDplin orders the rows itself. Both datasets keep their
+// fields from creation, so each pair is looked up once per open, not per row.
 void TDtmRuZeduz::QryFdDplinAfterOpen(TDataSet* DataSet)
 {
-    auto src = [DataSet](const char* name) { return DataSet->FieldByName(QString::fromLatin1(name)); };
-    auto dst = [this](const char* name) { return RpFdDplin->FieldByName(QString::fromLatin1(name)); };
+    enum class As { Integer, Float, Text };
+    struct Column {
+        const char* To;
+        const char* From;
+        As Kind;
+    };
+    static constexpr Column Columns[] = {
+        {"RMT_PARA", "RMT_PARA", As::Integer},   {"RMT_PLCU", "RMT_PLCU", As::Integer},
+        {"COD_SESI", "COD_SESI", As::Integer},   {"TIP_ASIS", "TIP_ASIS", As::Text},
+        {"IDE_NTIF", "IDE_NTIF", As::Float},     {"COD_ARBO", "COD_ARBO", As::Integer},
+        {"IDE_ARBO", "IDE_ARBO", As::Text},      {"RMT_NIVE", "RMT_NIVE", As::Integer},
+        {"COD_EMIN", "COD_EMIN", As::Integer},   {"NOM_ASIS", "DtfNmbAsis", As::Text},
+        {"NOM_DEPE", "DtfNmbDepe", As::Text},    {"APE_ASIS", "DftApeAsis", As::Text},
+        {"NOM_DEP1", "DtfNmbDepe1", As::Text},
+    };
+    struct Pair {
+        TField* To;
+        TField* From;
+        As Kind;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(std::size(Columns));
+    for (const Column& c : Columns)
+        pairs.push_back({RpFdDplin->FieldByName(QString::fromLatin1(c.To)),
+                         DataSet->FieldByName(QString::fromLatin1(c.From)), c.Kind});
 
     RpFdDplin->EmptyDataSet();
     DataSet->First();
     while (!DataSet->Eof()) {
         RpFdDplin->Insert();
-        dst("RMT_PARA")->SetAsInteger(src("RMT_PARA")->AsInteger());
-        dst("RMT_PLCU")->SetAsInteger(src("RMT_PLCU")->AsInteger());
-        dst("COD_SESI")->SetAsInteger(src("COD_SESI")->AsInteger());
-        dst("TIP_ASIS")->SetAsString(src("TIP_ASIS")->AsString());
-        dst("IDE_NTIF")->SetAsFloat(src("IDE_NTIF")->AsFloat());
-        dst("COD_ARBO")->SetAsInteger(src("COD_ARBO")->AsInteger());
-        dst("IDE_ARBO")->SetAsString(src("IDE_ARBO")->AsString());
-        dst("RMT_NIVE")->SetAsInteger(src("RMT_NIVE")->AsInteger());
-        dst("COD_EMIN")->SetAsInteger(src("COD_EMIN")->AsInteger());
-        dst("NOM_ASIS")->SetAsString(src("DtfNmbAsis")->AsString());
-        dst("NOM_DEPE")->SetAsString(src("DtfNmbDepe")->AsString());
-        dst("APE_ASIS")->SetAsString(src("DftApeAsis")->AsString());
-        dst("NOM_DEP1")->SetAsString(src("DtfNmbDepe1")->AsString());
+        for (const Pair& p : pairs) {
+            switch (p.Kind) {
+            case As::Integer: p.To->SetAsInteger(p.From->AsInteger()); break;
+            case As::Float: p.To->SetAsFloat(p.From->AsFloat()); break;
+            case As::Text: p.To->SetAsString(p.From->AsString()); break;
+            }
+        }
         RpFdDplin->Post();
         DataSet->Next();
     }
