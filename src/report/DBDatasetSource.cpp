@@ -1,6 +1,9 @@
 #include "report/DBDatasetSource.h"
 
+#include <algorithm>
+
 #include "data/DataSet.h"
+#include "data/Names.h"
 #include "clib/Exceptions.h"
 #include "clib/Strings.h"
 
@@ -27,9 +30,9 @@ int DBDatasetSource::RowCount() const { return ds_.DataSet && ds_.DataSet->Activ
 TField* DBDatasetSource::field(const QString& name) const
 {
     if (!ds_.DataSet) throw Exception(kMsgNoDataSet.arg(ds_.UserName));
-    bool offered = ds_.FieldAliases.isEmpty();
-    for (const QString& a : ds_.FieldAliases)
-        if (a.compare(name, Qt::CaseInsensitive) == 0) offered = true;
+    const bool offered = ds_.FieldAliases.isEmpty()
+                         || std::any_of(ds_.FieldAliases.begin(), ds_.FieldAliases.end(),
+                                        [&name](const QString& a) { return SameName(a, name); });
     TField* f = offered ? ds_.DataSet->FindField(name) : nullptr;
     if (!f) throw Exception(FieldNotFoundMessage(ds_.UserName, name));
     return f;
