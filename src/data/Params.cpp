@@ -4,6 +4,8 @@
 #include "data/NamedSql.h"
 #include "data/Names.h"
 
+#include <QVarLengthArray>
+
 TParam* TParams::FindParam(const QString& name) const
 {
     for (const auto& p : items_)
@@ -41,18 +43,18 @@ void TParams::ParseSQL(const QString& text)
     // took. Only new names make new parameters.
     std::vector<std::unique_ptr<TParam>> old;
     old.swap(items_);
-    std::vector<TParam*> taken(old.size(), nullptr);
+    QVarLengthArray<TParam*, 16> taken(qsizetype(old.size()), nullptr);
     items_.reserve(size_t(names.size()));
     for (const QString& name : names) {
         size_t k = 0;
-        while (k < old.size() && !SameName((old[k] ? old[k].get() : taken[k])->Name(), name)) ++k;
+        while (k < old.size() && !SameName((old[k] ? old[k].get() : taken[qsizetype(k)])->Name(), name)) ++k;
         if (k == old.size()) {
             Add(name);
         } else if (old[k]) {
-            taken[k] = old[k].get();
+            taken[qsizetype(k)] = old[k].get();
             items_.push_back(std::move(old[k]));
         } else {
-            items_.push_back(std::make_unique<TParam>(*taken[k]));
+            items_.push_back(std::make_unique<TParam>(*taken[qsizetype(k)]));
         }
     }
 }

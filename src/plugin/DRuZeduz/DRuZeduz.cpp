@@ -453,20 +453,21 @@ void TDtmRuZeduz::QryFdDplinCalcFields(TDataSet* DataSet)
             field(QStringLiteral("DftApeAsis"))->SetAsString(Trim(Field(ds, surname)));
         };
         // Kind letters are compared as stored: a lower-case letter is no kind.
-        if (field(QStringLiteral("TIP_ASIS"))->AsString() == QLatin1String("E")) {
+        const QString kind = field(QStringLiteral("TIP_ASIS"))->AsString();
+        if (kind == QLatin1String("E")) {
             lookUp(QryBiEmple, &DRuZeduzSql::Employee, QStringLiteral("P_COD_EMPL"));
             setName(QryBiEmple, QStringLiteral("APE_EMPL"), QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL"));
         }
-        if (field(QStringLiteral("TIP_ASIS"))->AsString() == QLatin1String("I")) {
+        if (kind == QLatin1String("I")) {
             lookUp(QryGnTerce, nullptr, QStringLiteral("P_COD_TERC"));
             setName(QryGnTerce, QStringLiteral("NOM_TERC"), QStringLiteral("APE_TERC"), QStringLiteral("APE_TERC"));
         }
-        if (field(QStringLiteral("TIP_ASIS"))->AsString() == QLatin1String("F")) {
+        if (kind == QLatin1String("F")) {
             SClientDataSet* aux = QryAuxiliar();
             lookUp(aux, &DRuZeduzSql::Family, QStringLiteral("P_COD_FAMI"));
             setName(aux, QStringLiteral("NOM_FAMI"), QStringLiteral("APE_FAMI"), QStringLiteral("APE_FAMI"));
         }
-        if (field(QStringLiteral("TIP_ASIS"))->AsString() == QLatin1String("X")) {
+        if (kind == QLatin1String("X")) {
             SClientDataSet* aux = QryAuxiliar();
             lookUp(aux, &DRuZeduzSql::SecondEmployee, QStringLiteral("P_COD_EMPL"));
             setName(aux, QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL"), QStringLiteral("APE_EMPL"));
@@ -488,9 +489,13 @@ void TDtmRuZeduz::resolveUnits(TDataSet* attendee)
     const qint16 tree = qint16(integer(QStringLiteral("COD_ARBO")));
     const QString treeId = attendee->FieldByName(QStringLiteral("IDE_ARBO"))->AsString();
 
+    // Found at the first lookup, not before: a row that needs none needs
+    // no auxiliary query either.
+    SClientDataSet* aux = nullptr;
     auto lookup = [&](TUnitClimb::Lookup kind, int level, int node) {
         using L = TUnitClimb::Lookup;
-        SClientDataSet* aux = QryAuxiliar();
+        if (!aux)
+            aux = QryAuxiliar();
         aux->Close();
         aux->SetCommandText(kind == L::NodeAtLevel ? DRuZeduzSql::NodeAtLevel
                             : kind == L::Node      ? DRuZeduzSql::Node
