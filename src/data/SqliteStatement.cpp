@@ -141,7 +141,11 @@ bool TSqliteStatement::Execute(const QVector<QVariant>& values)
             switch (FieldTypeOfValue(v.metaType())) {
             case TFieldType::Smallint:
             case TFieldType::Integer:
-                rc = sqlite3_bind_int64(stmt_, i + 1, v.toLongLong());
+                // Parameters hold ints nearly always: read without going
+                // through QVariant's conversions.
+                rc = sqlite3_bind_int64(stmt_, i + 1,
+                                        v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData())
+                                                                     : v.toLongLong());
                 break;
             case TFieldType::Float:
                 rc = sqlite3_bind_double(stmt_, i + 1, v.toDouble());
