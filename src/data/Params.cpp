@@ -4,8 +4,6 @@
 #include "data/NamedSql.h"
 #include "data/Names.h"
 
-#include <QVarLengthArray>
-
 TParam* TParams::FindParam(const QString& name) const
 {
     for (const auto& p : items_)
@@ -38,23 +36,14 @@ void TParams::ParseSQL(const QString& text)
         for (qsizetype j = 0; same && j < i; ++j) same = !SameName(names[j], names[i]);
     }
     if (same) return;
-    // A name that stays takes over its first parameter of that name, value
-    // and spelling included; a name listed again copies what the first of it
-    // took. Only new names make new parameters.
     std::vector<std::unique_ptr<TParam>> old;
     old.swap(items_);
-    QVarLengthArray<TParam*, 16> taken(qsizetype(old.size()), nullptr);
-    items_.reserve(size_t(names.size()));
     for (const QString& name : names) {
-        size_t k = 0;
-        while (k < old.size() && !SameName((old[k] ? old[k].get() : taken[qsizetype(k)])->Name(), name)) ++k;
-        if (k == old.size()) {
-            Add(name);
-        } else if (old[k]) {
-            taken[qsizetype(k)] = old[k].get();
-            items_.push_back(std::move(old[k]));
-        } else {
-            items_.push_back(std::make_unique<TParam>(*taken[qsizetype(k)]));
-        }
+        TParam& p = Add(name);
+        for (const auto& o : old)
+            if (SameName(o->Name(), name)) {
+                p = *o;
+                break;
+            }
     }
 }
