@@ -9,6 +9,7 @@
 //   zbench-dl PREPARED.json OUT [ROAD.pdf]
 // With the road's PDF, its document information (title, subject, author,
 // creator; pdfinfo) goes into the list, so the floor writes the same.
+#include "report/PdfStructure.h"
 #include "report/PreparedReport.h"
 #include "report/SimpleHtml.h"
 #include "report/TextLayout.h"
@@ -158,85 +159,15 @@ private:
     QMap<QString, int> classes_;
 };
 
-// The structure elements around the views, as the road's PDF writer opens
-// and closes them (report/PdfStructure.h), written as lines of their own:
-// "B\tTAG" opens an element before the next view, "E\tTAG" closes one. The
-// floor makes the same tag calls in the same places; a lean program that
+// The structure elements around the views, opened and closed by the road's
+// own PDF writer's rules (report/PdfStructure.h), written as lines of their
+// own: "B\tTAG" opens an element before the next view, "E\tTAG" closes one.
+// The floor makes the same tag calls in the same places; a lean program that
 // draws a sheet knows its structure as it draws.
-class StructureLines {
-public:
-    explicit StructureLines(QTextStream& s) : s_(s) {}
-
-    void BeginDocument()
-    {
-        begin("Document");
-        document_ = true;
-    }
-    void BeforeView(const PreparedView& v)
-    {
-        if (element_ && v.JoinsPrevious && !v.BandStart) return;
-        if (v.BandStart) bandStarted_ = true;
-        endElement();
-        const StructureRole role = roleOf(v);
-        if (role == StructureRole::None) return;
-        if (isCell(role)) {
-            if (row_ && bandStarted_) {
-                end("TR");
-                row_ = false;
-            }
-            if (!table_) {
-                begin("Table");
-                table_ = true;
-            }
-            if (!row_) {
-                begin("TR");
-                row_ = true;
-                bandStarted_ = false;
-            }
-        } else {
-            endTable();
-        }
-        element_ = StructureTagName(role);
-        begin(element_);
-    }
-    void EndPage() { endElement(); }
-    void EndDocument()
-    {
-        endTable();
-        if (document_) end("Document");
-        document_ = false;
-    }
-
-private:
-    static bool isCell(StructureRole r) { return r == StructureRole::HeaderCell || r == StructureRole::DataCell; }
-    static StructureRole roleOf(const PreparedView& v)
-    {
-        if (isCell(v.Role)) return v.Role;
-        if (v.ViewKind == PreparedView::Kind::Picture) return v.Image.isEmpty() ? StructureRole::None : v.Role;
-        for (QChar c : v.Text)
-            if (!c.isSpace()) return v.Role;
-        return StructureRole::None;
-    }
-    void begin(const char* tag) { s_ << "B\t" << tag << "\n"; }
-    void end(const char* tag) { s_ << "E\t" << tag << "\n"; }
-    void endElement()
-    {
-        if (!element_) return;
-        end(element_);
-        element_ = nullptr;
-    }
-    void endTable()
-    {
-        endElement();
-        if (row_) end("TR");
-        if (table_) end("Table");
-        row_ = table_ = false;
-    }
-
-    QTextStream& s_;
-    bool document_ = false, table_ = false, row_ = false, bandStarted_ = false;
-    const char* element_ = nullptr;
-};
+PdfStructure structureLines(QTextStream& s)
+{
+    return PdfStructure([&s](const char* tag, bool open) { s << (open ? "B\t" : "E\t") << tag << "\n"; });
+}
 
 // The road's document information, as pdfinfo reads it.
 QList<std::pair<QString, QString>> documentInfo(const QString& pdf)
@@ -288,7 +219,7 @@ int main(int argc, char** argv)
         if (!r.Title.isEmpty()) s << "C\t/ViewerPreferences\t<< /DisplayDocTitle true >>\n";
         QHash<QByteArray, int> images;
         long views = 0;
-        StructureLines structure(s);
+        PdfStructure structure = structureLines(s);
         for (const PreparedPage& p : r.Pages) {
             if (&p != &r.Pages.front()) structure.EndPage();
             s << "P\t" << p.Width << "\t" << p.Height << "\n";

@@ -30,9 +30,13 @@ StructureRole roleOf(const PreparedView& v)
 
 } // namespace
 
-void PdfStructure::begin(const char* tag) { cairo_tag_begin(cr_, tag, nullptr); }
-
-void PdfStructure::end(const char* tag) { cairo_tag_end(cr_, tag); }
+PdfStructure::PdfStructure(cairo_t* cr)
+    : sink_([cr](const char* tag, bool open) {
+          if (open) cairo_tag_begin(cr, tag, nullptr);
+          else cairo_tag_end(cr, tag);
+      })
+{
+}
 
 void PdfStructure::BeginDocument()
 {

@@ -16,15 +16,23 @@
 //
 // The structure order is therefore the drawing order: a template lists its
 // views as they are read.
+#include "clib/Export.h"
 #include "report/PreparedReport.h"
+
+#include <functional>
 
 typedef struct _cairo cairo_t;
 
 namespace zrep {
 
-class PdfStructure {
+class ZAFREL_GNPROCE_EXPORT PdfStructure {
 public:
-    explicit PdfStructure(cairo_t* cr) : cr_(cr) {}
+    // Where an element is opened (open) or closed, by its tag name.
+    using Sink = std::function<void(const char* tag, bool open)>;
+
+    // The elements become Cairo's tags on `cr`.
+    explicit PdfStructure(cairo_t* cr);
+    explicit PdfStructure(Sink sink) : sink_(std::move(sink)) {}
     PdfStructure(const PdfStructure&) = delete;
     PdfStructure& operator=(const PdfStructure&) = delete;
 
@@ -38,12 +46,12 @@ public:
     void EndDocument();
 
 private:
-    void begin(const char* tag);
-    void end(const char* tag);
+    void begin(const char* tag) { sink_(tag, true); }
+    void end(const char* tag) { sink_(tag, false); }
     void endElement();
     void endTable();
 
-    cairo_t* cr_;
+    Sink sink_;
     bool document_ = false, table_ = false, row_ = false;
     // The element the last views were drawn into, left open for a view that
     // joins it.
