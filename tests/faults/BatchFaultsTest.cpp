@@ -202,36 +202,30 @@ TEST(BatchFaults, AFullOrReadOnlyFileSystemEndsWithItsCause)
 {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system of the test's own needs root";
     const QString demo = DemoCopy();
-    {
+    const struct {
+        const char* what;
+        bool readOnly;  // otherwise full
+        QString cause;
+    } cases[] = {
+        {"a write-ahead log on a full disk", false, QStringLiteral("no queda espacio en el disco")},
+        {"a write-ahead log on a read-only file system", true,
+         QStringLiteral("el sistema de archivos es de solo lectura")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         SmallFileSystem fs(1024);
         ASSERT_TRUE(fs.Mounted());
         const QString db = fs.Path(QStringLiteral("registro.sqlite"));
         ASSERT_TRUE(QFile::copy(demo, db));
-        fs.Fill();
-        expectFailureKeepingThePdf("a write-ahead log on a full disk", db,
-                                   QStringLiteral("No se pudo abrir la base de datos SQLite «%1»: no queda espacio en "
-                                                  "el disco").arg(db));
+        if (c.readOnly) ASSERT_TRUE(fs.MakeReadOnly());
+        else fs.Fill();
+        expectFailureKeepingThePdf(c.what, db,
+                                   QStringLiteral("No se pudo abrir la base de datos SQLite «%1»: %2").arg(db, c.cause));
         const QString pdf = fs.Path(QStringLiteral("hoja.pdf"));
         const ProcessOutcome r = Zhost(DemoRoad(demo, pdf));
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-        EXPECT_EQ(r.err.trimmed(),
-                  QStringLiteral("No se pudo exportar el reporte a '%1': no queda espacio en el disco").arg(pdf));
+        EXPECT_EQ(r.err.trimmed(), QStringLiteral("No se pudo exportar el reporte a '%1': %2").arg(pdf, c.cause));
         EXPECT_FALSE(QFile::exists(pdf));
-    }
-    {
-        SmallFileSystem fs(1024);
-        ASSERT_TRUE(fs.Mounted());
-        const QString db = fs.Path(QStringLiteral("registro.sqlite"));
-        ASSERT_TRUE(QFile::copy(demo, db));
-        ASSERT_TRUE(fs.MakeReadOnly());
-        expectFailureKeepingThePdf("a write-ahead log on a read-only file system", db,
-                                   QStringLiteral("No se pudo abrir la base de datos SQLite «%1»: el sistema de "
-                                                  "archivos es de solo lectura").arg(db));
-        const QString pdf = fs.Path(QStringLiteral("hoja.pdf"));
-        const ProcessOutcome r = Zhost(DemoRoad(demo, pdf));
-        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-        EXPECT_EQ(r.err.trimmed(), QStringLiteral("No se pudo exportar el reporte a '%1': el sistema de archivos es "
-                                                  "de solo lectura").arg(pdf));
     }
 }
 
