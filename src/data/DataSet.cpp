@@ -119,7 +119,6 @@ void TDataSet::buildFields(TResultSet&& r)
     if (asTheyAre) {
         store_ = std::move(r.Rows);
         columnOf_ = std::move(source);
-        rowCount_ = store_.RowCount();
         return;
     }
     // Otherwise the rows are converted into a store of the fields' own
@@ -149,7 +148,6 @@ void TDataSet::buildFields(TResultSet&& r)
     r.Rows.Clear();
     store_ = std::move(converted);
     columnOf_ = std::move(columnOf);
-    rowCount_ = store_.RowCount();
 }
 
 void TDataSet::removeCreatedFields()
@@ -176,13 +174,13 @@ void TDataSet::Open()
     if (active_) return;
     buildFields(InternalOpen());
     active_ = true;
-    current_ = rowCount_ == 0 ? -1 : 0;
+    current_ = RecordCount() == 0 ? -1 : 0;
     ++moves_;
     bof_ = true;
-    eof_ = rowCount_ == 0;
+    eof_ = RecordCount() == 0;
     recalc();
     if (AfterOpen) AfterOpen(this);
-    if (rowCount_ > 0 && AfterScroll) AfterScroll(this);
+    if (RecordCount() > 0 && AfterScroll) AfterScroll(this);
     notify();
 }
 
@@ -201,7 +199,6 @@ void TDataSet::clearRows()
     store_.Clear();
     order_.clear();
     order_.shrink_to_fit();
-    rowCount_ = 0;
     calc_.clear();
     values_.clear();
     taken_.clear();
@@ -213,7 +210,7 @@ void TDataSet::clearRows()
 void TDataSet::First()
 {
     CheckActive();
-    if (rowCount_ == 0) {
+    if (RecordCount() == 0) {
         eof_ = bof_ = true;
         return;
     }
@@ -225,7 +222,7 @@ void TDataSet::First()
 void TDataSet::Next()
 {
     CheckActive();
-    if (current_ + 1 < rowCount_) {
+    if (current_ + 1 < RecordCount()) {
         bof_ = eof_ = false;
         moveTo(current_ + 1);
     } else {
@@ -247,7 +244,7 @@ void TDataSet::Prior()
 void TDataSet::Last()
 {
     CheckActive();
-    if (rowCount_ == 0) {
+    if (RecordCount() == 0) {
         eof_ = bof_ = true;
         return;
     }
@@ -255,7 +252,7 @@ void TDataSet::Last()
     // backward walk "while not Bof" visits every row.
     bof_ = false;
     eof_ = true;
-    moveTo(rowCount_ - 1);
+    moveTo(RecordCount() - 1);
 }
 
 namespace {
@@ -304,7 +301,7 @@ bool TDataSet::Locate(const QString& field, const QVariant& value, TLocateOption
     else wanted << value;
     if (keys.isEmpty() || wanted.size() != keys.size())
         throw EDatabaseError(QStringLiteral("%1: Búsqueda con campos y valores que no coinciden").arg(objectName()));
-    for (int r = 0; r < rowCount_; ++r) {
+    for (int r = 0; r < RecordCount(); ++r) {
         bool all = true;
         for (int k = 0; k < keys.size() && all; ++k)
             all = valueMatches(RowValue(r, keys[k]->Index()), wanted[k], *keys[k], options);
@@ -322,7 +319,7 @@ const QVariant& TDataSet::CurrentValue(int fieldIndex) const
     if (fieldIndex < 0 || fieldIndex >= fields_.size()) return nullValue();
     if (fields_[fieldIndex]->Calculated()) return fieldIndex < calc_.size() ? calc_[fieldIndex] : nullValue();
     if (editRow_) return (*editRow_)[fieldIndex];
-    if (current_ < 0 || current_ >= rowCount_) return nullValue();
+    if (current_ < 0 || current_ >= RecordCount()) return nullValue();
     if (values_.size() != fields_.size()) {
         values_ = QVector<QVariant>(fields_.size());
         taken_.assign(size_t(fields_.size()), 0);
@@ -352,7 +349,7 @@ void TDataSet::SetCurrentValue(int fieldIndex, const QVariant& v)
 
 QVariant TDataSet::RowValue(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= rowCount_ || fieldIndex < 0 || fieldIndex >= fields_.size()) return QVariant();
+    if (row < 0 || row >= RecordCount() || fieldIndex < 0 || fieldIndex >= fields_.size()) return QVariant();
     if (fields_[fieldIndex]->Calculated()) return row == current_ ? CurrentValue(fieldIndex) : QVariant();
     return store_.Value(stored(row), columnOf_[size_t(fieldIndex)]);
 }
@@ -369,16 +366,15 @@ void TDataSet::InsertRow(int position, QVector<QVariant> row)
 {
     // The row is kept after the others; a place other than the end is
     // given to it through the order.
-    const int kept = rowCount_;
+    const int kept = store_.RowCount();
     store_.AppendRow();
     for (TField* f : fields_)
         if (!f->Calculated()) store_.Set(columnOf_[size_t(f->Index())], row[f->Index()]);
-    if (position < rowCount_ && order_.empty()) {
-        order_.resize(size_t(rowCount_));
-        for (int i = 0; i < rowCount_; ++i) order_[size_t(i)] = i;
+    if (position < kept && order_.empty()) {
+        order_.resize(size_t(kept));
+        for (int i = 0; i < kept; ++i) order_[size_t(i)] = i;
     }
     if (!order_.empty()) order_.insert(order_.begin() + position, kept);
-    ++rowCount_;
     current_ = position;
     ++moves_;
     bof_ = eof_ = false;

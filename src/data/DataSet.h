@@ -59,8 +59,8 @@ public:
     void Last();
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const { return rowCount_ == 0; }
-    int RecordCount() const { return rowCount_; }
+    bool IsEmpty() const { return store_.RowCount() == 0; }
+    int RecordCount() const { return store_.RowCount(); }
     int RecNo() const { return current_ + 1; }  // 1-based; 0 when empty
 
     // Moves to the first row, from the top, whose `field` matches `value`:
@@ -124,7 +124,6 @@ private:
     TRowStore store_;
     std::vector<int> columnOf_;
     std::vector<int> order_;
-    int rowCount_ = 0;
     // The current row's values as its fields read them, each taken from the
     // store when first read after the cursor moved (taken_[i] == moves_).
     mutable QVector<QVariant> values_;
