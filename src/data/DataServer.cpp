@@ -7,6 +7,7 @@
 #include "data/OpenDatabaseFiles.h"
 #include "data/PgStatement.h"
 #include "data/Providers.h"
+#include "data/RecentTexts.h"
 #include "data/SchemaCatalogue.h"
 #include "data/SqliteOpenFailure.h"
 #include "data/SqliteStatement.h"
@@ -19,7 +20,6 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -97,15 +97,7 @@ struct TDataServer::Impl {
     TPgWaits pgWaits;             // how its statements wait for their answers
     TStatementStats* stats = nullptr;
     Cache cache;
-    // The texts run lately, looked at before the cache: the same few texts
-    // come again and again (a lookup for every row), and comparing a text
-    // costs less than hashing it.
-    struct Recent {
-        QString Text;
-        Prepared* Prep = nullptr;
-    };
-    std::array<Recent, 8> recent;
-    size_t nextRecent = 0;
+    TRecentTexts<Prepared*> recent;  // looked at before the cache
 
     // No text of a message ever held the password (it reaches the driver
     // apart from the connection string), so none is searched for it.
@@ -244,7 +236,7 @@ TDataServer::~TDataServer()
         d->snapshots = 1;
         EndReadSnapshot();
     }
-    d->recent = {};
+    d->recent.Clear();
     d->cache.clear();
     d->db.close();
     if (!d->sqliteFile.isEmpty()) RemoveOpenDatabaseFile(d->sqliteFile);
@@ -350,11 +342,10 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
 
 Prepared& TDataServer::Impl::find(const QString& provider, const QString& sql)
 {
-    for (const Recent& r : recent)
-        if (r.Prep && r.Text.size() == sql.size() && r.Text == sql) return *r.Prep;
+    if (Prepared* const* prep = recent.Find(sql)) return **prep;
     auto it = cache.find(sql);
     if (it == cache.end()) it = prepare(provider, sql);
-    recent[nextRecent++ % recent.size()] = {sql, &it->second};
+    recent.Keep(sql, &it->second);
     return it->second;
 }
 

@@ -1,7 +1,8 @@
 #include "data/NamedSql.h"
 
+#include "data/RecentTexts.h"
+
 #include <QHash>
-#include <array>
 
 namespace {
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
@@ -61,20 +62,14 @@ TNamedSql ParseNamedSql(const QString& text)
     // ever new texts only refills the table now and then. The texts parsed
     // lately are looked at first: comparing a text costs less than hashing
     // it.
-    struct Recent {
-        QString Text;
-        TNamedSql Sql;
-    };
-    thread_local std::array<Recent, 8> recent;
-    thread_local size_t next = 0;
+    thread_local TRecentTexts<TNamedSql> recent;
     thread_local QHash<QString, TNamedSql> parsed;
-    for (const Recent& r : recent)
-        if (r.Text.size() == text.size() && !text.isEmpty() && r.Text == text) return r.Sql;
+    if (const TNamedSql* sql = recent.Find(text)) return *sql;
     auto it = parsed.constFind(text);
     if (it == parsed.constEnd()) {
         if (parsed.size() >= 256) parsed.clear();
         it = parsed.insert(text, parse(text));
     }
-    recent[next++ % recent.size()] = {text, *it};
+    recent.Keep(text, *it);
     return *it;
 }
