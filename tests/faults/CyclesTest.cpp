@@ -172,8 +172,10 @@ TEST_P(RoadCycles, TwoThousandWholeRoadsKeepMemoryFilesAndWidgetsFlat)
     }
     SetRptPreviewArrangement({});
     EXPECT_TRUE(rec.all.isEmpty()) << rec.all.join(u'\n').toStdString();
-    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("ORDÓÑEZ CASTAÑO LUZ MARINA")));
+    // Counted before the test runs pdftotext: the child process and its
+    // pipes are the test's own, not the road's.
     EXPECT_EQ(openFiles(), files0);
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("ORDÓÑEZ CASTAÑO LUZ MARINA")));
     EXPECT_EQ(QApplication::allWidgets().size(), widgets0);
     EXPECT_EQ(QSqlDatabase::connectionNames(), connections0);
     if (!kAddressSanitizer) {
