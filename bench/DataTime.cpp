@@ -5,11 +5,10 @@
 // socket, a lock). Written to the file named by ZBENCH_DATA_TIME at exit by
 // the process that ran statements.
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dlfcn.h>
-
 
 namespace {
 double totalMs = 0, cpuMs = 0;
@@ -35,17 +34,19 @@ struct Report {
             }
     }
 } report;
-} // namespace
+}  // namespace
 
 // TDataServer::Result TDataServer::Execute(const QString&, const QString&, const QVector<Binding>&)
 // The result is returned through a hidden pointer, so the raw signature is
 // (result*, this, a, b, c).
 // Exported whatever the build's default visibility, or it interposes nothing.
-extern "C" __attribute__((visibility("default"))) void* _ZN11TDataServer7ExecuteERK7QStringS2_RK5QListINS_7BindingEE(void* result, void* self, const void* a,
-                                                                                const void* b, const void* c)
+extern "C" __attribute__((visibility("default"))) void*
+_ZN11TDataServer7ExecuteERK7QStringS2_RK5QListINS_7BindingEE(void* result, void* self, const void* a, const void* b,
+                                                             const void* c)
 {
     using Fn = void* (*)(void*, void*, const void*, const void*, const void*);
-    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_ZN11TDataServer7ExecuteERK7QStringS2_RK5QListINS_7BindingEE"));
+    static Fn real =
+        reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_ZN11TDataServer7ExecuteERK7QStringS2_RK5QListINS_7BindingEE"));
     struct Stop {
         std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
         double cpu0 = threadCpuMs();

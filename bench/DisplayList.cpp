@@ -9,11 +9,11 @@
 //   zbench-dl PREPARED.json OUT [ROAD.pdf]
 // With the road's PDF, its document information (title, subject, author,
 // creator; pdfinfo) goes into the list, so the floor writes the same.
+#include "clib/Exceptions.h"
 #include "report/PdfStructure.h"
 #include "report/PreparedReport.h"
 #include "report/SimpleHtml.h"
 #include "report/TextLayout.h"
-#include "clib/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -38,7 +38,10 @@ QString esc(QString s)
     return s;
 }
 
-const char* alignName(HAlign a) { return a == HAlign::Center ? "c" : a == HAlign::Right ? "r" : a == HAlign::Justify ? "j" : "l"; }
+const char* alignName(HAlign a)
+{
+    return a == HAlign::Center ? "c" : a == HAlign::Right ? "r" : a == HAlign::Justify ? "j" : "l";
+}
 const char* valignName(VAlign a) { return a == VAlign::Center ? "c" : a == VAlign::Bottom ? "b" : "t"; }
 
 QString frameCss(const PreparedView& v)
@@ -62,13 +65,15 @@ QString textCss(const PreparedView& v)
                     .arg(TextLayout::MapFamily(v.Font.Family), v.Font.Color.name())
                     .arg(v.GapY)
                     .arg(v.GapX);
-    s += QStringLiteral("text-align:%1;").arg(v.Align == HAlign::Center  ? u"center"_qs
-                                              : v.Align == HAlign::Right ? u"right"_qs
-                                              : v.Align == HAlign::Justify ? u"justify"_qs
-                                                                           : u"left"_qs);
-    s += QStringLiteral("vertical-align:%1;").arg(v.VertAlign == VAlign::Center   ? u"middle"_qs
-                                                  : v.VertAlign == VAlign::Bottom ? u"bottom"_qs
-                                                                                  : u"top"_qs);
+    s += QStringLiteral("text-align:%1;")
+             .arg(v.Align == HAlign::Center        ? u"center"_qs
+                      : v.Align == HAlign::Right   ? u"right"_qs
+                      : v.Align == HAlign::Justify ? u"justify"_qs
+                                                   : u"left"_qs);
+    s += QStringLiteral("vertical-align:%1;")
+             .arg(v.VertAlign == VAlign::Center       ? u"middle"_qs
+                      : v.VertAlign == VAlign::Bottom ? u"bottom"_qs
+                                                      : u"top"_qs);
     if (!v.WordWrap) s += u"white-space:nowrap;"_qs;
     if (v.Fill) s += QStringLiteral("background:%1;").arg(v.Fill->name());
     return s;
@@ -78,7 +83,8 @@ QString content(const PreparedView& v)
 {
     if (v.ViewKind == PreparedView::Kind::Picture) {
         if (v.Image.isEmpty()) return {};
-        return QStringLiteral("<img src=\"data:image/png;base64,%1\" style=\"width:100%;height:100%;object-fit:contain\">")
+        return QStringLiteral(
+                   "<img src=\"data:image/png;base64,%1\" style=\"width:100%;height:100%;object-fit:contain\">")
             .arg(QString::fromLatin1(v.Image.toBase64()));
     }
     return v.Html ? v.Text : v.Text.toHtmlEscaped();
@@ -105,7 +111,8 @@ public:
            << ".v{position:absolute;box-sizing:border-box;overflow:hidden}"
            << "table{position:absolute;border-collapse:separate;border-spacing:0;table-layout:fixed}"
            << "td{box-sizing:border-box;overflow-wrap:anywhere;overflow:hidden}";
-        for (auto it = classes_.cbegin(); it != classes_.cend(); ++it) h_ << ".s" << it.value() << "{" << it.key() << "}";
+        for (auto it = classes_.cbegin(); it != classes_.cend(); ++it)
+            h_ << ".s" << it.value() << "{" << it.key() << "}";
         h_ << "</style></head><body>" << pages << "</body></html>\n";
     }
 
@@ -139,7 +146,8 @@ private:
         if (!rows.empty()) {
             std::vector<const PreparedView*>& first = rows.begin()->second;
             std::sort(first.begin(), first.end(), [](auto* a, auto* b) { return a->Rect.x() < b->Rect.x(); });
-            h << "<table style=\"left:" << first.front()->Rect.x() << "mm;top:" << rows.begin()->first << "mm\"><colgroup>";
+            h << "<table style=\"left:" << first.front()->Rect.x() << "mm;top:" << rows.begin()->first
+              << "mm\"><colgroup>";
             for (const PreparedView* c : first) h << "<col style=\"width:" << c->Rect.width() << "mm\">";
             h << "</colgroup>";
             for (auto& [y, cells] : rows) {
@@ -194,7 +202,7 @@ void writeHtml(const PreparedReport& r, const QString& path)
     HtmlSheet(h).Write(r);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -245,8 +253,8 @@ int main(int argc, char** argv)
                       << (index < 0 ? QString() : QStringLiteral("%1-%2.png").arg(out).arg(index)) << "\n";
                     continue;
                 }
-                s << "T\t" << q.x() << "\t" << q.y() << "\t" << q.width() << "\t" << q.height() << "\t" << frame
-                  << "\t" << (v.Fill ? v.Fill->name() : u"-"_qs) << "\t" << v.Font.Color.name() << "\t"
+                s << "T\t" << q.x() << "\t" << q.y() << "\t" << q.width() << "\t" << q.height() << "\t" << frame << "\t"
+                  << (v.Fill ? v.Fill->name() : u"-"_qs) << "\t" << v.Font.Color.name() << "\t"
                   << TextLayout::MapFamily(v.Font.Family) << "\t" << v.Font.SizePt << "\t" << int(v.Font.Bold) << "\t"
                   << int(v.Font.Italic) << "\t" << alignName(v.Align) << "\t" << valignName(v.VertAlign) << "\t"
                   << int(v.WordWrap) << "\t" << v.GapX << "\t" << v.GapY << "\t" << int(v.Html) << "\t"

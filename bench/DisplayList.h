@@ -14,7 +14,7 @@
 namespace zbench {
 
 struct View {
-    char Kind = 'T';  // P page, T text, I image, B element opened, E element closed (Text: its tag)
+    char Kind = 'T';                    // P page, T text, I image, B element opened, E element closed (Text: its tag)
     double X = 0, Y = 0, W = 0, H = 0;  // millimetres (page: W and H only)
     std::string Frame;                  // sides L R T B, or "-"
     std::string Fill, Color;            // #rrggbb, or "-" for no fill
@@ -124,4 +124,4 @@ inline DisplayList ReadDisplayList(const char* path)
     return dl;
 }
 
-} // namespace zbench
+}  // namespace zbench

@@ -209,8 +209,9 @@ public:
             for (const zbench::Statement& st : trace) {
                 const bool fresh = prepared_.find(st.Sql) == prepared_.end();
                 const std::string& name = nameOf(st.Sql);
-                if (fresh) check(PQprepare(conn_, name.c_str(), numbered(st.Sql).c_str(), 0, nullptr),
-                                 PGRES_COMMAND_OK, "prepare");
+                if (fresh)
+                    check(PQprepare(conn_, name.c_str(), numbered(st.Sql).c_str(), 0, nullptr), PGRES_COMMAND_OK,
+                          "prepare");
                 bindValues(st);
                 take(st, PQexecPrepared(conn_, name.c_str(), int(values_.size()), values_.data(), nullptr, nullptr, 0),
                      held);
@@ -296,8 +297,10 @@ public:
         if (oneTransaction) command("BEGIN");
         for (const zbench::Statement& st : trace) {
             sqlite3_stmt*& stmt = prepared_[st.Sql];
-            if (!stmt && sqlite3_prepare_v3(db_, st.Sql.c_str(), int(st.Sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                            nullptr) != SQLITE_OK)
+            if (!stmt
+                && sqlite3_prepare_v3(db_, st.Sql.c_str(), int(st.Sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                      nullptr)
+                    != SQLITE_OK)
                 die("prepare", sqlite3_errmsg(db_));
             for (size_t i = 0; i < st.Values.size(); ++i) {
                 const zbench::Value& v = st.Values[i];
@@ -317,7 +320,8 @@ public:
                 for (int c = 0; c < cols; ++c) {
                     const int type = sqlite3_column_type(stmt, c);
                     if (type == SQLITE_INTEGER) row += std::to_string(sqlite3_column_int64(stmt, c));
-                    else if (type == SQLITE_FLOAT) row += std::to_string(sqlite3_column_double(stmt, c));
+                    else if (type == SQLITE_FLOAT)
+                        row += std::to_string(sqlite3_column_double(stmt, c));
                     else if (type != SQLITE_NULL)
                         row.append(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
                                    size_t(sqlite3_column_bytes(stmt, c)));
@@ -361,10 +365,22 @@ void frame(cairo_t* cr, double x, double y, double w, double h, const std::strin
     cairo_set_line_width(cr, 0.5);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     for (char s : sides) {
-        if (s == 'L') { cairo_move_to(cr, x, y); cairo_line_to(cr, x, y + h); }
-        if (s == 'R') { cairo_move_to(cr, x + w, y); cairo_line_to(cr, x + w, y + h); }
-        if (s == 'T') { cairo_move_to(cr, x, y); cairo_line_to(cr, x + w, y); }
-        if (s == 'B') { cairo_move_to(cr, x, y + h); cairo_line_to(cr, x + w, y + h); }
+        if (s == 'L') {
+            cairo_move_to(cr, x, y);
+            cairo_line_to(cr, x, y + h);
+        }
+        if (s == 'R') {
+            cairo_move_to(cr, x + w, y);
+            cairo_line_to(cr, x + w, y + h);
+        }
+        if (s == 'T') {
+            cairo_move_to(cr, x, y);
+            cairo_line_to(cr, x + w, y);
+        }
+        if (s == 'B') {
+            cairo_move_to(cr, x, y + h);
+            cairo_line_to(cr, x + w, y + h);
+        }
     }
     cairo_stroke(cr);
 }
@@ -375,7 +391,8 @@ PangoContext* makeContext(const std::string& dir)
 {
     PangoFontMap* map = pango_cairo_font_map_new();
     if (!dir.empty()) {
-        const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig><dir>" + dir
+        const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig><dir>"
+            + dir
             + "</dir><cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
               "</fontconfig>";
         FcConfig* config = FcConfigCreate();
@@ -444,12 +461,14 @@ public:
             pango_layout_set_width(s.Layout, int(innerW * PANGO_SCALE));
             pango_layout_set_wrap(s.Layout, PANGO_WRAP_WORD_CHAR);
         }
-        pango_layout_set_alignment(s.Layout, v.Align == 'c'   ? PANGO_ALIGN_CENTER
-                                             : v.Align == 'r' ? PANGO_ALIGN_RIGHT
-                                                              : PANGO_ALIGN_LEFT);
+        pango_layout_set_alignment(s.Layout,
+                                   v.Align == 'c'       ? PANGO_ALIGN_CENTER
+                                       : v.Align == 'r' ? PANGO_ALIGN_RIGHT
+                                                        : PANGO_ALIGN_LEFT);
         pango_layout_set_justify(s.Layout, v.Align == 'j');
         if (v.Markup) pango_layout_set_markup(s.Layout, v.Text.data(), int(v.Text.size()));
-        else pango_layout_set_text(s.Layout, v.Text.data(), int(v.Text.size()));
+        else
+            pango_layout_set_text(s.Layout, v.Text.data(), int(v.Text.size()));
         PangoRectangle logical;
         pango_layout_get_extents(s.Layout, nullptr, &logical);
         s.W = double(logical.width) / PANGO_SCALE;
@@ -537,10 +556,10 @@ void updateCatalog(const char* path, const std::vector<std::pair<std::string, st
 
 cairo_pdf_metadata_t metadataKey(const std::string& name)
 {
-    return name == "Title"     ? CAIRO_PDF_METADATA_TITLE
-           : name == "Subject" ? CAIRO_PDF_METADATA_SUBJECT
-           : name == "Author"  ? CAIRO_PDF_METADATA_AUTHOR
-                               : CAIRO_PDF_METADATA_CREATOR;
+    return name == "Title"  ? CAIRO_PDF_METADATA_TITLE
+        : name == "Subject" ? CAIRO_PDF_METADATA_SUBJECT
+        : name == "Author"  ? CAIRO_PDF_METADATA_AUTHOR
+                            : CAIRO_PDF_METADATA_CREATOR;
 }
 
 // Draws the list into `pdfPath`, tagged as the road tags it; returns the
@@ -583,10 +602,12 @@ long render(const zbench::DisplayList& dl, const char* pdfPath, int& pages)
                     const Shaped& s = layouts.Get(v, innerW);
                     double tx = x + gapX, ty = y + gapY;
                     if (v.VAlign == 'c') ty += (h - 2 * gapY - s.H) / 2;
-                    else if (v.VAlign == 'b') ty += h - 2 * gapY - s.H;
+                    else if (v.VAlign == 'b')
+                        ty += h - 2 * gapY - s.H;
                     if (!v.Wrap) {
                         if (v.Align == 'c') tx += (innerW - s.W) / 2;
-                        else if (v.Align == 'r') tx += innerW - s.W;
+                        else if (v.Align == 'r')
+                            tx += innerW - s.W;
                     }
                     cairo_save(cr);
                     cairo_rectangle(cr, x, y, w, h);
@@ -603,7 +624,8 @@ long render(const zbench::DisplayList& dl, const char* pdfPath, int& pages)
                 if (iw > 0 && ih > 0 && w > 0 && h > 0) {
                     double sx = w / iw, sy = h / ih;
                     if (!v.Stretched) sx = sy = 72.0 / 96.0;
-                    else if (v.KeepAspect) sx = sy = std::min(sx, sy);
+                    else if (v.KeepAspect)
+                        sx = sy = std::min(sx, sy);
                     double ix = x, iy = y;
                     if (v.Center) {
                         ix += (w - iw * sx) / 2;
@@ -636,7 +658,7 @@ long render(const zbench::DisplayList& dl, const char* pdfPath, int& pages)
     return shapings;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -646,16 +668,23 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--trace" && i + 1 < argc) tracePath = argv[++i];
-        else if (a == "--dl" && i + 1 < argc) dlPath = argv[++i];
-        else if (a == "--pdf" && i + 1 < argc) pdfPath = argv[++i];
-        else if (a == "--one-transaction") oneTransaction = true;
-        else if (a == "--pipeline") pipeline = true;
-        else if (!target && a[0] != '-') target = argv[i];
-        else target = nullptr, i = argc;
+        else if (a == "--dl" && i + 1 < argc)
+            dlPath = argv[++i];
+        else if (a == "--pdf" && i + 1 < argc)
+            pdfPath = argv[++i];
+        else if (a == "--one-transaction")
+            oneTransaction = true;
+        else if (a == "--pipeline")
+            pipeline = true;
+        else if (!target && a[0] != '-')
+            target = argv[i];
+        else
+            target = nullptr, i = argc;
     }
     if ((!tracePath && !dlPath) || (tracePath && !target) || (!dlPath != !pdfPath)) {
-        std::fprintf(stderr, "usage: zbench-floor-* DB|CONNINFO [--trace FILE [--one-transaction] [--pipeline]] "
-                             "[--dl FILE --pdf OUT]\n");
+        std::fprintf(stderr,
+                     "usage: zbench-floor-* DB|CONNINFO [--trace FILE [--one-transaction] [--pipeline]] "
+                     "[--dl FILE --pdf OUT]\n");
         return 2;
     }
 

@@ -1,8 +1,8 @@
 // Creates a synthetic installation of one session of N attendees and prints
 // the zhost report arguments that pick that session.
 //   zbench-gen (--db FILE | --pg CONNINFO) N       password in PGPASSWORD
-#include "setup/DatabaseSetup.h"
 #include "clib/Exceptions.h"
+#include "setup/DatabaseSetup.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -11,8 +11,8 @@
 namespace zbench {
 
 struct Value {
-    char Kind = 'N';  // N, I, F, T
-    std::string Text; // the value as written (integer and double digits too)
+    char Kind = 'N';   // N, I, F, T
+    std::string Text;  // the value as written (integer and double digits too)
 };
 
 struct Statement {
@@ -69,4 +69,4 @@ inline std::vector<Statement> ReadTrace(const char* path)
     return out;
 }
 
-} // namespace zbench
+}  // namespace zbench

@@ -27,9 +27,11 @@ int main(int argc, char** argv)
         return 1;
     }
     sqlite3_busy_timeout(db, 5000);
-    if (sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS ZB_ESCRITOR(N INTEGER); DELETE FROM ZB_ESCRITOR;"
-                         "INSERT INTO ZB_ESCRITOR VALUES (0)",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(db,
+                     "CREATE TABLE IF NOT EXISTS ZB_ESCRITOR(N INTEGER); DELETE FROM ZB_ESCRITOR;"
+                     "INSERT INTO ZB_ESCRITOR VALUES (0)",
+                     nullptr, nullptr, nullptr)
+        != SQLITE_OK) {
         std::fprintf(stderr, "setup: %s\n", sqlite3_errmsg(db));
         return 1;
     }
@@ -39,8 +41,8 @@ int main(int argc, char** argv)
     long busy = 0;
     while (access(argv[2], F_OK) != 0) {
         const auto t0 = std::chrono::steady_clock::now();
-        const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE ZB_ESCRITOR SET N = N + 1; COMMIT", nullptr, nullptr,
-                                    nullptr);
+        const int rc =
+            sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE ZB_ESCRITOR SET N = N + 1; COMMIT", nullptr, nullptr, nullptr);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (rc != SQLITE_OK) {
             ++busy;

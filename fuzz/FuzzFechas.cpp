@@ -2,8 +2,8 @@
 // is the class library's conversion error, and what converts converts back.
 #include "clib/Exceptions.h"
 #include "clib/FormatSettings.h"
-#include "fuzz/FuzzInput.h"
 #include "clib/Strings.h"
+#include "fuzz/FuzzInput.h"
 
 #include <cstdlib>
 

@@ -3,15 +3,15 @@
 // incremental search and by-value boxes. None of them may run a statement
 // (the search is in memory, the date is checked where it is typed), and the
 // only messages are the form's own conversion and date messages.
+#include "boundary/ZBoundary.h"
 #include "clib/Application.h"
+#include "controls/TZfCmbCodigo.h"
 #include "data/DataServer.h"
+#include "fuzz/FuzzInput.h"
 #include "plugin/DLLUFORM/DLLUFORM.h"
+#include "plugin/URuZeduz/URuZeduzTextos.h"
 #include "setup/DatabaseSetup.h"
 #include "setup/DemoData.h"
-#include "fuzz/FuzzInput.h"
-#include "controls/TZfCmbCodigo.h"
-#include "plugin/URuZeduz/URuZeduzTextos.h"
-#include "boundary/ZBoundary.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,10 +35,7 @@ QWidget* form = nullptr;
 int statements = 0;
 QStringList messages;
 
-const char16_t* w(const QString& s)
-{
-    return reinterpret_cast<const char16_t*>(s.utf16());
-}
+const char16_t* w(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
 
 void typeInto(QWidget* edit, const QString& text)
 {

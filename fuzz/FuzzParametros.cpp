@@ -1,9 +1,9 @@
 // The host parameter string: any text splits without losing a character and
 // the condition picked up is one of the entries.
-#include "fuzz/FuzzInput.h"
-#include "plugin/UCrearProceso/ParametrosHost.h"
 #include "clib/Strings.h"
 #include "framework/Ugnproce.h"
+#include "fuzz/FuzzInput.h"
+#include "plugin/UCrearProceso/ParametrosHost.h"
 
 #include <cstdlib>
 

@@ -3,9 +3,9 @@
 // blank); the typed values travel as parameters; the only failure is a
 // conversion error.
 #include "clib/Exceptions.h"
-#include "fuzz/FuzzInput.h"
 #include "clib/Strings.h"
 #include "controls/TZQbeConsulta.h"
+#include "fuzz/FuzzInput.h"
 
 #include <cstdlib>
 
@@ -15,12 +15,9 @@ const QString kBase = QStringLiteral("SELECT COD_EMPR, COD_SESI, NOM_SESI, FEC_I
 // The result columns of the base query, one of each kind, and one whose name
 // needs quoting.
 const TZQbeCondicion kColumns[] = {
-    {QStringLiteral("COD_EMPR"), TFieldType::Smallint, {}},
-    {QStringLiteral("COD_SESI"), TFieldType::Integer, {}},
-    {QStringLiteral("NOM_SESI"), TFieldType::String, {}},
-    {QStringLiteral("FEC_INIC"), TFieldType::DateTime, {}},
-    {QStringLiteral("NIT_EMPR"), TFieldType::Float, {}},
-    {QStringLiteral("Nombre \"raro\""), TFieldType::String, {}},
+    {QStringLiteral("COD_EMPR"), TFieldType::Smallint, {}}, {QStringLiteral("COD_SESI"), TFieldType::Integer, {}},
+    {QStringLiteral("NOM_SESI"), TFieldType::String, {}},   {QStringLiteral("FEC_INIC"), TFieldType::DateTime, {}},
+    {QStringLiteral("NIT_EMPR"), TFieldType::Float, {}},    {QStringLiteral("Nombre \"raro\""), TFieldType::String, {}},
     {QStringLiteral("BMP_REPO"), TFieldType::Blob, {}},
 };
 

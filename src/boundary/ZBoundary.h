@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#define ZOP_STDCALL   /* stdcall on 32-bit Windows; the C convention here */
-#define ZOP_REGISTER  /* the host language's register convention on 32-bit Windows */
+#define ZOP_STDCALL  /* stdcall on 32-bit Windows; the C convention here */
+#define ZOP_REGISTER /* the host language's register convention on 32-bit Windows */
 #define ZOP_EXPORT extern "C" __attribute__((visibility("default")))
 
 using ZBStr = char16_t*;

@@ -14,10 +14,7 @@ TApplication& TApplication::Instance()
     return app;
 }
 
-void TApplication::Own(QObject* obj)
-{
-    owned_.append(QPointer<QObject>(obj));
-}
+void TApplication::Own(QObject* obj) { owned_.append(QPointer<QObject>(obj)); }
 
 void TApplication::Destroy(QObject* obj)
 {
@@ -45,18 +42,13 @@ void TApplication::HandleException(const std::exception& e)
 {
     if (dynamic_cast<const EAbort*>(&e)) return;
     if (auto* ex = dynamic_cast<const Exception*>(&e)) show(MessageKind::Error, ex->Message());
-    else show(MessageKind::Error, QString::fromUtf8(e.what()));
+    else
+        show(MessageKind::Error, QString::fromUtf8(e.what()));
 }
 
-void TApplication::ShowError(const QString& message)
-{
-    show(MessageKind::Error, message);
-}
+void TApplication::ShowError(const QString& message) { show(MessageKind::Error, message); }
 
-void TApplication::ShowMessage(const QString& message)
-{
-    show(MessageKind::Information, message);
-}
+void TApplication::ShowMessage(const QString& message) { show(MessageKind::Information, message); }
 
 void TApplication::show(MessageKind kind, const QString& message)
 {

@@ -7,6 +7,7 @@
 // standard error in batch mode, or a recorder installed by a test. Modal
 // dialogs are shown through `ExecModal`, so that the batch road and tests can
 // answer them without a screen.
+#include "clib/Export.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include "clib/Export.h"
 
 class QDialog;
 class QWidget;
@@ -43,8 +43,7 @@ public:
     // runs its creation event (`DoCreate`) when it has one, as the class
     // library does once every component exists. An exception of the creation
     // event destroys the object and propagates.
-    template <class T>
-    T* CreateForm(const QString& name, QWidget* parent = nullptr)
+    template<class T> T* CreateForm(const QString& name, QWidget* parent = nullptr)
     {
         T* obj = new T(parent);
         obj->setObjectName(name);

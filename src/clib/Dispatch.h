@@ -9,8 +9,7 @@
 #include <exception>
 #include <utility>
 
-template <class F>
-void Dispatch(F&& handler) noexcept
+template<class F> void Dispatch(F&& handler) noexcept
 {
     try {
         std::forward<F>(handler)();
@@ -22,8 +21,7 @@ void Dispatch(F&& handler) noexcept
 }
 
 // A slot for QObject::connect that runs `handler` through the dispatch.
-template <class F>
-auto Guarded(F handler)
+template<class F> auto Guarded(F handler)
 {
     return [h = std::move(handler)](auto&&...) { Dispatch(h); };
 }

@@ -2,10 +2,10 @@
 // Exceptions of the class library. Every failure that ends a user action is
 // one of these, carrying the Spanish message that the application-wide error
 // display shows.
+#include "clib/Export.h"
 #include <QString>
 #include <exception>
 #include <string>
-#include "clib/Export.h"
 
 class ZAFREL_OPR_EXPORT Exception : public std::exception {
 public:

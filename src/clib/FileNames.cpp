@@ -7,10 +7,7 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-bool isContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Length of the valid UTF-8 sequence at `p` (of `left` bytes), 0 when the
 // byte there does not start one. Overlong forms, surrogates and values past
@@ -22,13 +19,20 @@ int sequenceLength(const unsigned char* p, qsizetype left)
     int n = 0;
     unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
     if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c == 0xE0) n = 3, lo = 0xA0;
-    else if (c == 0xED) n = 3, hi = 0x9F;
-    else if (c >= 0xE1 && c <= 0xEF) n = 3;
-    else if (c == 0xF0) n = 4, lo = 0x90;
-    else if (c == 0xF4) n = 4, hi = 0x8F;
-    else if (c >= 0xF1 && c <= 0xF3) n = 4;
-    else return 0;
+    else if (c == 0xE0)
+        n = 3, lo = 0xA0;
+    else if (c == 0xED)
+        n = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF)
+        n = 3;
+    else if (c == 0xF0)
+        n = 4, lo = 0x90;
+    else if (c == 0xF4)
+        n = 4, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3)
+        n = 4;
+    else
+        return 0;
     if (left < n || p[1] < lo || p[1] > hi) return 0;
     for (int i = 2; i < n; ++i)
         if (!isContinuation(p[i])) return 0;
@@ -40,10 +44,11 @@ int sequenceLength(const unsigned char* p, qsizetype left)
 bool isKeptByte(const QString& s, qsizetype i)
 {
     const char16_t u = s.at(i).unicode();
-    return u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF && !(i > 0 && QChar::isHighSurrogate(s.at(i - 1).unicode()));
+    return u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF
+        && !(i > 0 && QChar::isHighSurrogate(s.at(i - 1).unicode()));
 }
 
-} // namespace
+}  // namespace
 
 QString FileNameFromBytes(const QByteArray& bytes)
 {

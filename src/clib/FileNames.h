@@ -8,9 +8,9 @@
 // the bytes it came from. Qt's own file classes encode a name as UTF-8 and
 // turn those surrogates into U+FFFD, so a name that may hold them reaches the
 // system through these bytes, never through QFile or QFileInfo.
+#include "clib/Export.h"
 #include <QByteArray>
 #include <QString>
-#include "clib/Export.h"
 
 ZAFREL_OPR_EXPORT QString FileNameFromBytes(const QByteArray& bytes);
 ZAFREL_OPR_EXPORT QByteArray FileNameBytes(const QString& name);

@@ -49,7 +49,7 @@ bool parseNumber(const QString& s, int& out, int maxDigits)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool TryStrToDate(const QString& text, QDate& out, const FormatSettings& fs)
 {
@@ -65,7 +65,8 @@ bool TryStrToDate(const QString& text, QDate& out, const FormatSettings& fs)
         const QChar what = order[i];
         if (!parseNumber(Trim(parts[i]), v, what == u'y' ? 4 : 2)) return false;
         if (what == u'd') d = v;
-        else if (what == u'm') m = v;
+        else if (what == u'm')
+            m = v;
         else {
             y = v;
             if (Trim(parts[i]).size() <= 2) {
@@ -117,16 +118,23 @@ QString FormatDateTime(const QString& format, const QDateTime& dt, const FormatS
             lastWasHour = false;
         } else if (l == u'm') {
             if (run == 1) out += QString::number(date.month());
-            else if (run == 2) out += pad(date.month(), 2);
-            else if (run == 3) out += fs.ShortMonthNames[date.month() - 1];
-            else out += fs.LongMonthNames[date.month() - 1];
+            else if (run == 2)
+                out += pad(date.month(), 2);
+            else if (run == 3)
+                out += fs.ShortMonthNames[date.month() - 1];
+            else
+                out += fs.LongMonthNames[date.month() - 1];
             lastWasHour = false;
         } else if (l == u'd') {
             if (run == 1) out += QString::number(date.day());
-            else if (run == 2) out += pad(date.day(), 2);
-            else if (run == 3) out += fs.ShortDayNames[date.dayOfWeek() - 1];
-            else if (run == 4) out += fs.LongDayNames[date.dayOfWeek() - 1];
-            else out += FormatDateTime(fs.ShortDateFormat, dt, fs);
+            else if (run == 2)
+                out += pad(date.day(), 2);
+            else if (run == 3)
+                out += fs.ShortDayNames[date.dayOfWeek() - 1];
+            else if (run == 4)
+                out += fs.LongDayNames[date.dayOfWeek() - 1];
+            else
+                out += FormatDateTime(fs.ShortDateFormat, dt, fs);
             lastWasHour = false;
         } else if (l == u'h') {
             out += run == 1 ? QString::number(time.hour()) : pad(time.hour(), 2);

@@ -6,12 +6,12 @@
 // an hour), yy yyyy, h hh, n nn, s ss, z zzz, am/pm, '/' and ':' for the
 // separators, and quoted literals. So the short date "dd/MM/yyyy" and the long
 // time "HH:mm" read as expected.
+#include "clib/Export.h"
 #include <QChar>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <array>
-#include "clib/Export.h"
 
 struct ZAFREL_OPR_EXPORT FormatSettings {
     QString ShortDateFormat = QStringLiteral("dd/MM/yyyy");
@@ -20,7 +20,7 @@ struct ZAFREL_OPR_EXPORT FormatSettings {
     QChar TimeSeparator = u':';
     std::array<QString, 12> LongMonthNames;
     std::array<QString, 12> ShortMonthNames;
-    std::array<QString, 7> LongDayNames;   // Monday first
+    std::array<QString, 7> LongDayNames;  // Monday first
     std::array<QString, 7> ShortDayNames;
 
     // Spanish day-month-year defaults with month and day names from QLocale.
@@ -35,9 +35,11 @@ ZAFREL_OPR_EXPORT FormatSettings& DefaultFormatSettings();
 // year. Raises EConvertError "'<text>' no es una fecha válida".
 ZAFREL_OPR_EXPORT QDate StrToDate(const QString& text, const FormatSettings& fs = DefaultFormatSettings());
 // The same, without raising: false when `text` is no valid date.
-ZAFREL_OPR_EXPORT bool TryStrToDate(const QString& text, QDate& out, const FormatSettings& fs = DefaultFormatSettings());
+ZAFREL_OPR_EXPORT bool TryStrToDate(const QString& text, QDate& out,
+                                    const FormatSettings& fs = DefaultFormatSettings());
 
 ZAFREL_OPR_EXPORT QString DateToStr(const QDate& d, const FormatSettings& fs = DefaultFormatSettings());
 // Short date, then a blank and the long time unless the time is midnight.
 ZAFREL_OPR_EXPORT QString DateTimeToStr(const QDateTime& dt, const FormatSettings& fs = DefaultFormatSettings());
-ZAFREL_OPR_EXPORT QString FormatDateTime(const QString& format, const QDateTime& dt, const FormatSettings& fs = DefaultFormatSettings());
+ZAFREL_OPR_EXPORT QString FormatDateTime(const QString& format, const QDateTime& dt,
+                                         const FormatSettings& fs = DefaultFormatSettings());

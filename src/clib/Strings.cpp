@@ -4,7 +4,7 @@
 
 namespace {
 bool isBlank(QChar c) { return c.unicode() <= 0x20; }
-}
+}  // namespace
 
 QString Trim(const QString& s)
 {

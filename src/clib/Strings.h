@@ -2,8 +2,8 @@
 // String helpers with the class library's semantics, which differ from Qt's:
 // trimming removes every character <= U+0020 (not Unicode white space), and the
 // parser's upper case touches the letters a to z only.
-#include <QString>
 #include "clib/Export.h"
+#include <QString>
 
 ZAFREL_OPR_EXPORT QString Trim(const QString& s);
 ZAFREL_OPR_EXPORT QString TrimLeft(const QString& s);

@@ -38,10 +38,7 @@ void TZDataSetModel::Sync()
     endResetModel();
 }
 
-int TZDataSetModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : shape_.rows;
-}
+int TZDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shape_.rows; }
 
 int TZDataSetModel::columnCount(const QModelIndex& parent) const
 {
@@ -65,8 +62,10 @@ QVariant TZDataSetModel::data(const QModelIndex& index, int role) const
     if (row == ds_->RecNo() - 1) text = field->AsString();
     // Any other row is read where it is stored: moving the cursor there would
     // run the dataset's scroll events. A calculated field has no value there.
-    else if (field->Calculated()) return {};
-    else text = VariantToFieldText(ds_->RowValue(row, col), field->DataType());
+    else if (field->Calculated())
+        return {};
+    else
+        text = VariantToFieldText(ds_->RowValue(row, col), field->DataType());
     // A fixed-width column arrives blank-filled; its trailing blanks would
     // only push the visible text into an ellipsis.
     qsizetype end = text.size();

@@ -1,10 +1,10 @@
 #include "controls/TZFDBQbe.h"
 
 #include "clib/Application.h"
-#include "data/DataSet.h"
 #include "clib/Dispatch.h"
 #include "clib/Strings.h"
 #include "controls/TZQbeConsulta.h"
+#include "data/DataSet.h"
 #include "data/RemoteDataSet.h"
 
 #include <QDialog>
@@ -57,7 +57,8 @@ void TZFDBQbe::Zquery(const QString& suffix)
     if (!ds_) return;
     TZQbeConsulta q;
     if (!suffix.isEmpty()) q.Texto = base_ + suffix;
-    else q = TZQbeConsulta::Construir(base_, conditions_, SQLUpperCase, FormatoFecha);
+    else
+        q = TZQbeConsulta::Construir(base_, conditions_, SQLUpperCase, FormatoFecha);
     ds_->Close();
     ds_->SetCommandText(q.Texto);
     lastRun_ = q.Texto;
@@ -94,7 +95,8 @@ bool TZFDBQbe::Entrada()
         auto* edit = new QLineEdit(&dialog);
         edit->setObjectName(f->FieldName());
         if (f->DataType() == TFieldType::DateTime) edit->setPlaceholderText(FormatoFecha);
-        else edit->setPlaceholderText(f->DataType() == TFieldType::String ? kAyudaTexto : kAyudaIgual);
+        else
+            edit->setPlaceholderText(f->DataType() == TFieldType::String ? kAyudaTexto : kAyudaIgual);
         for (const TZQbeCondicion& c : conditions_)
             if (c.Campo.compare(f->FieldName(), Qt::CaseInsensitive) == 0) edit->setText(c.Texto);
         form->addRow(new QLabel(f->DisplayLabel(), &dialog), edit);

@@ -16,8 +16,8 @@
 #include <QString>
 #include <QToolButton>
 
-#include "controls/TZQbeCondicion.h"
 #include "clib/Export.h"
+#include "controls/TZQbeCondicion.h"
 
 class SClientDataSet;
 

@@ -1,7 +1,7 @@
 #include "controls/TZNavegador.h"
 
-#include "data/DataSet.h"
 #include "clib/Dispatch.h"
+#include "data/DataSet.h"
 #include "data/DataSource.h"
 
 #include <QHBoxLayout>

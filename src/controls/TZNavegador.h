@@ -3,8 +3,8 @@
 // dataset of a data source. The buttons follow the cursor: first and prior are
 // disabled on the first row, next and last on the last row, all of them when
 // the dataset is closed or empty.
-#include <QWidget>
 #include "clib/Export.h"
+#include <QWidget>
 
 class QToolButton;
 class TDataSource;

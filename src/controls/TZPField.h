@@ -3,10 +3,10 @@
 // needs (query, columns to hand back, titles, caption) and receives the chosen
 // row's values in Valores. Its click reaches the form through the ordinary
 // clicked() signal; it never takes the keyboard focus.
+#include "clib/Export.h"
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
-#include "clib/Export.h"
 
 class SDCOMConnection;
 

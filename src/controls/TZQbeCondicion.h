@@ -5,8 +5,7 @@
 #include "data/DataSet.h"
 
 struct TZQbeCondicion {
-    QString Campo;   // a result column of the base query
+    QString Campo;  // a result column of the base query
     TFieldType Tipo = TFieldType::String;
-    QString Texto;   // as typed; blank means no condition
+    QString Texto;  // as typed; blank means no condition
 };
-

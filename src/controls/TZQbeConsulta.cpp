@@ -58,9 +58,7 @@ TZQbeConsulta TZQbeConsulta::Construir(const QString& base, const QList<TZQbeCon
         case TFieldType::Integer:
             terms << QStringLiteral("(%1 = %2)").arg(col, param(c.Tipo, StrToInt(c.Texto)));
             break;
-        case TFieldType::Float:
-            terms << QStringLiteral("(%1 = %2)").arg(col, param(c.Tipo, toNumber(c.Texto)));
-            break;
+        case TFieldType::Float: terms << QStringLiteral("(%1 = %2)").arg(col, param(c.Tipo, toNumber(c.Texto))); break;
         case TFieldType::DateTime: {
             FormatSettings fs = DefaultFormatSettings();
             fs.ShortDateFormat = formatoFecha;
@@ -78,14 +76,14 @@ TZQbeConsulta TZQbeConsulta::Construir(const QString& base, const QList<TZQbeCon
             else
                 terms << QStringLiteral("(%1 LIKE %2 ESCAPE '!')").arg(col, param(c.Tipo, likePrefix(c.Texto)));
             break;
-        case TFieldType::Blob:
-            break;  // a picture or a long text has no example to match
+        case TFieldType::Blob: break;  // a picture or a long text has no example to match
         }
     }
     if (terms.isEmpty()) {
         out.Texto = base;
         return out;
     }
-    out.Texto = QStringLiteral("SELECT * FROM (") + base + QStringLiteral(") Q WHERE ") + terms.join(QStringLiteral(" AND "));
+    out.Texto =
+        QStringLiteral("SELECT * FROM (") + base + QStringLiteral(") Q WHERE ") + terms.join(QStringLiteral(" AND "));
     return out;
 }

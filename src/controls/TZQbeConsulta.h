@@ -6,14 +6,14 @@
 #include <QString>
 #include <QVariant>
 
-#include "controls/TZQbeCondicion.h"
 #include "clib/Export.h"
+#include "controls/TZQbeCondicion.h"
 
 struct ZAFREL_OPR_EXPORT TZQbeConsulta {
     struct Valor {
         QString Nombre;  // parameter name without the colon
         TFieldType Tipo;
-        QVariant Dato;   // QString, int, double or QDateTime
+        QVariant Dato;  // QString, int, double or QDateTime
     };
     QString Texto;
     QList<Valor> Valores;

@@ -1,8 +1,8 @@
 #include "controls/TZafrelDBgrid.h"
 
-#include "data/DataSet.h"
 #include "clib/Dispatch.h"
 #include "controls/TZDataSetModel.h"
+#include "data/DataSet.h"
 #include "data/DataSource.h"
 
 #include <QHeaderView>
@@ -77,7 +77,8 @@ void TZafrelDBgrid::followCursor()
     TDataSet* ds = source_ ? source_->DataSet() : nullptr;
     moving_ = true;
     if (model_->DataSet() != ds) model_->SetDataSet(ds);
-    else model_->Sync();
+    else
+        model_->Sync();
     const int row = ds && ds->Active() ? ds->RecNo() - 1 : -1;
     if (row >= 0 && row < model_->rowCount()) {
         const int col = currentIndex().isValid() ? currentIndex().column() : 0;
@@ -99,7 +100,8 @@ void TZafrelDBgrid::rowChosen(int row)
         while (ds->RecNo() - 1 != row) {
             const int before = ds->RecNo();
             if (before - 1 < row) ds->Next();
-            else ds->Prior();
+            else
+                ds->Prior();
             if (ds->RecNo() == before) break;
         }
     } catch (...) {

@@ -13,9 +13,9 @@
 // shows), and the last column fills what room is left, so a name reads whole
 // where it fits. Only the first rows are measured: the cost does not grow
 // with the dataset.
+#include "clib/Export.h"
 #include <QColor>
 #include <QTableView>
-#include "clib/Export.h"
 
 class TDataSource;
 class TZDataSetModel;

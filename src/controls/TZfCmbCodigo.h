@@ -1,9 +1,9 @@
 #pragma once
 // A combo box whose items carry codes: Codigos[i] is the code of item i. The
 // owner keeps both lists in step.
+#include "clib/Export.h"
 #include <QComboBox>
 #include <QStringList>
-#include "clib/Export.h"
 
 class ZAFREL_OPR_EXPORT TZfCmbCodigo : public QComboBox {
     Q_OBJECT

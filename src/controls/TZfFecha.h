@@ -11,10 +11,10 @@
 //   4. Click() is emitted: the form reads Fecha.
 // A click by keyboard or by QAbstractButton::click() runs steps 2 to 4;
 // PressAndClick, the road of a keyboard shortcut, runs all four.
+#include "clib/Export.h"
 #include <QDate>
 #include <QString>
 #include <QToolButton>
-#include "clib/Export.h"
 
 class QDialog;
 

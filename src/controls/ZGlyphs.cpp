@@ -10,7 +10,7 @@ QPixmap canvas()
     pm.fill(Qt::transparent);
     return pm;
 }
-} // namespace
+}  // namespace
 
 QIcon CalendarGlyph()
 {

@@ -19,14 +19,12 @@ int compareKeys(const QVariant& a, const QVariant& b, TFieldType type)
 {
     if (a.isNull() || b.isNull()) return int(!a.isNull()) - int(!b.isNull());
     switch (type) {
-    case TFieldType::String:
-        return spanishCollator().compare(a.toString(), b.toString());
+    case TFieldType::String: return spanishCollator().compare(a.toString(), b.toString());
     case TFieldType::DateTime: {
         const QDateTime x = a.toDateTime(), y = b.toDateTime();
         return x < y ? -1 : (y < x ? 1 : 0);
     }
-    case TFieldType::Blob:
-        return a.toByteArray().compare(b.toByteArray());
+    case TFieldType::Blob: return a.toByteArray().compare(b.toByteArray());
     default: {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (y < x ? 1 : 0);
@@ -34,7 +32,7 @@ int compareKeys(const QVariant& a, const QVariant& b, TFieldType type)
     }
 }
 
-} // namespace
+}  // namespace
 
 TClientDataSet::TClientDataSet(QObject* parent) : TDataSet(parent) {}
 
@@ -58,16 +56,14 @@ void TClientDataSet::CreateDataSet()
     writable_ = true;
 }
 
-void TClientDataSet::EmptyDataSet()
-{
-    RemoveRows();
-}
+void TClientDataSet::EmptyDataSet() { RemoveRows(); }
 
 void TClientDataSet::Insert()
 {
     CheckActive();
     if (!writable_)
-        throw EDatabaseError(QStringLiteral("%1: No se pueden insertar filas en este conjunto de datos").arg(objectName()));
+        throw EDatabaseError(
+            QStringLiteral("%1: No se pueden insertar filas en este conjunto de datos").arg(objectName()));
     if (Editing()) Post();
     pending_ = QVector<QVariant>(FieldCount());
     SetEditRow(&pending_);
@@ -82,7 +78,8 @@ int TClientDataSet::insertPosition(const QVector<QVariant>& row) const
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (compareKeys(RowValue(mid, key->Index()), row[key->Index()], key->DataType()) <= 0) lo = mid + 1;
-        else hi = mid;
+        else
+            hi = mid;
     }
     return lo;
 }

@@ -6,20 +6,20 @@
 #include <QVariant>
 #include <QVector>
 
-#include "data/DataSet.h"
 #include "clib/Export.h"
+#include "data/DataSet.h"
 
 class ZAFREL_OPR_EXPORT TClientDataSet : public TDataSet {
     Q_OBJECT
 public:
     explicit TClientDataSet(QObject* parent = nullptr);
     QString IndexFieldName;
-    void CreateDataSet();   // opens empty with the persistent fields
-    void EmptyDataSet();    // removes every row; stays open
-    void Insert();          // starts a new row; fields are then set
+    void CreateDataSet();  // opens empty with the persistent fields
+    void EmptyDataSet();   // removes every row; stays open
+    void Insert();         // starts a new row; fields are then set
     void Append() { Insert(); }
-    void Post();            // stores the row at its index position; cursor on it
-                            // (Insert while a row is pending posts that row first)
+    void Post();  // stores the row at its index position; cursor on it
+                  // (Insert while a row is pending posts that row first)
     void Cancel();
 
 protected:

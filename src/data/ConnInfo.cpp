@@ -57,7 +57,8 @@ TConnInfo ParseConnInfo(const QString& conninfo)
         const QString key = QString::fromUtf8(o->keyword);
         const QString value = QString::fromUtf8(o->val);
         if (key == u"password") info.Password = value;
-        else info.Options.append({key, value});
+        else
+            info.Options.append({key, value});
     }
     pq.PQconninfoFree(options);
     return info;

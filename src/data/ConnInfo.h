@@ -2,10 +2,10 @@
 // A PostgreSQL connection string taken apart by libpq's own parser: every
 // form libpq takes, "host=/tmp port=5432 dbname=x user=y" as well as
 // "postgresql://user@host:5432/x?sslmode=disable".
+#include "clib/Export.h"
 #include <QList>
 #include <QPair>
 #include <QString>
-#include "clib/Export.h"
 
 struct ZAFREL_OPR_EXPORT TConnInfo {
     // Every keyword the string gives, but the password, in libpq's order.

@@ -11,15 +11,9 @@ void SDCOMConnection::Open()
     if (!server_) server_ = std::make_unique<TDataServer>(params_);
 }
 
-void SDCOMConnection::Close()
-{
-    server_.reset();
-}
+void SDCOMConnection::Close() { server_.reset(); }
 
-bool SDCOMConnection::Connected() const
-{
-    return bool(server_);
-}
+bool SDCOMConnection::Connected() const { return bool(server_); }
 
 TDataServer& SDCOMConnection::Server()
 {

@@ -1,10 +1,10 @@
 #pragma once
 // The connection component of the remote datasets: carries the identity of
 // the data server and reaches an in-process TDataServer.
+#include "clib/Export.h"
 #include <QObject>
 #include <QString>
 #include <memory>
-#include "clib/Export.h"
 
 class TDataServer;
 

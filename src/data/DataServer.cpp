@@ -1,9 +1,12 @@
 #include "data/DataServer.h"
 
-#include "data/ConnInfo.h"
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
+#include "clib/Strings.h"
+#include "data/ConnInfo.h"
+#include "data/FieldValue.h"
 #include "data/NamedSql.h"
+#include "data/Names.h"
 #include "data/OpenDatabaseFiles.h"
 #include "data/PgStatement.h"
 #include "data/Providers.h"
@@ -13,9 +16,6 @@
 #include "data/SqliteStatement.h"
 #include "data/SqliteTextFunctions.h"
 #include "data/StatementTrace.h"
-#include "clib/Strings.h"
-#include "data/FieldValue.h"
-#include "data/Names.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -75,11 +75,12 @@ QString driverText(const QSqlError& e)
     QString t = e.databaseText().trimmed();
     const QString d = e.driverText().trimmed();
     if (t.isEmpty()) t = d;
-    else if (!d.isEmpty() && !t.contains(d)) t += QStringLiteral(" (") + d + u')';
+    else if (!d.isEmpty() && !t.contains(d))
+        t += QStringLiteral(" (") + d + u')';
     return t.isEmpty() ? QStringLiteral("error desconocido") : t;
 }
 
-} // namespace
+}  // namespace
 
 struct TDataServer::Impl {
     using Cache = std::unordered_map<QString, Prepared, QStringHash>;
@@ -89,7 +90,7 @@ struct TDataServer::Impl {
     bool sqlite = false;
     QByteArray sqliteFile;  // the absolute name's bytes, listed while open
     QSqlDatabase db;
-    sqlite3* handle = nullptr;  // SQLite's own, when the driver exposes it
+    sqlite3* handle = nullptr;    // SQLite's own, when the driver exposes it
     pg_conn* pgHandle = nullptr;  // libpq's, when the driver exposes it
     int pgNames = 0;              // statements named on the connection so far
     int snapshots = 0;            // read snapshots begun and not yet ended
@@ -140,8 +141,8 @@ void TDataServer::Impl::openSqlite()
         fail(QStringLiteral("El controlador QSQLITE de Qt no está instalado"), {});
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
     // A URI keeps every byte: all but the unreserved ones are percent-encoded.
-    db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(file.toPercentEncoding("/")) +
-                       QStringLiteral("?mode=rw"));
+    db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(file.toPercentEncoding("/"))
+                       + QStringLiteral("?mode=rw"));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         // Qt's driver let SQLite's handle go with the failure: the system
@@ -221,8 +222,10 @@ TDataServer::TDataServer(const SDCOMConnection::Params& params) : d(std::make_un
     try {
         const QString protocol = params.Protocol.trimmed().toUpper();
         if (protocol == u"SQLITE") d->openSqlite();
-        else if (protocol == u"PG") d->openPg();
-        else d->fail(QStringLiteral("Protocolo de base de datos no admitido: «%1»").arg(params.Protocol), {});
+        else if (protocol == u"PG")
+            d->openPg();
+        else
+            d->fail(QStringLiteral("Protocolo de base de datos no admitido: «%1»").arg(params.Protocol), {});
     } catch (...) {
         d->db = QSqlDatabase();
         if (QSqlDatabase::contains(d->connName)) QSqlDatabase::removeDatabase(d->connName);
@@ -244,10 +247,7 @@ TDataServer::~TDataServer()
     QSqlDatabase::removeDatabase(d->connName);
 }
 
-QSqlDatabase& TDataServer::Database()
-{
-    return d->db;
-}
+QSqlDatabase& TDataServer::Database() { return d->db; }
 
 bool TDataServer::Impl::command(const char* sql, QString* error) const
 {
@@ -293,13 +293,9 @@ void TDataServer::EndReadSnapshot() noexcept
     }
 }
 
-bool TDataServer::InReadSnapshot() const
-{
-    return d->snapshots > 0;
-}
+bool TDataServer::InReadSnapshot() const { return d->snapshots > 0; }
 
-TResultSet TDataServer::Execute(const QString& provider, const QString& commandText,
-                                         const QVector<Binding>& params)
+TResultSet TDataServer::Execute(const QString& provider, const QString& commandText, const QVector<Binding>& params)
 {
     const TProvider* p = FindProvider(provider);
     if (!p) d->fail(QStringLiteral("El servidor de datos no tiene el proveedor «%1»").arg(provider), {});
@@ -372,17 +368,14 @@ void TDataServer::Impl::failed(const TStatement& st, const QString& what, const 
                                std::chrono::steady_clock::time_point started) const
 {
     switch (st.FailureCause()) {
-    case TStatement::Cause::Locked:
-        fail(SqliteLockedMessage(params.Server), {});
-    case TStatement::Cause::LockWait:
-        fail(kMsgSinRespuesta.arg(provider).arg(pgTimeout), {});
+    case TStatement::Cause::Locked: fail(SqliteLockedMessage(params.Server), {});
+    case TStatement::Cause::LockWait: fail(kMsgSinRespuesta.arg(provider).arg(pgTimeout), {});
     case TStatement::Cause::Cancelled:
         // The statement timeout, not a cancel that someone else asked for.
         if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(pgTimeout * 900))
             fail(kMsgSinRespuesta.arg(provider).arg(pgTimeout), {});
         break;
-    case TStatement::Cause::Other:
-        break;
+    case TStatement::Cause::Other: break;
     }
     fail(what.arg(provider), st.ErrorText());
 }

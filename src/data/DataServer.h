@@ -37,9 +37,9 @@
 #include <functional>
 #include <memory>
 
-#include "data/ResultSet.h"
-#include "data/DCOMConnection.h"
 #include "clib/Export.h"
+#include "data/DCOMConnection.h"
+#include "data/ResultSet.h"
 
 struct TStatementStats {
     int Executed = 0;  // statements run

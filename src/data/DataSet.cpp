@@ -15,7 +15,7 @@ const QVariant& nullValue()
     return v;
 }
 
-} // namespace
+}  // namespace
 
 TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
@@ -28,7 +28,8 @@ TDataSet::~TDataSet()
 TField* TDataSet::AddField(const TFieldDef& def)
 {
     if (active_)
-        throw EDatabaseError(QStringLiteral("%1: No se pueden añadir campos a un conjunto de datos abierto").arg(objectName()));
+        throw EDatabaseError(
+            QStringLiteral("%1: No se pueden añadir campos a un conjunto de datos abierto").arg(objectName()));
     auto* f = new TField(this, def, int(fields_.size()));
     addToIndex(f);
     persistent_ = true;
@@ -55,8 +56,8 @@ TField* TDataSet::FieldByName(const QString& name) const
 void TDataSet::CheckActive() const
 {
     if (!active_)
-        throw EDatabaseError(
-            QStringLiteral("%1: No se puede realizar esta operación en un conjunto de datos cerrado").arg(objectName()));
+        throw EDatabaseError(QStringLiteral("%1: No se puede realizar esta operación en un conjunto de datos cerrado")
+                                 .arg(objectName()));
 }
 
 namespace {
@@ -68,7 +69,7 @@ bool sameShape(const TResultColumn& c, const TFieldDef& f)
     return c.Type == f.DataType && c.Size == f.Size && c.FixedChar == f.FixedChar;
 }
 
-} // namespace
+}  // namespace
 
 void TDataSet::buildFields(TResultSet&& r)
 {
@@ -137,7 +138,8 @@ void TDataSet::buildFields(TResultSet&& r)
             for (TField* f : fields_) {
                 const int i = f->Index();
                 if (columnOf[size_t(i)] >= 0)
-                    converted.Set(columnOf[size_t(i)], CoerceFieldValue(r.Rows.Value(row, source[size_t(i)]), f->Def()));
+                    converted.Set(columnOf[size_t(i)],
+                                  CoerceFieldValue(r.Rows.Value(row, source[size_t(i)]), f->Def()));
             }
         }
     } catch (const Exception& e) {
@@ -282,13 +284,12 @@ bool valueMatches(const QVariant& stored, const QVariant& wanted, const TField& 
         const QVariant w = CoerceFieldValue(wanted, f.Def());
         return w.toDateTime() == stored.toDateTime();
     }
-    case TFieldType::Blob:
-        return stored.toByteArray() == wanted.toByteArray();
+    case TFieldType::Blob: return stored.toByteArray() == wanted.toByteArray();
     }
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool TDataSet::Locate(const QString& field, const QVariant& value, TLocateOptions options)
 {
@@ -298,7 +299,8 @@ bool TDataSet::Locate(const QString& field, const QVariant& value, TLocateOption
     for (const QString& name : field.split(u';', Qt::SkipEmptyParts)) keys << FieldByName(Trim(name));
     QVariantList wanted;
     if (keys.size() > 1) wanted = value.toList();
-    else wanted << value;
+    else
+        wanted << value;
     if (keys.isEmpty() || wanted.size() != keys.size())
         throw EDatabaseError(QStringLiteral("%1: Búsqueda con campos y valores que no coinciden").arg(objectName()));
     for (int r = 0; r < RecordCount(); ++r) {
@@ -402,7 +404,8 @@ void TDataSet::recalc()
     // The row's calculated values start null, in the same room as the
     // last row's.
     if (calc_.size() == fields_.size()) std::fill(calc_.begin(), calc_.end(), QVariant());
-    else calc_ = QVector<QVariant>(fields_.size());
+    else
+        calc_ = QVector<QVariant>(fields_.size());
     if (current_ < 0 || !OnCalcFields) return;
     struct Guard {
         bool& flag;
@@ -412,7 +415,4 @@ void TDataSet::recalc()
     OnCalcFields(this);
 }
 
-void TDataSet::notify()
-{
-    emit DataChanged();
-}
+void TDataSet::notify() { emit DataChanged(); }

@@ -22,10 +22,10 @@
 #include <functional>
 #include <vector>
 
+#include "clib/Export.h"
 #include "data/Field.h"
 #include "data/FieldDef.h"
 #include "data/ResultSet.h"
-#include "clib/Export.h"
 
 struct TLocateOptions {
     bool CaseInsensitive = false;

@@ -1,9 +1,9 @@
 #pragma once
 // A data source: passes its dataset's changes on to controls.
+#include "clib/Export.h"
 #include <QMetaObject>
 #include <QObject>
 #include <functional>
-#include "clib/Export.h"
 
 class TDataSet;
 

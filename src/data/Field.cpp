@@ -6,20 +6,11 @@
 
 TField::TField(TFieldOwner* owner, TFieldDef def, int index) : owner_(owner), def_(std::move(def)), index_(index) {}
 
-bool TField::IsNull() const
-{
-    return Value().isNull();
-}
+bool TField::IsNull() const { return Value().isNull(); }
 
-QVariant TField::Value() const
-{
-    return owner_->CurrentValue(index_);
-}
+QVariant TField::Value() const { return owner_->CurrentValue(index_); }
 
-QString TField::AsString() const
-{
-    return VariantToFieldText(Value(), def_.DataType);
-}
+QString TField::AsString() const { return VariantToFieldText(Value(), def_.DataType); }
 
 int TField::AsInteger() const
 {
@@ -50,7 +41,8 @@ QDateTime TField::AsDateTime() const
     const QVariant v = Value();
     if (v.isNull()) return QDateTime();
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
-    if (v.typeId() == QMetaType::QString) return Trim(v.toString()).isEmpty() ? QDateTime() : TextToDateTime(v.toString());
+    if (v.typeId() == QMetaType::QString)
+        return Trim(v.toString()).isEmpty() ? QDateTime() : TextToDateTime(v.toString());
     throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(AsString()));
 }
 
@@ -62,32 +54,14 @@ QByteArray TField::AsBytes() const
     return AsString().toUtf8();
 }
 
-void TField::SetValue(const QVariant& v)
-{
-    owner_->SetCurrentValue(index_, CoerceFieldValue(v, def_));
-}
+void TField::SetValue(const QVariant& v) { owner_->SetCurrentValue(index_, CoerceFieldValue(v, def_)); }
 
-void TField::SetAsString(const QString& s)
-{
-    SetValue(QVariant(s));
-}
+void TField::SetAsString(const QString& s) { SetValue(QVariant(s)); }
 
-void TField::SetAsInteger(int v)
-{
-    SetValue(QVariant(v));
-}
+void TField::SetAsInteger(int v) { SetValue(QVariant(v)); }
 
-void TField::SetAsFloat(double v)
-{
-    SetValue(QVariant(v));
-}
+void TField::SetAsFloat(double v) { SetValue(QVariant(v)); }
 
-void TField::SetAsDateTime(const QDateTime& v)
-{
-    SetValue(v.isValid() ? QVariant(v) : QVariant());
-}
+void TField::SetAsDateTime(const QDateTime& v) { SetValue(v.isValid() ? QVariant(v) : QVariant()); }
 
-void TField::Clear()
-{
-    owner_->SetCurrentValue(index_, QVariant());
-}
+void TField::Clear() { owner_->SetCurrentValue(index_, QVariant()); }

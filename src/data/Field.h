@@ -7,8 +7,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "data/FieldDef.h"
 #include "clib/Export.h"
+#include "data/FieldDef.h"
 
 // What a field reads and writes through: the current row of its dataset.
 class ZAFREL_OPR_EXPORT TFieldOwner {

@@ -17,7 +17,7 @@ QString fitText(QString s, const TFieldDef& def)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 bool IsNumberValue(const QVariant& v)
 {
@@ -71,20 +71,16 @@ QString VariantToFieldText(const QVariant& v, TFieldType type)
 {
     if (v.isNull() || !v.isValid()) return QString();
     switch (type) {
-    case TFieldType::DateTime:
-        return DateTimeToStr(v.toDateTime());
+    case TFieldType::DateTime: return DateTimeToStr(v.toDateTime());
     case TFieldType::Float: {
         const double d = v.toDouble();
         if (std::isfinite(d) && d == std::floor(d)) return QString::number(d, 'f', 0);
         return QString::number(d, 'g', 15);
     }
     case TFieldType::Smallint:
-    case TFieldType::Integer:
-        return QString::number(v.toLongLong());
-    case TFieldType::Blob:
-        return QString::fromLatin1(v.toByteArray());
-    case TFieldType::String:
-        break;
+    case TFieldType::Integer: return QString::number(v.toLongLong());
+    case TFieldType::Blob: return QString::fromLatin1(v.toByteArray());
+    case TFieldType::String: break;
     }
     if (v.typeId() == QMetaType::QDateTime) return DateTimeToStr(v.toDateTime());
     if (v.typeId() == QMetaType::Double) return VariantToFieldText(v, TFieldType::Float);
@@ -95,26 +91,20 @@ TFieldType FieldTypeOfValue(QMetaType t)
 {
     switch (t.id()) {
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return TFieldType::Smallint;
+    case QMetaType::UShort: return TFieldType::Smallint;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return TFieldType::Integer;
+    case QMetaType::Bool: return TFieldType::Integer;
     case QMetaType::Double:
-    case QMetaType::Float:
-        return TFieldType::Float;
+    case QMetaType::Float: return TFieldType::Float;
     case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return TFieldType::DateTime;
-    case QMetaType::QByteArray:
-        return TFieldType::Blob;
-    default:
-        return TFieldType::String;
+    case QMetaType::QDateTime: return TFieldType::DateTime;
+    case QMetaType::QByteArray: return TFieldType::Blob;
+    default: return TFieldType::String;
     }
 }
 
@@ -149,10 +139,8 @@ QVariant CoerceFieldValue(const QVariant& v, const TFieldDef& def)
             return TextToDateTime(v.toString());
         }
         throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(v.toString()));
-    case TFieldType::String:
-        return fitText(text ? v.toString() : VariantToFieldText(v, TFieldType::String), def);
-    case TFieldType::Blob:
-        return v.toByteArray();
+    case TFieldType::String: return fitText(text ? v.toString() : VariantToFieldText(v, TFieldType::String), def);
+    case TFieldType::Blob: return v.toByteArray();
     }
     return v;
 }

@@ -8,8 +8,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "data/FieldDef.h"
 #include "clib/Export.h"
+#include "data/FieldDef.h"
 
 // The field-as-text conversion: a date-time as DateTimeToStr; a float holding
 // a whole number as all its digits (1023456789 reads "1023456789"); other

@@ -6,10 +6,11 @@
 #include <libpq-fe.h>
 
 #define ZDATA_PQ_FUNCTIONS(F)                                                                                          \
-    F(PQprepare) F(PQsendQueryPrepared) F(PQconsumeInput) F(PQisBusy) F(PQgetResult) F(PQexec) F(PQresultStatus)      \
-    F(PQresultErrorMessage) F(PQresultErrorField) F(PQerrorMessage) F(PQclear) F(PQstatus) F(PQtransactionStatus)     \
-    F(PQntuples) F(PQnfields) F(PQfname) F(PQftype) F(PQgetisnull) F(PQgetvalue) F(PQgetlength) F(PQunescapeBytea)    \
-    F(PQfreemem) F(PQconninfoParse) F(PQconninfoFree)
+    F(PQprepare)                                                                                                       \
+    F(PQsendQueryPrepared) F(PQconsumeInput) F(PQisBusy) F(PQgetResult) F(PQexec) F(PQresultStatus)                    \
+        F(PQresultErrorMessage) F(PQresultErrorField) F(PQerrorMessage) F(PQclear) F(PQstatus) F(PQtransactionStatus)  \
+            F(PQntuples) F(PQnfields) F(PQfname) F(PQftype) F(PQgetisnull) F(PQgetvalue) F(PQgetlength)                \
+                F(PQunescapeBytea) F(PQfreemem) F(PQconninfoParse) F(PQconninfoFree)
 
 struct TLibPq {
 #define ZDATA_PQ_MEMBER(name) decltype(&::name) name = nullptr;

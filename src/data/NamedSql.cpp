@@ -53,7 +53,7 @@ TNamedSql parse(const QString& text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TNamedSql ParseNamedSql(const QString& text)
 {

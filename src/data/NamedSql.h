@@ -6,14 +6,14 @@
 // parameters, nor is the cast operator "::". A name that occurs twice is
 // listed twice, in order of appearance. A text that goes on after a
 // semicolon outside literals and comments holds more than one statement.
+#include "clib/Export.h"
 #include <QString>
 #include <QStringList>
-#include "clib/Export.h"
 
 struct TNamedSql {
-    QString Positional;  // the text with every parameter replaced by "?"
-    QString Numbered;    // the same with "$1", "$2", ... (PostgreSQL's markers)
-    QStringList Names;   // one entry per marker, in order
+    QString Positional;     // the text with every parameter replaced by "?"
+    QString Numbered;       // the same with "$1", "$2", ... (PostgreSQL's markers)
+    QStringList Names;      // one entry per marker, in order
     bool Compound = false;  // more than one statement
 };
 

@@ -18,7 +18,7 @@ QList<QByteArray>& files()
     return list;
 }
 
-} // namespace
+}  // namespace
 
 void AddOpenDatabaseFile(const QByteArray& file)
 {

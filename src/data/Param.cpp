@@ -42,7 +42,4 @@ void TParam::SetAsDateTime(const QDateTime& v)
     type_ = TFieldType::DateTime;
 }
 
-void TParam::Clear()
-{
-    value_ = QVariant();
-}
+void TParam::Clear() { value_ = QVariant(); }

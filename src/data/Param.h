@@ -5,8 +5,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "data/FieldDef.h"
 #include "clib/Export.h"
+#include "data/FieldDef.h"
 
 class ZAFREL_OPR_EXPORT TParam {
 public:

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "data/Param.h"
 #include "clib/Export.h"
+#include "data/Param.h"
 
 class ZAFREL_OPR_EXPORT TParams {
 public:

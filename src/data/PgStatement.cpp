@@ -11,10 +11,7 @@
 
 namespace {
 
-const TLibPq& pq()
-{
-    return LibPq();
-}
+const TLibPq& pq() { return LibPq(); }
 
 // Type identifiers of the server's built-in types (pg_type.oid).
 enum : Oid {
@@ -48,7 +45,7 @@ QVariant dateTimeOf(const char* s, int len)
     return dt.isValid() ? QVariant(dt) : QVariant(QString::fromLatin1(s, len));
 }
 
-} // namespace
+}  // namespace
 
 pg_conn* TPgStatement::HandleOf(const QVariant& driverHandle)
 {
@@ -121,27 +118,21 @@ bool TPgStatement::Execute(const QVector<QVariant>& values)
         } else {
             switch (FieldTypeOfValue(v.metaType())) {
             case TFieldType::Smallint:
-            case TFieldType::Integer:
-                texts[i] = QByteArray::number(v.toLongLong());
-                break;
-            case TFieldType::Float:
-                texts[i] = QByteArray::number(v.toDouble(), 'g', 17);
-                break;
+            case TFieldType::Integer: texts[i] = QByteArray::number(v.toLongLong()); break;
+            case TFieldType::Float: texts[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
             case TFieldType::Blob:
                 texts[i] = v.toByteArray();
                 formats[i] = 1;  // bytes as they are
                 break;
-            default:
-                texts[i] = v.toString().toUtf8();
-                break;
+            default: texts[i] = v.toString().toUtf8(); break;
             }
         }
         pointers[i] = texts[i].constData();
         lengths[i] = int(texts[i].size());
     }
     result_ = pq().PQsendQueryPrepared(conn_, name_.constData(), n, pointers.data(), lengths.data(), formats.data(), 0)
-                  ? awaitResult()
-                  : nullptr;
+        ? awaitResult()
+        : nullptr;
     const ExecStatusType status = result_ ? pq().PQresultStatus(result_) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return true;
     failed(result_);
@@ -181,20 +172,11 @@ PGresult* TPgStatement::awaitResult()
     return last;
 }
 
-int TPgStatement::RowCount() const
-{
-    return result_ ? pq().PQntuples(result_) : 0;
-}
+int TPgStatement::RowCount() const { return result_ ? pq().PQntuples(result_) : 0; }
 
-int TPgStatement::ColumnCount() const
-{
-    return result_ ? pq().PQnfields(result_) : 0;
-}
+int TPgStatement::ColumnCount() const { return result_ ? pq().PQnfields(result_) : 0; }
 
-QString TPgStatement::ColumnName(int i) const
-{
-    return QString::fromUtf8(pq().PQfname(result_, i));
-}
+QString TPgStatement::ColumnName(int i) const { return QString::fromUtf8(pq().PQfname(result_, i)); }
 
 std::optional<TFieldType> TPgStatement::ColumnType(int i) const
 {
@@ -202,20 +184,15 @@ std::optional<TFieldType> TPgStatement::ColumnType(int i) const
     case kBool:
     case kInt2:
     case kInt4:
-    case kInt8:
-        return TFieldType::Integer;
+    case kInt8: return TFieldType::Integer;
     case kFloat4:
     case kFloat8:
-    case kNumeric:
-        return TFieldType::Float;
+    case kNumeric: return TFieldType::Float;
     case kDate:
     case kTimestamp:
-    case kTimestampTz:
-        return TFieldType::DateTime;
-    case kBytea:
-        return TFieldType::Blob;
-    default:
-        return TFieldType::String;
+    case kTimestampTz: return TFieldType::DateTime;
+    case kBytea: return TFieldType::Blob;
+    default: return TFieldType::String;
     }
 }
 
@@ -235,9 +212,9 @@ QVariant TPgStatement::Value(int column, const TFieldDef& def) const
     case kInt4:
     case kInt8:
         if (integer || def.DataType == TFieldType::Float) {
-            const qlonglong v = QByteArray::fromRawData(pq().PQgetvalue(result_, row_, column),
-                                                        pq().PQgetlength(result_, row_, column))
-                                    .toLongLong();
+            const qlonglong v =
+                QByteArray::fromRawData(pq().PQgetvalue(result_, row_, column), pq().PQgetlength(result_, row_, column))
+                    .toLongLong();
             if (def.DataType == TFieldType::Float) return double(v);
             if (v >= INT_MIN && v <= INT_MAX) return int(v);
         }
@@ -250,8 +227,7 @@ QVariant TPgStatement::Value(int column, const TFieldDef& def) const
                                            pq().PQgetlength(result_, row_, column))
                 .toDouble();
         break;
-    default:
-        break;
+    default: break;
     }
     return CoerceFieldValue(natural(column), def);
 }
@@ -262,24 +238,17 @@ QVariant TPgStatement::natural(int column) const
     const char* s = pq().PQgetvalue(result_, row, column);
     const int len = pq().PQgetlength(result_, row, column);
     switch (pq().PQftype(result_, column)) {
-    case kBool:
-        return QVariant(s[0] == 't');
+    case kBool: return QVariant(s[0] == 't');
     case kInt2:
-    case kInt4:
-        return QVariant(QByteArray::fromRawData(s, len).toInt());
-    case kInt8:
-        return QVariant(QByteArray::fromRawData(s, len).toLongLong());
+    case kInt4: return QVariant(QByteArray::fromRawData(s, len).toInt());
+    case kInt8: return QVariant(QByteArray::fromRawData(s, len).toLongLong());
     case kFloat4:
     case kFloat8:
-    case kNumeric:
-        return QVariant(QByteArray::fromRawData(s, len).toDouble());
-    case kDate:
-        return QVariant(QDate::fromString(QString::fromLatin1(s, len), Qt::ISODate));
-    case kTime:
-        return QVariant(QTime::fromString(QString::fromLatin1(s, len), Qt::ISODateWithMs));
+    case kNumeric: return QVariant(QByteArray::fromRawData(s, len).toDouble());
+    case kDate: return QVariant(QDate::fromString(QString::fromLatin1(s, len), Qt::ISODate));
+    case kTime: return QVariant(QTime::fromString(QString::fromLatin1(s, len), Qt::ISODateWithMs));
     case kTimestamp:
-    case kTimestampTz:
-        return dateTimeOf(s, len);
+    case kTimestampTz: return dateTimeOf(s, len);
     case kBytea: {
         size_t size = 0;
         unsigned char* bytes = pq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &size);
@@ -287,8 +256,7 @@ QVariant TPgStatement::natural(int column) const
         pq().PQfreemem(bytes);
         return QVariant(out);
     }
-    default:
-        return QVariant(QString::fromUtf8(s, len));
+    default: return QVariant(QString::fromUtf8(s, len));
     }
 }
 

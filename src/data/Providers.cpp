@@ -42,7 +42,7 @@ const TProvider providers[] = {
     {"DtsPFdEntid", " SELECT COD_ENTI, NOM_ENTI  FROM FD_ENTID  WHERE (COD_EMPR = :P_COD_EMPR)  ORDER BY COD_ENTI "},
 };
 
-} // namespace
+}  // namespace
 
 const TProvider* FindProvider(const QString& name)
 {

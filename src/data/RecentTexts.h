@@ -8,8 +8,7 @@
 #include <array>
 #include <cstddef>
 
-template <typename T, std::size_t N = 8>
-class TRecentTexts {
+template<typename T, std::size_t N = 8> class TRecentTexts {
 public:
     // What was kept for `text`, or null.
     const T* Find(const QString& text) const

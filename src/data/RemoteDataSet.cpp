@@ -27,10 +27,10 @@ SDCOMConnection* SClientDataSet::Connection()
         if (QObject* form = Application.FindComponent(RemoteServerName.left(dot)))
             if (auto* c = form->findChild<SDCOMConnection*>(RemoteServerName.mid(dot + 1))) return c;
     }
-    throw EDatabaseError(QStringLiteral("%1: No hay conexión con el servidor de datos%2")
-                             .arg(objectName(), RemoteServerName.isEmpty()
-                                                    ? QString()
-                                                    : QStringLiteral(" ('%1' no existe)").arg(RemoteServerName)));
+    throw EDatabaseError(
+        QStringLiteral("%1: No hay conexión con el servidor de datos%2")
+            .arg(objectName(),
+                 RemoteServerName.isEmpty() ? QString() : QStringLiteral(" ('%1' no existe)").arg(RemoteServerName)));
 }
 
 TResultSet SClientDataSet::InternalOpen()

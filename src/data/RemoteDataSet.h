@@ -4,9 +4,9 @@
 // statement) with the parameter values; every open asks the server anew.
 #include <QString>
 
+#include "clib/Export.h"
 #include "data/DataSet.h"
 #include "data/Params.h"
-#include "clib/Export.h"
 
 class SDCOMConnection;
 

@@ -29,19 +29,14 @@ int slotWidth(const TRowStore::TColumn& c)
     }
 }
 
-template <class T>
-T load(const char* p)
+template<class T> T load(const char* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <class T>
-void store(char* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+template<class T> void store(char* p, T v) { std::memcpy(p, &v, sizeof v); }
 
 // The prefix: length * 2 + width, seven bits a byte, low bits first.
 size_t putPrefix(char* out, uint64_t v)
@@ -72,7 +67,7 @@ bool isLatin1(QStringView s)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TRowStore::TRowStore(const std::vector<TFieldDef>& defs)
 {
@@ -140,12 +135,14 @@ void TRowStore::Set(int column, const QVariant& value)
         switch (c.Type) {
         case TFieldType::Smallint:
         case TFieldType::Integer:
-            store(slot, int32_t(value.typeId() == QMetaType::Int ? *static_cast<const int*>(value.constData())
-                                                                 : value.toInt()));
+            store(slot,
+                  int32_t(value.typeId() == QMetaType::Int ? *static_cast<const int*>(value.constData())
+                                                           : value.toInt()));
             break;
         case TFieldType::Float:
-            store(slot, value.typeId() == QMetaType::Double ? *static_cast<const double*>(value.constData())
-                                                            : value.toDouble());
+            store(slot,
+                  value.typeId() == QMetaType::Double ? *static_cast<const double*>(value.constData())
+                                                      : value.toDouble());
             break;
         case TFieldType::DateTime: {
             // A date-time field holds a valid one or null.
@@ -155,9 +152,10 @@ void TRowStore::Set(int column, const QVariant& value)
             break;
         }
         case TFieldType::String:
-            store(slot, keepText(value.typeId() == QMetaType::QString ? *static_cast<const QString*>(value.constData())
-                                                                      : value.toString(),
-                                 c.Fixed));
+            store(slot,
+                  keepText(value.typeId() == QMetaType::QString ? *static_cast<const QString*>(value.constData())
+                                                                : value.toString(),
+                           c.Fixed));
             break;
         case TFieldType::Blob:
             store(slot, uint32_t(objects_.size()));
@@ -220,10 +218,7 @@ QString TRowStore::text(uint32_t ref, const TColumn& c) const
     return out;
 }
 
-bool TRowStore::IsNull(int row, int column) const
-{
-    return record(row)[column >> 3] & (1 << (column & 7));
-}
+bool TRowStore::IsNull(int row, int column) const { return record(row)[column >> 3] & (1 << (column & 7)); }
 
 QVariant TRowStore::Value(int row, int column) const
 {
@@ -233,18 +228,14 @@ QVariant TRowStore::Value(int row, int column) const
     if (!c.Typed) return objects_[load<uint32_t>(slot)];
     switch (c.Type) {
     case TFieldType::Smallint:
-    case TFieldType::Integer:
-        return int(load<int32_t>(slot));
-    case TFieldType::Float:
-        return load<double>(slot);
+    case TFieldType::Integer: return int(load<int32_t>(slot));
+    case TFieldType::Float: return load<double>(slot);
     case TFieldType::DateTime: {
         const int64_t v = load<int64_t>(slot);
         return QDateTime(QDate::fromJulianDay(v / kMsPerDay), QTime::fromMSecsSinceStartOfDay(int(v % kMsPerDay)));
     }
-    case TFieldType::String:
-        return text(load<uint32_t>(slot), c);
-    case TFieldType::Blob:
-        return objects_[load<uint32_t>(slot)];
+    case TFieldType::String: return text(load<uint32_t>(slot), c);
+    case TFieldType::Blob: return objects_[load<uint32_t>(slot)];
     }
     return QVariant();
 }

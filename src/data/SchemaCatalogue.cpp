@@ -10,7 +10,8 @@ namespace {
 QString builtinScript()
 {
     QFile f(QStringLiteral(":/zdata/schema.sql"));
-    if (!f.open(QIODevice::ReadOnly)) throw EDatabaseError(QStringLiteral("No se encontró el esquema de la base de datos"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("No se encontró el esquema de la base de datos"));
     return QString::fromUtf8(f.readAll());
 }
 
@@ -48,10 +49,14 @@ bool columnType(const QStringList& w, qsizetype at, TSchemaColumn& c)
 {
     const QString type = w.value(at);
     if (type == u"SMALLINT") c.Type = TFieldType::Smallint;
-    else if (type == u"INTEGER") c.Type = TFieldType::Integer;
-    else if (type == u"DOUBLE" && w.value(at + 1) == u"PRECISION") c.Type = TFieldType::Float;
-    else if (type == u"TIMESTAMP") c.Type = TFieldType::DateTime;
-    else if (type == u"BYTEA") c.Type = TFieldType::Blob;
+    else if (type == u"INTEGER")
+        c.Type = TFieldType::Integer;
+    else if (type == u"DOUBLE" && w.value(at + 1) == u"PRECISION")
+        c.Type = TFieldType::Float;
+    else if (type == u"TIMESTAMP")
+        c.Type = TFieldType::DateTime;
+    else if (type == u"BYTEA")
+        c.Type = TFieldType::Blob;
     else if ((type == u"CHAR" || type == u"VARCHAR") && w.value(at + 1) == u"(" && w.value(at + 3) == u")") {
         bool ok = false;
         c.Size = w.value(at + 2).toInt(&ok);
@@ -64,7 +69,7 @@ bool columnType(const QStringList& w, qsizetype at, TSchemaColumn& c)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 const TSchemaCatalogue& TSchemaCatalogue::Instance()
 {
@@ -77,8 +82,8 @@ TSchemaCatalogue::TSchemaCatalogue(const QString& script) : script_(script)
     bool inTable = false;
     for (const QString& line : withoutComments(script).split(u'\n')) {
         const QStringList w = words(line);
-        if (const qsizetype at = w.indexOf(QStringLiteral("CREATE")); at >= 0 && w.value(at + 1) == u"TABLE" &&
-                                                                       !w.value(at + 2).isEmpty()) {
+        if (const qsizetype at = w.indexOf(QStringLiteral("CREATE"));
+            at >= 0 && w.value(at + 1) == u"TABLE" && !w.value(at + 2).isEmpty()) {
             tables_ << w[at + 2];
             inTable = true;
             continue;

@@ -5,10 +5,10 @@
 // alone types a result column.
 #include "data/FieldDef.h"
 
+#include "clib/Export.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include "clib/Export.h"
 
 struct TSchemaColumn {
     TFieldType Type = TFieldType::String;

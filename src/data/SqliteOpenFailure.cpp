@@ -21,12 +21,9 @@ const QString kDiarioSoloLectura = QStringLiteral(
     "de solo lectura");
 const QString kSoloLectura = QStringLiteral("es de solo lectura y SQLite necesita escribir en ella para leerla");
 
-} // namespace
+}  // namespace
 
-QString SqliteLockedMessage(const QString& path)
-{
-    return kBloqueada.arg(path);
-}
+QString SqliteLockedMessage(const QString& path) { return kBloqueada.arg(path); }
 
 QString SqliteUnreachableMessage(const QString& path, int systemErrno)
 {

@@ -22,7 +22,7 @@ TFieldType declaredType(const char* decl)
     return TFieldType::String;
 }
 
-} // namespace
+}  // namespace
 
 sqlite3* TSqliteStatement::HandleOf(const QVariant& driverHandle)
 {
@@ -55,8 +55,8 @@ TSqliteStatement::TSqliteStatement(sqlite3* db, const QString& sql) : db_(db)
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
     // Kept for the connection's life: the flag tells SQLite so.
-    const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt_,
-                                      &tail);
+    const int rc =
+        sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, &tail);
     if (rc != SQLITE_OK) {
         failed(rc);
     } else if (!stmt_) {
@@ -75,15 +75,9 @@ TSqliteStatement::TSqliteStatement(sqlite3* db, const QString& sql) : db_(db)
     }
 }
 
-TSqliteStatement::~TSqliteStatement()
-{
-    sqlite3_finalize(stmt_);
-}
+TSqliteStatement::~TSqliteStatement() { sqlite3_finalize(stmt_); }
 
-int TSqliteStatement::ColumnCount() const
-{
-    return sqlite3_column_count(stmt_);
-}
+int TSqliteStatement::ColumnCount() const { return sqlite3_column_count(stmt_); }
 
 QString TSqliteStatement::ColumnName(int i) const
 {
@@ -99,16 +93,11 @@ std::optional<TFieldType> TSqliteStatement::ColumnType(int i) const
     // An expression has no declaration: its value in the first row tells.
     if (!row_) return std::nullopt;
     switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_INTEGER:
-        return TFieldType::Integer;
-    case SQLITE_FLOAT:
-        return TFieldType::Float;
-    case SQLITE_BLOB:
-        return TFieldType::Blob;
-    case SQLITE_TEXT:
-        return TFieldType::String;
-    default:
-        return std::nullopt;
+    case SQLITE_INTEGER: return TFieldType::Integer;
+    case SQLITE_FLOAT: return TFieldType::Float;
+    case SQLITE_BLOB: return TFieldType::Blob;
+    case SQLITE_TEXT: return TFieldType::String;
+    default: return std::nullopt;
     }
 }
 
@@ -128,7 +117,8 @@ bool TSqliteStatement::Execute(const QVector<QVariant>& values)
     sqlite3_reset(stmt_);
     const int markers = sqlite3_bind_parameter_count(stmt_);
     if (markers != values.size()) {
-        error_ = QStringLiteral("la sentencia tiene %1 marcadores y recibió %2 valores").arg(markers).arg(values.size());
+        error_ =
+            QStringLiteral("la sentencia tiene %1 marcadores y recibió %2 valores").arg(markers).arg(values.size());
         code_ = SQLITE_RANGE;
         return false;
     }
@@ -147,9 +137,7 @@ bool TSqliteStatement::Execute(const QVector<QVariant>& values)
                                         v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData())
                                                                      : v.toLongLong());
                 break;
-            case TFieldType::Float:
-                rc = sqlite3_bind_double(stmt_, i + 1, v.toDouble());
-                break;
+            case TFieldType::Float: rc = sqlite3_bind_double(stmt_, i + 1, v.toDouble()); break;
             case TFieldType::Blob: {
                 const QByteArray b = v.toByteArray();
                 rc = sqlite3_bind_blob64(stmt_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
@@ -192,13 +180,12 @@ bool TSqliteStatement::Fetch()
 QVariant TSqliteStatement::Value(int i, const TFieldDef& def) const
 {
     switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_NULL:
-        return QVariant();
+    case SQLITE_NULL: return QVariant();
     case SQLITE_INTEGER: {
         const sqlite3_int64 v = sqlite3_column_int64(stmt_, i);
         if (def.DataType == TFieldType::Float) return double(v);
-        if ((def.DataType == TFieldType::Integer || def.DataType == TFieldType::Smallint) && v >= INT_MIN &&
-            v <= INT_MAX)
+        if ((def.DataType == TFieldType::Integer || def.DataType == TFieldType::Smallint) && v >= INT_MIN
+            && v <= INT_MAX)
             return int(v);
         return CoerceFieldValue(QVariant(qlonglong(v)), def);
     }

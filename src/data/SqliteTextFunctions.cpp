@@ -1,8 +1,8 @@
 #include "data/SqliteTextFunctions.h"
 
 #include <QChar>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 #include <sqlite3.h>
@@ -15,8 +15,7 @@ namespace {
 // The simple (one to one) case mapping, as PostgreSQL's upper and lower
 // apply it on a libc locale: "ß" stays "ß" instead of becoming "SS", so a
 // value keeps its length and the two drivers agree.
-template <bool Upper>
-void mapCase(sqlite3_context* ctx, int, sqlite3_value** argv)
+template<bool Upper> void mapCase(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     const auto* text = sqlite3_value_text(argv[0]);
     if (!text) {
@@ -52,13 +51,13 @@ void mapCase(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_text64(ctx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-} // namespace
+}  // namespace
 
 bool RegisterSqliteTextFunctions(sqlite3* db)
 {
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    return sqlite3_create_function_v2(db, "upper", 1, flags, nullptr, mapCase<true>, nullptr, nullptr, nullptr) ==
-               SQLITE_OK &&
-           sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, mapCase<false>, nullptr, nullptr, nullptr) ==
-               SQLITE_OK;
+    return sqlite3_create_function_v2(db, "upper", 1, flags, nullptr, mapCase<true>, nullptr, nullptr, nullptr)
+        == SQLITE_OK
+        && sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, mapCase<false>, nullptr, nullptr, nullptr)
+        == SQLITE_OK;
 }

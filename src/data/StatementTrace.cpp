@@ -41,12 +41,13 @@ QByteArray traceLine(const QString& sql, const QVector<QVariant>& values)
         else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
                  || v.typeId() == QMetaType::Short || v.typeId() == QMetaType::Bool)
             line += 'I' + QByteArray::number(v.toLongLong());
-        else line += 'T' + escapeField(v.toString());
+        else
+            line += 'T' + escapeField(v.toString());
     }
     return line + '\n';
 }
 
-} // namespace
+}  // namespace
 
 namespace StatementTrace {
 
@@ -58,15 +59,9 @@ bool Start(const QString& path)
     return true;
 }
 
-void Stop()
-{
-    file().reset();
-}
+void Stop() { file().reset(); }
 
-bool Active()
-{
-    return file() != nullptr;
-}
+bool Active() { return file() != nullptr; }
 
 void Write(const QString& sql, const QVector<QVariant>& values)
 {

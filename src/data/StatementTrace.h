@@ -4,10 +4,10 @@
 // values, tab-separated; a value is N (null), I<integer>, F<double> or
 // T<text>; \t \n \r \\ are escaped. Off unless a program starts it (zhost
 // does for its ZHOST_TRACE_STATEMENTS setting).
+#include "clib/Export.h"
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include "clib/Export.h"
 
 namespace StatementTrace {
 

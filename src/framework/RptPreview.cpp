@@ -47,22 +47,13 @@ TRptPageSinkArrangement& currentSink()
     static TRptPageSinkArrangement arrangement;
     return arrangement;
 }
-} // namespace
+}  // namespace
 
-void SetRptPreviewArrangement(TRptPreviewArrangement arrangement)
-{
-    current() = std::move(arrangement);
-}
+void SetRptPreviewArrangement(TRptPreviewArrangement arrangement) { current() = std::move(arrangement); }
 
-const TRptPreviewArrangement& RptPreviewArrangement()
-{
-    return current();
-}
+const TRptPreviewArrangement& RptPreviewArrangement() { return current(); }
 
-void SetRptPageSinkArrangement(TRptPageSinkArrangement arrangement)
-{
-    currentSink() = std::move(arrangement);
-}
+void SetRptPageSinkArrangement(TRptPageSinkArrangement arrangement) { currentSink() = std::move(arrangement); }
 
 void AssignRptPreview(const QList<QObject*>& components)
 {

@@ -2,15 +2,15 @@
 // The host's report preview arrangement: what showing a prepared report does.
 // A windowed host leaves it empty (the engine's modal preview window); the
 // batch road writes the prepared report to a PDF file instead.
+#include "clib/Export.h"
 #include <QList>
 #include <QObject>
 #include <functional>
-#include "clib/Export.h"
 
 namespace zrep {
 class TfrxReport;
 class TPageSink;
-}
+}  // namespace zrep
 
 using TRptPreviewArrangement = std::function<void(zrep::TfrxReport&)>;
 

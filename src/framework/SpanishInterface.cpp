@@ -36,11 +36,16 @@ public:
             if (xml.isStartElement()) {
                 const auto name = xml.name();
                 if (name == QLatin1String("context")) context.clear();
-                else if (name == QLatin1String("message")) source.clear(), comment.clear(), translation.clear();
-                else if (name == QLatin1String("name")) context = xml.readElementText();
-                else if (name == QLatin1String("source")) source = xml.readElementText();
-                else if (name == QLatin1String("comment")) comment = xml.readElementText();
-                else if (name == QLatin1String("translation")) translation = xml.readElementText();
+                else if (name == QLatin1String("message"))
+                    source.clear(), comment.clear(), translation.clear();
+                else if (name == QLatin1String("name"))
+                    context = xml.readElementText();
+                else if (name == QLatin1String("source"))
+                    source = xml.readElementText();
+                else if (name == QLatin1String("comment"))
+                    comment = xml.readElementText();
+                else if (name == QLatin1String("translation"))
+                    translation = xml.readElementText();
             } else if (xml.isEndElement() && xml.name() == QLatin1String("message") && !translation.isEmpty()) {
                 messages_.insert(key(context, source, comment), translation);
             }
@@ -50,8 +55,8 @@ public:
 
     QString translate(const char* context, const char* sourceText, const char* disambiguation, int) const override
     {
-        return messages_.value(key(QString::fromUtf8(context), QString::fromUtf8(sourceText),
-                                   QString::fromUtf8(disambiguation)));
+        return messages_.value(
+            key(QString::fromUtf8(context), QString::fromUtf8(sourceText), QString::fromUtf8(disambiguation)));
     }
     bool isEmpty() const override { return messages_.isEmpty(); }
 
@@ -96,7 +101,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 void InstallSpanishInterface()
 {

@@ -1,19 +1,19 @@
 #include "framework/TFrmFormaProcesos.h"
 
 #include "clib/Application.h"
-#include "data/DataSet.h"
 #include "clib/Dispatch.h"
-#include "framework/RptPreview.h"
-#include "framework/SpanishInterface.h"
 #include "clib/Strings.h"
 #include "controls/TZFDBQbe.h"
 #include "controls/TZNotas.h"
 #include "controls/TZPField.h"
+#include "data/DCOMConnection.h"
+#include "data/DataSet.h"
+#include "data/DataSource.h"
+#include "data/RemoteDataSet.h"
+#include "framework/RptPreview.h"
+#include "framework/SpanishInterface.h"
 #include "framework/Ugnproce.h"
 #include "framework/ZafrelLogo.h"
-#include "data/RemoteDataSet.h"
-#include "data/DCOMConnection.h"
-#include "data/DataSource.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -35,10 +35,10 @@ const QString kFontFamily = QStringLiteral("MS Sans Serif");
 // Group boxes draw their caption on the frame line, half a text line below
 // their top, as the forms' controls expect: the first control of a box sits
 // 16 pixels below its top edge, under the caption.
-const QString kGroupBoxStyle = QStringLiteral(
-    "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
-    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
-    " padding: 0px 2px; background-color: palette(window); }");
+const QString kGroupBoxStyle =
+    QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+                   "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
+                   " padding: 0px 2px; background-color: palette(window); }");
 
 // The company changes by a deliberate choice only: a wheel turned over the
 // list, while the focus is elsewhere, scrolls nothing into it.
@@ -67,7 +67,7 @@ QFrame* panel(QWidget* parent, const char* name, const QRect& geometry, QFrame::
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent)
 {
@@ -166,20 +166,11 @@ void TFrmFormaProcesos::cmbEmpresaChange(QObject*)
 
 void TFrmFormaProcesos::BitBtnAceptaClick(QObject*) {}
 
-void TFrmFormaProcesos::CambiarTamano(int width, int height)
-{
-    resize(width, height);
-}
+void TFrmFormaProcesos::CambiarTamano(int width, int height) { resize(width, height); }
 
-void TFrmFormaProcesos::CambiarAltura(int height)
-{
-    resize(width(), height);
-}
+void TFrmFormaProcesos::CambiarAltura(int height) { resize(width(), height); }
 
-void TFrmFormaProcesos::PqAsignarRptPreview(const QList<QObject*>& components)
-{
-    AssignRptPreview(components);
-}
+void TFrmFormaProcesos::PqAsignarRptPreview(const QList<QObject*>& components) { AssignRptPreview(components); }
 
 void TFrmFormaProcesos::fillCompanies()
 {

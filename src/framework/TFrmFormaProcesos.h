@@ -10,9 +10,9 @@
 // first: on return the chosen company's code is in Application.Tag) and
 // BitBtnAceptaClick (replaced). Creation runs from DoCreate, which
 // Application.CreateForm calls once the whole form exists.
+#include "clib/Export.h"
 #include <QList>
 #include <QWidget>
-#include "clib/Export.h"
 
 class QComboBox;
 class QLabel;
@@ -53,7 +53,7 @@ public:
     QLabel* ImgZafrel = nullptr;
     QLabel* LblEmpresa = nullptr;
     QComboBox* cmbEmpresa = nullptr;
-    QFrame* PnlCliente = nullptr;   // parent of the derived form's own controls
+    QFrame* PnlCliente = nullptr;  // parent of the derived form's own controls
     QFrame* PnlOkCancel = nullptr;
     QPushButton* BitBtnAcepta = nullptr;
     QFrame* Panel3 = nullptr;

@@ -23,7 +23,7 @@ QString gStDriver;
 namespace {
 // Frees the last list at process exit.
 std::unique_ptr<QStringList> ownedParams;
-}
+}  // namespace
 
 void AssignParams(QStringList* list)
 {
@@ -31,7 +31,4 @@ void AssignParams(QStringList* list)
     gSlParams = list;
 }
 
-QString DriverForProtocol(const QString& protocol)
-{
-    return protocol;
-}
+QString DriverForProtocol(const QString& protocol) { return protocol; }

@@ -10,10 +10,7 @@ namespace {
 
 //   ZHOST_SAVE_PREPARED=FILE  the prepared report in the engine's own file,
 //       beside the PDF (a diagnostic for the benchmark, bench/).
-QString savePreparedPath()
-{
-    return QString::fromLocal8Bit(qgetenv("ZHOST_SAVE_PREPARED"));
-}
+QString savePreparedPath() { return QString::fromLocal8Bit(qgetenv("ZHOST_SAVE_PREPARED")); }
 
 // The sheet's pages go into the PDF while the report is prepared, so they
 // are never all held at once. To save the whole prepared report the report
@@ -71,8 +68,11 @@ void walk(TFormWalk& w, const THostOptions& o)
                               "de la empresa.")
                    .arg(wanted.Parametro, wanted.Secuencial, wanted.Sesion));
     if (!accepted) w.Stop(QStringLiteral("La consulta de cursos no se aceptó."));
-    const struct { const char* list; const std::optional<QString>& hour; const char* which; } hours[] = {
-        {"cmbHorInic", o.horaInicial, "inicial"}, {"cmbHorFina", o.horaFinal, "final"}};
+    const struct {
+        const char* list;
+        const std::optional<QString>& hour;
+        const char* which;
+    } hours[] = {{"cmbHorInic", o.horaInicial, "inicial"}, {"cmbHorFina", o.horaFinal, "final"}};
     for (const auto& h : hours) {
         if (!h.hour) continue;
         const int index = w.Hours(h.list).indexOf(*h.hour);
@@ -85,7 +85,7 @@ void walk(TFormWalk& w, const THostOptions& o)
     w.Accept();
 }
 
-} // namespace
+}  // namespace
 
 int RunBatchRoad(const THostOptions& options, const TConnectionArgs& connection)
 {

@@ -37,7 +37,8 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
     int i = 0;
     if (!args.isEmpty()) {
         if (args[0] == QLatin1String("initdb")) o.command = THostOptions::Command::InitDb, i = 1;
-        else if (args[0] == QLatin1String("report")) o.command = THostOptions::Command::Report, i = 1;
+        else if (args[0] == QLatin1String("report"))
+            o.command = THostOptions::Command::Report, i = 1;
     }
     bool empresaGiven = false;
     for (; i < args.size(); ++i) {
@@ -63,19 +64,30 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         bool ok = true;
         const bool report = o.command == THostOptions::Command::Report;
         if (a == QLatin1String("--db")) ok = value(o.db, true);
-        else if (a == QLatin1String("--pg")) ok = value(o.pg);
+        else if (a == QLatin1String("--pg"))
+            ok = value(o.pg);
         else if (a == QLatin1String("--empresa") && o.command != THostOptions::Command::InitDb)
             ok = value(o.empresa), empresaGiven = true;
-        else if (report && a == QLatin1String("--fecha")) ok = value(o.fecha);
-        else if (report && a == QLatin1String("--parametro")) ok = value(o.parametro);
-        else if (report && a == QLatin1String("--secuencial")) ok = value(o.secuencial);
-        else if (report && a == QLatin1String("--sesion")) ok = value(o.sesion);
-        else if (report && a == QLatin1String("--hora-inicial")) ok = value(v), o.horaInicial = v;
-        else if (report && a == QLatin1String("--hora-final")) ok = value(v), o.horaFinal = v;
-        else if (report && a == QLatin1String("--observaciones")) ok = value(o.observaciones);
-        else if (report && a == QLatin1String("--pdf")) ok = value(o.pdf, true);
-        else if (report && a == QLatin1String("--todas")) o.todas = true;
-        else if (report && a == QLatin1String("--carpeta")) ok = value(o.carpeta, true);
+        else if (report && a == QLatin1String("--fecha"))
+            ok = value(o.fecha);
+        else if (report && a == QLatin1String("--parametro"))
+            ok = value(o.parametro);
+        else if (report && a == QLatin1String("--secuencial"))
+            ok = value(o.secuencial);
+        else if (report && a == QLatin1String("--sesion"))
+            ok = value(o.sesion);
+        else if (report && a == QLatin1String("--hora-inicial"))
+            ok = value(v), o.horaInicial = v;
+        else if (report && a == QLatin1String("--hora-final"))
+            ok = value(v), o.horaFinal = v;
+        else if (report && a == QLatin1String("--observaciones"))
+            ok = value(o.observaciones);
+        else if (report && a == QLatin1String("--pdf"))
+            ok = value(o.pdf, true);
+        else if (report && a == QLatin1String("--todas"))
+            o.todas = true;
+        else if (report && a == QLatin1String("--carpeta"))
+            ok = value(o.carpeta, true);
         else {
             error = QStringLiteral("Opción desconocida: %1").arg(FileNameAsText(a));
             return std::nullopt;
@@ -112,12 +124,15 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
             error = QStringLiteral("La opción --carpeta se usa con --todas.");
             return std::nullopt;
         }
-        const struct { const char* name; const QString& value; bool needed; } required[] = {
-            {"--fecha", o.fecha, true},
-            {"--parametro", o.parametro, !o.todas},
-            {"--secuencial", o.secuencial, !o.todas},
-            {"--sesion", o.sesion, !o.todas},
-            {"--pdf", o.pdf, !o.todas}};
+        const struct {
+            const char* name;
+            const QString& value;
+            bool needed;
+        } required[] = {{"--fecha", o.fecha, true},
+                        {"--parametro", o.parametro, !o.todas},
+                        {"--secuencial", o.secuencial, !o.todas},
+                        {"--sesion", o.sesion, !o.todas},
+                        {"--pdf", o.pdf, !o.todas}};
         for (const auto& r : required)
             if (r.needed && r.value.isEmpty()) {
                 error = QStringLiteral("Falta la opción %1.").arg(QLatin1String(r.name));

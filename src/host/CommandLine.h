@@ -18,8 +18,8 @@
 
 struct THostOptions {
     enum class Command { Window, InitDb, Report, Help } command = Command::Window;
-    QString db;   // SQLite file
-    QString pg;   // PostgreSQL connection string
+    QString db;  // SQLite file
+    QString pg;  // PostgreSQL connection string
     QString empresa = QStringLiteral("1");
     bool demo = false;
     QString fecha;

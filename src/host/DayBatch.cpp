@@ -172,7 +172,9 @@ QList<TCourseRow> timetabled(TFormWalk& w, int company, const QDate& date)
     for (days.First(); !days.Eof(); days.Next())
         found.append({days.FieldByName(QStringLiteral("RMT_PARA"))->AsString().trimmed(),
                       days.FieldByName(QStringLiteral("RMT_PLCU"))->AsString().trimmed(),
-                      days.FieldByName(QStringLiteral("COD_SESI"))->AsString().trimmed(), {}, {}});
+                      days.FieldByName(QStringLiteral("COD_SESI"))->AsString().trimmed(),
+                      {},
+                      {}});
     days.Close();
     return found;
 }
@@ -195,8 +197,8 @@ int walkSessions(TFormWalk& w, const THostOptions& o, TDaySheets& sheets, const 
         if (k >= order.size()) break;  // no session of the list has a timetable that day
         const TCourseRow& s = order[k];
         if (!accepted) w.Stop(kMsgGone.arg(s.Sesion, s.Parametro, s.Secuencial));
-        PrintLine(kMsgProgress.arg(k + 1).arg(order.size()).arg(s.CodCurs, s.NomCurs, s.Parametro, s.Secuencial,
-                                                                  s.Sesion));
+        PrintLine(
+            kMsgProgress.arg(k + 1).arg(order.size()).arg(s.CodCurs, s.NomCurs, s.Parametro, s.Secuencial, s.Sesion));
         const QStringList starts = w.Hours("cmbHorInic");
         const QStringList ends = w.Hours("cmbHorFina");
         const int slot = firstSlot(starts);
@@ -211,7 +213,7 @@ int walkSessions(TFormWalk& w, const THostOptions& o, TDaySheets& sheets, const 
     return int(order.size());
 }
 
-} // namespace
+}  // namespace
 
 int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
 {

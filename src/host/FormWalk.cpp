@@ -21,20 +21,14 @@
 #include <QWidget>
 #include <cstdio>
 
-void PrintLine(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-}
+void PrintLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); }
 
 namespace {
 
 // Diagnostics for the benchmark (bench/), read from the environment.
 //   ZHOST_TRACE_STATEMENTS=FILE  every statement sent once the module is
 //       loaded, one line each (the data layer's trace, data/StatementTrace.h).
-QString diagnosticPath(const char* name)
-{
-    return QString::fromLocal8Bit(qgetenv(name));
-}
+QString diagnosticPath(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
 QList<TCourseRow> rowsOf(const QAbstractItemModel& m)
 {
@@ -46,15 +40,14 @@ QList<TCourseRow> rowsOf(const QAbstractItemModel& m)
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 // Stops the trace when the walk ends, however it ends.
 struct TFormWalk::Trace {
     ~Trace() { StatementTrace::Stop(); }
 };
 
-TFormWalk::TFormWalk(const TConnectionArgs& connection, TSheetOutput& output)
-    : connection_(connection), output_(output)
+TFormWalk::TFormWalk(const TConnectionArgs& connection, TSheetOutput& output) : connection_(connection), output_(output)
 {
     // Every message the plug-in would show goes to standard error, and the
     // first error ends the walk.
@@ -95,8 +88,7 @@ void TFormWalk::check()
     if (failed_) throw Stopped{};
 }
 
-template <class T>
-T* TFormWalk::child(const char* name)
+template<class T> T* TFormWalk::child(const char* name)
 {
     T* w = form_->findChild<T*>(QString::fromLatin1(name));
     if (!w) Stop(QStringLiteral("El formulario del módulo no tiene el control %1.").arg(QLatin1String(name)));
@@ -149,15 +141,9 @@ void TFormWalk::TypeDate(const QString& date)
     check();
 }
 
-QString TFormWalk::DateText()
-{
-    return child<QLineEdit>("EdtFecSesi")->text();
-}
+QString TFormWalk::DateText() { return child<QLineEdit>("EdtFecSesi")->text(); }
 
-SDCOMConnection& TFormWalk::Connection()
-{
-    return *child<SDCOMConnection>("DCOMCnction");
-}
+SDCOMConnection& TFormWalk::Connection() { return *child<SDCOMConnection>("DCOMCnction"); }
 
 bool TFormWalk::LookUp(const std::function<int(const QList<TCourseRow>&)>& choose)
 {
@@ -192,15 +178,9 @@ QStringList TFormWalk::Hours(const char* list)
     return items;
 }
 
-void TFormWalk::ChooseHour(const char* list, int index)
-{
-    child<QComboBox>(list)->setCurrentIndex(index);
-}
+void TFormWalk::ChooseHour(const char* list, int index) { child<QComboBox>(list)->setCurrentIndex(index); }
 
-void TFormWalk::TypeObservations(const QString& text)
-{
-    child<QPlainTextEdit>("MmoObsErva")->setPlainText(text);
-}
+void TFormWalk::TypeObservations(const QString& text) { child<QPlainTextEdit>("MmoObsErva")->setPlainText(text); }
 
 void TFormWalk::Accept()
 {

@@ -19,7 +19,7 @@ class SDCOMConnection;
 namespace zrep {
 class TfrxReport;
 class TPageSink;
-}
+}  // namespace zrep
 
 // Where the sheets of a walk go.
 class TSheetOutput {
@@ -80,8 +80,7 @@ public:
 
 private:
     void check();
-    template <class T>
-    T* child(const char* name);
+    template<class T> T* child(const char* name);
     int answer(QDialog* dialog);
     void traceStatements();
 

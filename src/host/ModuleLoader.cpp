@@ -6,10 +6,7 @@
 #include <QFile>
 #include <dlfcn.h>
 
-TModuleLoader::~TModuleLoader()
-{
-    Close();
-}
+TModuleLoader::~TModuleLoader() { Close(); }
 
 QString TModuleLoader::DefaultPath()
 {
@@ -40,8 +37,8 @@ std::uintptr_t TModuleLoader::Load(const TConnectionArgs& a)
                                                         QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     const QString alias = QStringLiteral("ZAFREL");
     auto w = [](const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); };
-    const std::uintptr_t wid = load_(0, w(a.protocolo), w(alias), w(a.servidor), w(a.usuario), w(a.clave),
-                                     w(a.empresa), w(a.parametros), w(version));
+    const std::uintptr_t wid = load_(0, w(a.protocolo), w(alias), w(a.servidor), w(a.usuario), w(a.clave), w(a.empresa),
+                                     w(a.parametros), w(version));
     loaded_ = wid != 0;
     return wid;
 }

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct TConnectionArgs {
-    QString protocolo;   // "SQLITE" or "PG"
-    QString servidor;    // file path or connection string
+    QString protocolo;  // "SQLITE" or "PG"
+    QString servidor;   // file path or connection string
     QString usuario;
     QString clave;
     QString empresa;

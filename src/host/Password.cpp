@@ -19,7 +19,7 @@ QString AskPasswordOnTerminal(const QString& prompt)
     if (!isatty(STDIN_FILENO)) return {};
     std::fprintf(stderr, "%s", prompt.toUtf8().constData());
     std::fflush(stderr);
-    termios old {};
+    termios old{};
     tcgetattr(STDIN_FILENO, &old);
     termios quiet = old;
     quiet.c_lflag &= ~tcflag_t(ECHO);

@@ -23,8 +23,8 @@ bool isPrivateFolder(const QByteArray& dir)
     const int fd = open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    const bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-                    (st.st_mode & 07777) == 0700;
+    const bool ok =
+        fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700;
     close(fd);
     return ok;
 }
@@ -58,7 +58,7 @@ void removeFolder(const QByteArray& dir)
     rmdir(dir.constData());
 }
 
-} // namespace
+}  // namespace
 
 TRuntimeDir::TRuntimeDir()
 {

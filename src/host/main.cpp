@@ -2,20 +2,20 @@
 // plug-in through its exports and embeds its form, creates databases, and
 // walks the report road without a screen.
 #include "clib/Application.h"
+#include "clib/Exceptions.h"
 #include "clib/FileNames.h"
+#include "data/DataSet.h"
+#include "framework/SpanishInterface.h"
 #include "host/BatchRoad.h"
 #include "host/CommandLine.h"
-#include "host/DayBatch.h"
-#include "data/DataSet.h"
-#include "setup/DatabaseSetup.h"
-#include "clib/Exceptions.h"
 #include "host/CompanyCheck.h"
+#include "host/DayBatch.h"
 #include "host/HostWindow.h"
 #include "host/ModuleLoader.h"
 #include "host/Password.h"
 #include "host/RuntimeDir.h"
-#include "framework/SpanishInterface.h"
 #include "report/TextLayout.h"
+#include "setup/DatabaseSetup.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -25,10 +25,7 @@
 
 namespace {
 
-void printLine(const QString& s)
-{
-    std::fprintf(stderr, "%s\n", s.toUtf8().constData());
-}
+void printLine(const QString& s) { std::fprintf(stderr, "%s\n", s.toUtf8().constData()); }
 
 // The user a PostgreSQL connection string names, else PGUSER.
 QString userOf(const QString& conninfo)
@@ -50,8 +47,7 @@ TConnectionArgs connectionFor(const THostOptions& o, bool windowed)
         c.clave = PasswordFromEnvironment(found);
         if (!found) {
             const QString prompt = QStringLiteral("Contraseña de PostgreSQL: ");
-            c.clave = windowed ? QInputDialog::getText(nullptr, QStringLiteral("Conexión"), prompt,
-                                                       QLineEdit::Password)
+            c.clave = windowed ? QInputDialog::getText(nullptr, QStringLiteral("Conexión"), prompt, QLineEdit::Password)
                                : AskPasswordOnTerminal(prompt);
         }
     } else {
@@ -124,11 +120,11 @@ QString pinnedFontsProblem()
 
 bool hasDisplay()
 {
-    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
-           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
+        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

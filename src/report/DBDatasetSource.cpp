@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "data/DataSet.h"
-#include "data/Names.h"
 #include "clib/Exceptions.h"
 #include "clib/Strings.h"
+#include "data/DataSet.h"
+#include "data/Names.h"
 
 namespace zrep {
 
@@ -23,7 +23,10 @@ void DBDatasetSource::Next()
     if (ds_.DataSet) ds_.DataSet->Next();
 }
 
-bool DBDatasetSource::Eof() const { return !ds_.DataSet || !ds_.DataSet->Active() || ds_.DataSet->IsEmpty() || ds_.DataSet->Eof(); }
+bool DBDatasetSource::Eof() const
+{
+    return !ds_.DataSet || !ds_.DataSet->Active() || ds_.DataSet->IsEmpty() || ds_.DataSet->Eof();
+}
 
 int DBDatasetSource::RowCount() const { return ds_.DataSet && ds_.DataSet->Active() ? ds_.DataSet->RecordCount() : 0; }
 
@@ -31,8 +34,8 @@ TField* DBDatasetSource::field(const QString& name) const
 {
     if (!ds_.DataSet) throw Exception(kMsgNoDataSet.arg(ds_.UserName));
     const bool offered = ds_.FieldAliases.isEmpty()
-                         || std::any_of(ds_.FieldAliases.begin(), ds_.FieldAliases.end(),
-                                        [&name](const QString& a) { return SameName(a, name); });
+        || std::any_of(ds_.FieldAliases.begin(), ds_.FieldAliases.end(),
+                       [&name](const QString& a) { return SameName(a, name); });
     TField* f = offered ? ds_.DataSet->FindField(name) : nullptr;
     if (!f) throw Exception(FieldNotFoundMessage(ds_.UserName, name));
     return f;
@@ -64,4 +67,4 @@ QByteArray DBDatasetSource::Bytes(const QString& name) const
     return f->AsBytes();
 }
 
-} // namespace zrep
+}  // namespace zrep

@@ -26,4 +26,4 @@ private:
     const TfrxDBDataset& ds_;
 };
 
-} // namespace zrep
+}  // namespace zrep

@@ -32,11 +32,15 @@ bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 bool isNumeric(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Double: case QMetaType::Float:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float: return true;
+    default: return false;
     }
 }
 
@@ -237,7 +241,8 @@ ReportValue eval(const Node& n, ExpressionContext& ctx)
     case Node::Kind::Line: return ReportValue::FromVariant(ctx.Line());
     case Node::Kind::Add: {
         const ReportValue l = eval(*n.args[0], ctx), r = eval(*n.args[1], ctx);
-        if (isNumeric(l.Value) && isNumeric(r.Value)) return ReportValue::FromVariant(l.Value.toDouble() + r.Value.toDouble());
+        if (isNumeric(l.Value) && isNumeric(r.Value))
+            return ReportValue::FromVariant(l.Value.toDouble() + r.Value.toDouble());
         return ReportValue::FromText(l.Text + r.Text);
     }
     case Node::Kind::Call: {
@@ -257,7 +262,7 @@ ReportValue eval(const Node& n, ExpressionContext& ctx)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 QString ValueToText(const QVariant& v)
 {
@@ -310,8 +315,10 @@ TextTemplate TextTemplate::Parse(const QString& text)
                 continue;
             }
             if (c == u'\'' || c == u'"') quote = c;
-            else if (c == u'[') ++depth;
-            else if (c == u']' && --depth == 0) break;
+            else if (c == u'[')
+                ++depth;
+            else if (c == u']' && --depth == 0)
+                break;
         }
         if (j >= text.size()) {
             literal += text.mid(i);
@@ -347,4 +354,4 @@ bool TextTemplate::IsConstant() const
     return true;
 }
 
-} // namespace zrep
+}  // namespace zrep

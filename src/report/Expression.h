@@ -12,12 +12,12 @@
 //   a + b                 sum of two numbers, else the joined texts
 //
 // Parsing raises Exception with a Spanish message; evaluation asks the context.
+#include "clib/Export.h"
 #include <QString>
 #include <QVariant>
 #include <memory>
 #include <optional>
 #include <vector>
-#include "clib/Export.h"
 
 namespace zrep {
 
@@ -73,4 +73,4 @@ private:
     std::vector<Piece> pieces_;
 };
 
-} // namespace zrep
+}  // namespace zrep

@@ -25,7 +25,7 @@ struct ViewState {
     bool TextAssigned = false;  // set by the script: printed as given
     // Measured only when the band has to be split over pages.
     std::vector<TextLine> Lines;
-    std::vector<double> Bottoms;  // mm, of each line
+    std::vector<double> Bottoms;       // mm, of each line
     std::optional<StyledText> Styled;  // the text's reading, when it is HTML
 };
 
@@ -64,11 +64,10 @@ private:
 class LayoutRun : private PageSpace {
 public:
     LayoutRun(const ReportTemplate& tpl, const ReportScript& script, const QHash<QString, RowSource*>& sources,
-        ViewMetrics& metrics, const LayoutEngine::VariableFn& variables, const LayoutEngine::ProgressFn& progress,
-        const LayoutEngine::PageFn& pageDone)
-        : tpl_(tpl), script_(script), sources_(sources), metrics_(metrics), variables_(variables),
-          progress_(progress), pageDone_(pageDone),
-          breaks_(tpl.Page.MarginTop, tpl.Page.Height - tpl.Page.MarginBottom)
+              ViewMetrics& metrics, const LayoutEngine::VariableFn& variables, const LayoutEngine::ProgressFn& progress,
+              const LayoutEngine::PageFn& pageDone)
+        : tpl_(tpl), script_(script), sources_(sources), metrics_(metrics), variables_(variables), progress_(progress),
+          pageDone_(pageDone), breaks_(tpl.Page.MarginTop, tpl.Page.Height - tpl.Page.MarginBottom)
     {
         top_ = tpl.Page.MarginTop;
         bottom_ = tpl.Page.Height - tpl.Page.MarginBottom;
@@ -335,7 +334,8 @@ private:
         o.ViewKind = PreparedView::Kind::Text;
         o.Html = tv.AllowHTML;
         if (!v.TextAssigned) o.Text = textTemplate(o.Text).Expand(ctx, tv.AllowHTML);
-        else if (tv.AllowHTML) o.Text = SimpleHtml::Escape(o.Text);
+        else if (tv.AllowHTML)
+            o.Text = SimpleHtml::Escape(o.Text);
         o.Font = tv.Font;
         o.Align = tv.Align;
         o.VertAlign = tv.VertAlign;
@@ -362,8 +362,8 @@ private:
     const TemplateBand *pageHeader_, *group_, *master_, *detail_, *footer_, *summary_;
     QHash<QString, TextTemplate> texts_;
     PageBreaks breaks_;
-    BandBox box_;                         // the band being printed, as the page breaks see it
-    BandInstance* printing_ = nullptr;    // and as built
+    BandBox box_;                       // the band being printed, as the page breaks see it
+    BandInstance* printing_ = nullptr;  // and as built
     PreparedReport out_;
     double top_ = 0, bottom_ = 0, left_ = 0, width_ = 0;
     bool inGroup_ = false;
@@ -428,7 +428,7 @@ void BandContext::SetProperty(const QString& object, const QString& property, co
     throw Exception(kMsgNoProperty.arg(object, property));
 }
 
-} // namespace
+}  // namespace
 
 LayoutEngine::LayoutEngine(const ReportTemplate& tpl, const ReportScript& script, ViewMetrics& metrics)
     : tpl_(tpl), script_(script), metrics_(metrics)
@@ -442,4 +442,4 @@ PreparedReport LayoutEngine::Run()
     return LayoutRun(tpl_, script_, sources_, metrics_, Variables, Progress, PageDone).Execute();
 }
 
-} // namespace zrep
+}  // namespace zrep

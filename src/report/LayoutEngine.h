@@ -23,9 +23,9 @@
 #include "report/RowSource.h"
 #include "report/ViewMetrics.h"
 
+#include "clib/Export.h"
 #include <QHash>
 #include <functional>
-#include "clib/Export.h"
 
 namespace zrep {
 
@@ -60,4 +60,4 @@ private:
     QHash<QString, RowSource*> sources_;
 };
 
-} // namespace zrep
+}  // namespace zrep

@@ -33,4 +33,4 @@ QByteArray MemoryRowSource::Bytes(const QString& field) const
     return v.Value.typeId() == QMetaType::QByteArray ? v.Value.toByteArray() : QByteArray();
 }
 
-} // namespace zrep
+}  // namespace zrep

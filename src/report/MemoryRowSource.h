@@ -2,10 +2,10 @@
 // Rows kept in memory, for reports built from values rather than datasets.
 #include "report/RowSource.h"
 
+#include "clib/Export.h"
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-#include "clib/Export.h"
 
 namespace zrep {
 
@@ -15,7 +15,10 @@ public:
     void AddRow(QVector<QVariant> row) { rows_.append(std::move(row)); }
 
     void First() override { current_ = 0; }
-    void Next() override { if (current_ < rows_.size()) ++current_; }
+    void Next() override
+    {
+        if (current_ < rows_.size()) ++current_;
+    }
     bool Eof() const override { return current_ >= rows_.size(); }
     int RowCount() const override { return int(rows_.size()); }
     bool HasField(const QString& field) const override;
@@ -30,4 +33,4 @@ private:
     qsizetype current_ = 0;
 };
 
-} // namespace zrep
+}  // namespace zrep

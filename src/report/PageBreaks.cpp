@@ -67,8 +67,7 @@ void PageBreaks::fill(const BandBox& box, const std::vector<int>& first, const s
     }
 }
 
-bool PageBreaks::split(BandBox& box, std::vector<int>& first, std::vector<int>& end, BandPiece& head,
-                       PageSpace& space)
+bool PageBreaks::split(BandBox& box, std::vector<int>& first, std::vector<int>& end, BandPiece& head, PageSpace& space)
 {
     const double avail = bottom_ - y_;
     struct Cut {
@@ -118,4 +117,4 @@ bool PageBreaks::split(BandBox& box, std::vector<int>& first, std::vector<int>& 
     return true;
 }
 
-} // namespace zrep
+}  // namespace zrep

@@ -49,8 +49,8 @@ struct BandPiece {
         // -1 when the view is shown whole.
         int FirstLine = 0, EndLine = -1;
     };
-    double Y = 0;       // mm from the paper's top
-    double Height = 0;  // room the piece takes
+    double Y = 0;             // mm from the paper's top
+    double Height = 0;        // room the piece takes
     std::vector<View> Views;  // one for each view of the BandBox, in its order
 };
 
@@ -96,4 +96,4 @@ private:
     bool fresh_ = true;
 };
 
-} // namespace zrep
+}  // namespace zrep

@@ -35,4 +35,4 @@ bool PaintMetrics::CanDraw(const QByteArray& image)
     return *it;
 }
 
-} // namespace zrep
+}  // namespace zrep

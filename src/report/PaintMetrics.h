@@ -24,4 +24,4 @@ private:
     QHash<QByteArray, bool> images_;
 };
 
-} // namespace zrep
+}  // namespace zrep

@@ -39,7 +39,10 @@ constexpr double kFrameWidthPt = 0.5;
 
 void setColor(cairo_t* cr, const QColor& c) { cairo_set_source_rgba(cr, c.redF(), c.greenF(), c.blueF(), c.alphaF()); }
 
-QRectF toPt(const QRectF& mm) { return QRectF(MmToPt(mm.x()), MmToPt(mm.y()), MmToPt(mm.width()), MmToPt(mm.height())); }
+QRectF toPt(const QRectF& mm)
+{
+    return QRectF(MmToPt(mm.x()), MmToPt(mm.y()), MmToPt(mm.width()), MmToPt(mm.height()));
+}
 
 void paintFrame(cairo_t* cr, const QRectF& r, const FrameSides& f)
 {
@@ -75,14 +78,16 @@ void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r)
         const double inner = r.height() - 2 * gapY;
         double y = r.y() + gapY;
         if (v.VertAlign == VAlign::Center) y += (inner - textH) / 2;
-        else if (v.VertAlign == VAlign::Bottom) y += inner - textH;
+        else if (v.VertAlign == VAlign::Bottom)
+            y += inner - textH;
         double x = r.x() + gapX;
         if (!v.WordWrap) {
             // Without a layout width Pango cannot align; place the line here.
             const double textW = double(logical.width) / PANGO_SCALE;
             const double innerW = r.width() - 2 * gapX;
             if (v.Align == HAlign::Center) x += (innerW - textW) / 2;
-            else if (v.Align == HAlign::Right) x += innerW - textW;
+            else if (v.Align == HAlign::Right)
+                x += innerW - textW;
         }
         cairo_save(cr);
         // Text stays inside its view, as a memo clips what does not fit.
@@ -108,7 +113,8 @@ public:
     ImageCache& operator=(const ImageCache&) = delete;
     ~ImageCache()
     {
-        for (cairo_surface_t* s : surfaces_) if (s) cairo_surface_destroy(s);
+        for (cairo_surface_t* s : surfaces_)
+            if (s) cairo_surface_destroy(s);
     }
 
     // Null when the bytes are no image.
@@ -142,8 +148,9 @@ private:
         }
         const QByteArray id = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
         auto* idCopy = new QByteArray(id);
-        cairo_surface_set_mime_data(surf, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy->constData()),
-                                    idCopy->size(), [](void* p) { delete static_cast<QByteArray*>(p); }, idCopy);
+        cairo_surface_set_mime_data(
+            surf, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy->constData()),
+            idCopy->size(), [](void* p) { delete static_cast<QByteArray*>(p); }, idCopy);
         return surf;
     }
 
@@ -157,7 +164,8 @@ void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r, ImageCach
         const int iw = cairo_image_surface_get_width(surf), ih = cairo_image_surface_get_height(surf);
         double sx = r.width() / iw, sy = r.height() / ih;
         if (!v.Stretched) sx = sy = MmToPt(PxToMm(1));
-        else if (v.KeepAspectRatio) sx = sy = std::min(sx, sy);
+        else if (v.KeepAspectRatio)
+            sx = sy = std::min(sx, sy);
         const double w = iw * sx, h = ih * sy;
         double x = r.x(), y = r.y();
         if (v.Center) {
@@ -193,7 +201,8 @@ void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfSt
         const QRectF r = toPt(v.Rect);
         if (structure) structure->BeforeView(v);
         if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r, caches.Images);
-        else paintText(cr, v, r);
+        else
+            paintText(cr, v, r);
     }
     if (structure) structure->EndPage();
 }
@@ -239,7 +248,7 @@ QByteArray languageString(const QString& tag)
     return '(' + tag.toLatin1() + ')';
 }
 
-} // namespace
+}  // namespace
 
 void Painter::PaintPage(cairo_t* cr, const PreparedPage& page)
 {
@@ -268,7 +277,9 @@ struct PdfWriter::Impl {
         if (status == CAIRO_STATUS_SUCCESS && cr) status = cairo_status(cr);
         if (status == CAIRO_STATUS_SUCCESS && !target.failed) return false;
         broken = true;
-        if (error) *error = target.failed ? target.out->errorString() : kMsgDrawFailed.arg(pages + 1).arg(CairoMessage(status));
+        if (error)
+            *error =
+                target.failed ? target.out->errorString() : kMsgDrawFailed.arg(pages + 1).arg(CairoMessage(status));
         return true;
     }
 
@@ -297,7 +308,8 @@ PdfWriter::PdfWriter(const PdfInfo& info, QIODevice& out) : d(std::make_unique<I
     if (const QByteArray lang = languageString(info.Language); !lang.isEmpty())
         d->catalogEntries.append(PdfCatalogUpdate::Entry("/Lang", lang));
     // A viewer's window shows the title instead of the file's name.
-    if (!info.Title.isEmpty()) d->catalogEntries.append(PdfCatalogUpdate::Entry("/ViewerPreferences", "<< /DisplayDocTitle true >>"));
+    if (!info.Title.isEmpty())
+        d->catalogEntries.append(PdfCatalogUpdate::Entry("/ViewerPreferences", "<< /DisplayDocTitle true >>"));
     d->cr = cairo_create(d->surface);
     d->structure = std::make_unique<PdfStructure>(d->cr);
 }
@@ -378,7 +390,7 @@ bool Painter::Drawable(const QImage& image)
     // Cairo's image surfaces take at most 32,767 pixels a side.
     constexpr int kMaxSide = 32767;
     return !image.isNull() && image.width() > 0 && image.height() > 0 && image.width() <= kMaxSide
-           && image.height() <= kMaxSide;
+        && image.height() <= kMaxSide;
 }
 
 QImage Painter::RenderPage(const PreparedPage& page, double dpi)
@@ -398,4 +410,4 @@ QImage Painter::RenderPage(const PreparedPage& page, double dpi)
     return img;
 }
 
-} // namespace zrep
+}  // namespace zrep

@@ -7,11 +7,11 @@
 // drawing code serves every resolution.
 #include "report/PreparedReport.h"
 
-#include <QImage>
+#include "clib/Export.h"
 #include <QIODevice>
+#include <QImage>
 #include <QString>
 #include <memory>
-#include "clib/Export.h"
 
 typedef struct _cairo cairo_t;
 
@@ -67,4 +67,4 @@ public:
     static bool Drawable(const QImage& image);
 };
 
-} // namespace zrep
+}  // namespace zrep

@@ -18,7 +18,7 @@ constexpr QByteArrayView kEndObj("endobj");
 // A catalog is a few lines; anything longer was no catalog.
 constexpr qsizetype kMaxCatalog = 64 * 1024;
 
-} // namespace
+}  // namespace
 
 void PdfCatalogUpdate::Written(const char* data, qsizetype size)
 {
@@ -97,10 +97,11 @@ QByteArray PdfCatalogUpdate::Update(const QList<Entry>& entries) const
     }
     if (added.isEmpty()) return {};
 
-    const QByteArray last = tailSize_ < kTail ? QByteArray(tail_, tailSize_)
-                                              : QByteArray(tail_ + tailPos_, kTail - tailPos_) + QByteArray(tail_, tailPos_);
-    static const QRegularExpression trailer(QStringLiteral(
-        "trailer\\s*<<(.*)>>\\s*startxref\\s+(\\d+)\\s+%%EOF\\s*$"), QRegularExpression::DotMatchesEverythingOption);
+    const QByteArray last = tailSize_ < kTail
+        ? QByteArray(tail_, tailSize_)
+        : QByteArray(tail_ + tailPos_, kTail - tailPos_) + QByteArray(tail_, tailPos_);
+    static const QRegularExpression trailer(QStringLiteral("trailer\\s*<<(.*)>>\\s*startxref\\s+(\\d+)\\s+%%EOF\\s*$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
     const QString tail = QString::fromLatin1(last);
     const QRegularExpressionMatch t = trailer.match(tail, tail.lastIndexOf(u"trailer"));
     if (!t.hasMatch()) return {};
@@ -117,17 +118,16 @@ QByteArray PdfCatalogUpdate::Update(const QList<Entry>& entries) const
     if (!last.endsWith('\n')) out += '\n';
     const qint64 offset = written_ + out.size();
     out += QByteArray::number(object) + ' ' + r.captured(2).toLatin1() + " obj\n<< " + body + '\n' + added
-           + ">>\nendobj\n";
+        + ">>\nendobj\n";
     const qint64 xref = written_ + out.size();
-    out += "xref\n" + QByteArray::number(object) + " 1\n"
-           + QByteArray::number(offset).rightJustified(10, '0') + ' '
-           + r.captured(2).toLatin1().rightJustified(5, '0') + " n \n";
+    out += "xref\n" + QByteArray::number(object) + " 1\n" + QByteArray::number(offset).rightJustified(10, '0') + ' '
+        + r.captured(2).toLatin1().rightJustified(5, '0') + " n \n";
     out += "trailer\n<< /Size " + QByteArray::number(std::max(s.captured(1).toLongLong(), object + 1)) + " /Root "
-           + r.captured(1).toLatin1() + ' ' + r.captured(2).toLatin1() + " R";
+        + r.captured(1).toLatin1() + ' ' + r.captured(2).toLatin1() + " R";
     if (const QRegularExpressionMatch i = info.match(dict); i.hasMatch()) out += ' ' + i.captured(0).toLatin1();
     if (const QRegularExpressionMatch m = id.match(dict); m.hasMatch()) out += ' ' + m.captured(0).toLatin1();
     out += " /Prev " + t.captured(2).toLatin1() + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 
-} // namespace zrep
+}  // namespace zrep

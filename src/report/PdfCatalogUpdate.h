@@ -39,4 +39,4 @@ private:
     qsizetype tailSize_ = 0, tailPos_ = 0;
 };
 
-} // namespace zrep
+}  // namespace zrep

@@ -28,12 +28,13 @@ StructureRole roleOf(const PreparedView& v)
     return hasText(v.Text) ? v.Role : StructureRole::None;
 }
 
-} // namespace
+}  // namespace
 
 PdfStructure::PdfStructure(cairo_t* cr)
     : sink_([cr](const char* tag, bool open) {
           if (open) cairo_tag_begin(cr, tag, nullptr);
-          else cairo_tag_end(cr, tag);
+          else
+              cairo_tag_end(cr, tag);
       })
 {
 }
@@ -97,4 +98,4 @@ void PdfStructure::endTable()
     row_ = table_ = false;
 }
 
-} // namespace zrep
+}  // namespace zrep

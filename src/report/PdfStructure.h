@@ -59,4 +59,4 @@ private:
     bool bandStarted_ = false;  // a band began since the row opened
 };
 
-} // namespace zrep
+}  // namespace zrep

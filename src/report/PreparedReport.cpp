@@ -71,8 +71,11 @@ QJsonObject viewToJson(const PreparedView& v)
     }
     o[u"text"] = v.Text;
     o[u"html"] = v.Html;
-    o[u"font"] = QJsonObject{{u"name"_qs, v.Font.Family}, {u"size"_qs, v.Font.SizePt}, {u"bold"_qs, v.Font.Bold},
-                             {u"italic"_qs, v.Font.Italic}, {u"color"_qs, v.Font.Color.name()}};
+    o[u"font"] = QJsonObject{{u"name"_qs, v.Font.Family},
+                             {u"size"_qs, v.Font.SizePt},
+                             {u"bold"_qs, v.Font.Bold},
+                             {u"italic"_qs, v.Font.Italic},
+                             {u"color"_qs, v.Font.Color.name()}};
     o[u"align"] = alignName(v.Align);
     o[u"valign"] = valignName(v.VertAlign);
     o[u"wordWrap"] = v.WordWrap;
@@ -119,7 +122,7 @@ PreparedView viewFromJson(const QJsonObject& o)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 QString PreparedView::PlainText() const { return Html ? SimpleHtml::ToPlainText(Text) : Text; }
 
@@ -131,7 +134,8 @@ QByteArray PreparedReportToJson(const PreparedReport& report)
         for (const PreparedView& v : p.Views) views.append(viewToJson(v));
         pages.append(QJsonObject{{u"width"_qs, p.Width}, {u"height"_qs, p.Height}, {u"views"_qs, views}});
     }
-    const QJsonObject root{{u"format"_qs, kFormat}, {u"version"_qs, 1}, {u"title"_qs, report.Title}, {u"pages"_qs, pages}};
+    const QJsonObject root{
+        {u"format"_qs, kFormat}, {u"version"_qs, 1}, {u"title"_qs, report.Title}, {u"pages"_qs, pages}};
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -168,4 +172,4 @@ PreparedReport LoadPreparedReport(const QString& path)
     return PreparedReportFromJson(f.readAll());
 }
 
-} // namespace zrep
+}  // namespace zrep

@@ -4,22 +4,22 @@
 // evaluated, scripts run), so painting needs neither template nor data.
 #include "report/ReportTemplate.h"
 
+#include "clib/Export.h"
 #include <QByteArray>
 #include <QColor>
 #include <QRectF>
 #include <QString>
 #include <optional>
 #include <vector>
-#include "clib/Export.h"
 
 namespace zrep {
 
 struct ZAFREL_GNPROCE_EXPORT PreparedView {
     enum class Kind { Text, Picture };
     Kind ViewKind = Kind::Text;
-    QString Name;      // the template view it comes from
-    QString Band;      // the template band it comes from
-    QRectF Rect;       // mm, page coordinates
+    QString Name;  // the template view it comes from
+    QString Band;  // the template band it comes from
+    QRectF Rect;   // mm, page coordinates
     // Text views. With Html, Text holds simple tags (<b> <i> <u>) and escaped
     // entities; otherwise it is plain text.
     QString Text;
@@ -64,4 +64,4 @@ ZAFREL_GNPROCE_EXPORT PreparedReport LoadPreparedReport(const QString& path);
 ZAFREL_GNPROCE_EXPORT QByteArray PreparedReportToJson(const PreparedReport& report);
 PreparedReport PreparedReportFromJson(const QByteArray& json);
 
-} // namespace zrep
+}  // namespace zrep

@@ -22,8 +22,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,7 +76,7 @@ QString fileFromDialog(QWidget* parent, const QString& title, const QString& fil
     return files.isEmpty() ? QString() : files.first();
 }
 
-} // namespace
+}  // namespace
 
 TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     : QDialog(parent), report_(report), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
@@ -102,21 +102,22 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     for (double z : kZooms) ZoomCB->addItem(QStringLiteral("%1 %").arg(int(z * 100)), z);
     tools->addWidget(ZoomCB);
     connect(ZoomCB, &QComboBox::activated, this, Guarded([this] {
-        const double z = ZoomCB->currentData().toDouble();
-        if (z != kPageWidthEntry) {
-            SetZoom(z);
-            return;
-        }
-        SetZoom(pageWidthZoom());
-        ZoomCB->setCurrentIndex(0);
-    }));
+                const double z = ZoomCB->currentData().toDouble();
+                if (z != kPageWidthEntry) {
+                    SetZoom(z);
+                    return;
+                }
+                SetZoom(pageWidthZoom());
+                ZoomCB->setCurrentIndex(0);
+            }));
 
     FindE = new QLineEdit(this);
     FindE->setObjectName(u"FindE"_qs);
     FindE->setPlaceholderText(u"Buscar"_qs);
     tools->addWidget(FindE);
     auto find = [this] {
-        if (!FindE->text().isEmpty() && !FindNext(FindE->text())) Application.ShowMessage(kMsgNotFound.arg(FindE->text()));
+        if (!FindE->text().isEmpty() && !FindNext(FindE->text()))
+            Application.ShowMessage(kMsgNotFound.arg(FindE->text()));
     };
     connect(FindE, &QLineEdit::returnPressed, this, Guarded(find));
     QToolButton* findB = button(u"FindB"_qs, u"Buscar"_qs, u"Buscar el texto"_qs);
@@ -154,10 +155,13 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
 
     // Keys of the page navigator.
     const std::pair<QKeySequence, void (TfrxPreviewForm::*)()> keys[] = {
-        {QKeySequence(Qt::Key_PageDown), &TfrxPreviewForm::Next}, {QKeySequence(Qt::Key_PageUp), &TfrxPreviewForm::Prior},
-        {QKeySequence(Qt::CTRL | Qt::Key_Home), &TfrxPreviewForm::First}, {QKeySequence(Qt::CTRL | Qt::Key_End), &TfrxPreviewForm::Last}};
+        {QKeySequence(Qt::Key_PageDown), &TfrxPreviewForm::Next},
+        {QKeySequence(Qt::Key_PageUp), &TfrxPreviewForm::Prior},
+        {QKeySequence(Qt::CTRL | Qt::Key_Home), &TfrxPreviewForm::First},
+        {QKeySequence(Qt::CTRL | Qt::Key_End), &TfrxPreviewForm::Last}};
     for (const auto& [key, slot] : keys)
-        connect(new QShortcut(key, this), &QShortcut::activated, this, Guarded([this, slot = slot] { (this->*slot)(); }));
+        connect(new QShortcut(key, this), &QShortcut::activated, this,
+                Guarded([this, slot = slot] { (this->*slot)(); }));
 
     showButtons(report.Template().Settings.PreviewButtons);
     SetZoom(report.Template().Settings.PreviewZoom > 0 ? report.Template().Settings.PreviewZoom : 1.0);
@@ -374,4 +378,4 @@ void TfrxPreviewForm::LoadFromFile()
     updateNavigator();
 }
 
-} // namespace zrep
+}  // namespace zrep

@@ -16,10 +16,10 @@
 // user's documents folder (the home folder when there is none); the file
 // dialog asks before replacing an existing file, and a written PDF is
 // announced with its path.
+#include "clib/Export.h"
 #include <QDialog>
 #include <QImage>
 #include <memory>
-#include "clib/Export.h"
 
 class QComboBox;
 class QLabel;
@@ -41,7 +41,7 @@ public:
 
     int PageIndex() const { return page_; }  // 0-based
     int PageCount() const;
-    double Zoom() const { return zoom_; }    // 1.0 = 100 %
+    double Zoom() const { return zoom_; }  // 1.0 = 100 %
     void SetPage(int index);
     void SetZoom(double zoom);
     // Moves to the next view, after the highlighted one, whose text holds
@@ -87,4 +87,4 @@ private:
     QLabel* PageL = nullptr;
 };
 
-} // namespace zrep
+}  // namespace zrep

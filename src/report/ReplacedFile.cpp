@@ -14,7 +14,8 @@
 namespace zrep {
 namespace {
 
-const QString kSymlink = QStringLiteral("es un enlace simbólico; no se sigue ni se reemplaza (indique el archivo al que apunta)");
+const QString kSymlink =
+    QStringLiteral("es un enlace simbólico; no se sigue ni se reemplaza (indique el archivo al que apunta)");
 const QString kFolder = SystemErrorText(EISDIR);
 const QString kFifo = QStringLiteral("es una tubería con nombre (FIFO)");
 const QString kDevice = QStringLiteral("es un dispositivo");
@@ -69,8 +70,8 @@ QString refusal(const QByteArray& file)
     const bool folderKnown = stat(target.Folder.constData(), &folder) == 0;
     auto is = [&](const QByteArray& dbFile) {
         const Split other = split(dbFile);
-        return (folderKnown && target.Base == other.Base && sameFile(folder, other.Folder)) ||
-               (exists && sameFile(st, dbFile));
+        return (folderKnown && target.Base == other.Base && sameFile(folder, other.Folder))
+            || (exists && sameFile(st, dbFile));
     };
     for (const QByteArray& db : OpenDatabaseFiles()) {
         if (is(db)) return kDatabase;
@@ -119,7 +120,7 @@ private:
     QByteArray buffer_;
 };
 
-} // namespace
+}  // namespace
 
 void CheckReplaceable(const QString& path)
 {
@@ -180,15 +181,9 @@ TReplacedFile::TReplacedFile(const QString& path) : d(std::make_unique<Impl>())
     d->device = std::make_unique<FileDevice>(d->fd);
 }
 
-TReplacedFile::~TReplacedFile()
-{
-    d->discard();
-}
+TReplacedFile::~TReplacedFile() { d->discard(); }
 
-QIODevice& TReplacedFile::Device()
-{
-    return *d->device;
-}
+QIODevice& TReplacedFile::Device() { return *d->device; }
 
 void TReplacedFile::Commit()
 {
@@ -205,9 +200,6 @@ void TReplacedFile::Commit()
     d->temporary.clear();
 }
 
-void TReplacedFile::Cancel()
-{
-    d->discard();
-}
+void TReplacedFile::Cancel() { d->discard(); }
 
-} // namespace zrep
+}  // namespace zrep

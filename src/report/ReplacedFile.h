@@ -44,4 +44,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace zrep
+}  // namespace zrep

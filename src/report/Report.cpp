@@ -1,7 +1,7 @@
 #include "report/Report.h"
 
-#include "report/DBDatasetSource.h"
 #include "clib/Exceptions.h"
+#include "report/DBDatasetSource.h"
 #include "report/LayoutEngine.h"
 #include "report/PaintMetrics.h"
 #include "report/Painter.h"
@@ -25,7 +25,9 @@ QString DefaultPdfAuthor()
     return env.isEmpty() ? kDefaultPdfAuthor : env;
 }
 
-TfrxPDFExport::TfrxPDFExport(QObject* parent) : QObject(parent), Author(DefaultPdfAuthor()), Creator(DefaultPdfAuthor()) {}
+TfrxPDFExport::TfrxPDFExport(QObject* parent) : QObject(parent), Author(DefaultPdfAuthor()), Creator(DefaultPdfAuthor())
+{
+}
 
 void TfrxPDFExport::Export(const TfrxReport& report, const QString& path) const { Export(report.Prepared(), path); }
 
@@ -95,7 +97,8 @@ std::unique_ptr<TPdfStream> TfrxPDFExport::Open(const QString& path, const QStri
     } catch (const Exception& e) {
         throw Exception(kMsgPdfWrite.arg(path, e.Message()));
     }
-    s->d->writer = std::make_unique<PdfWriter>(PdfInfo{title, Subject, Author, Creator, kPdfLanguage}, s->d->file->Device());
+    s->d->writer =
+        std::make_unique<PdfWriter>(PdfInfo{title, Subject, Author, Creator, kPdfLanguage}, s->d->file->Device());
     return s;
 }
 
@@ -154,8 +157,7 @@ bool TfrxReport::PrepareReport(bool clearLastReport)
     };
 
     const std::unique_ptr<TPrepareProgress> progress = ProgressFor ? ProgressFor(*this) : nullptr;
-    if (progress)
-        engine.Progress = [p = progress.get()](int done, int total) { return p->Step(done, total); };
+    if (progress) engine.Progress = [p = progress.get()](int done, int total) { return p->Step(done, total); };
 
     TPageSink* sink = PageSinkFor ? PageSinkFor(*this) : nullptr;
     int streamed = 0;
@@ -193,4 +195,4 @@ void TfrxReport::SetPrepared(PreparedReport prepared)
     d->streamed = 0;
 }
 
-} // namespace zrep
+}  // namespace zrep

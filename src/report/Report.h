@@ -14,13 +14,13 @@
 //   Painter::WritePdf / Painter::RenderPage      (Painter.h)
 //   SavePreparedReport / LoadPreparedReport      (PreparedReport.h)
 // See README.md in this folder for units, fonts and settings.
+#include "clib/Export.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include "clib/Export.h"
 
 class TDataSet;
 
@@ -171,4 +171,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace zrep
+}  // namespace zrep

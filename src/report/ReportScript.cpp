@@ -25,9 +25,12 @@ QString stripComments(const QString& s)
         }
         qsizetype end = -1;
         if (c == u'{') end = out.indexOf(u'}', i) + 1;
-        else if (c == u'(' && i + 1 < out.size() && out[i + 1] == u'*') end = out.indexOf(u"*)", i) + 2;
-        else if (c == u'/' && i + 1 < out.size() && out[i + 1] == u'/') end = out.indexOf(u'\n', i);
-        else continue;
+        else if (c == u'(' && i + 1 < out.size() && out[i + 1] == u'*')
+            end = out.indexOf(u"*)", i) + 2;
+        else if (c == u'/' && i + 1 < out.size() && out[i + 1] == u'/')
+            end = out.indexOf(u'\n', i);
+        else
+            continue;
         if (end <= 0) end = out.size();
         for (qsizetype k = i; k < end; ++k)
             if (out[k] != u'\n') out[k] = u' ';
@@ -99,8 +102,7 @@ public:
         fail(QStringLiteral("falta «;»"));
     }
 
-    template <class Stmt>
-    std::vector<Stmt> block()
+    template<class Stmt> std::vector<Stmt> block()
     {
         std::vector<Stmt> out;
         for (;;) {
@@ -126,7 +128,7 @@ public:
     qsizetype pos_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 ReportScript ReportScript::Parse(const QString& source)
 {
@@ -164,4 +166,4 @@ void ReportScript::Run(const QString& name, ScriptContext& ctx) const
     for (const Statement& s : *it) ctx.SetProperty(s.Object, s.Property, s.Value.Evaluate(ctx));
 }
 
-} // namespace zrep
+}  // namespace zrep

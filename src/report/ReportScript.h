@@ -15,10 +15,10 @@
 // Parsing raises Exception with a Spanish message.
 #include "report/Expression.h"
 
+#include "clib/Export.h"
 #include <QHash>
 #include <QString>
 #include <vector>
-#include "clib/Export.h"
 
 namespace zrep {
 
@@ -43,4 +43,4 @@ private:
     std::vector<Statement> main_;
 };
 
-} // namespace zrep
+}  // namespace zrep

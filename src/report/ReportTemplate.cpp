@@ -13,7 +13,7 @@ constexpr RoleName kRoleNames[] = {
     {StructureRole::Figure, "Figure"}, {StructureRole::HeaderCell, "TH"}, {StructureRole::DataCell, "TD"},
 };
 
-} // namespace
+}  // namespace
 
 const char* StructureTagName(StructureRole role)
 {
@@ -42,9 +42,12 @@ FrameSides FrameSides::Parse(const QString& letters)
     FrameSides f;
     for (QChar c : letters.toUpper()) {
         if (c == u'L') f.Left = true;
-        else if (c == u'R') f.Right = true;
-        else if (c == u'T') f.Top = true;
-        else if (c == u'B') f.Bottom = true;
+        else if (c == u'R')
+            f.Right = true;
+        else if (c == u'T')
+            f.Top = true;
+        else if (c == u'B')
+            f.Bottom = true;
     }
     return f;
 }
@@ -80,4 +83,4 @@ const ReportVariable* ReportTemplate::FindVariable(const QString& name) const
     return nullptr;
 }
 
-} // namespace zrep
+}  // namespace zrep

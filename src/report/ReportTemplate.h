@@ -1,13 +1,13 @@
 #pragma once
 // The template of a band report: page, bands and views, in millimetres, as
 // loaded from its JSON file (TemplateLoader). Nothing here evaluates or lays out.
+#include "clib/Export.h"
 #include <QByteArray>
 #include <QColor>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <vector>
-#include "clib/Export.h"
 
 namespace zrep {
 
@@ -53,14 +53,14 @@ struct TemplateView {
     QString Name;
     ViewKind Kind = ViewKind::Memo;
     double Left = 0, Top = 0, Width = 0, Height = 0;  // mm, in the band
-    QString Text;                 // may hold [expressions]
+    QString Text;                                     // may hold [expressions]
     FontSpec Font;
     HAlign Align = HAlign::Left;
     VAlign VertAlign = VAlign::Top;
     FrameSides Frame;
     std::optional<QColor> Fill;
     bool WordWrap = true;
-    bool AllowHTML = false;       // simple tags <b> <i> <u> are rendered
+    bool AllowHTML = false;                         // simple tags <b> <i> <u> are rendered
     double GapX = 2 / 3.77953, GapY = 1 / 3.77953;  // mm between frame and text
     StretchMode Stretch = StretchMode::None;
     BandAlign Anchor = BandAlign::None;
@@ -82,15 +82,15 @@ enum class BandType { PageHeader, GroupHeader, MasterData, DetailData, Footer, R
 struct TemplateBand {
     QString Name;
     BandType Type = BandType::MasterData;
-    double Height = 0;            // mm
+    double Height = 0;  // mm
     bool Stretched = false;
     bool StartNewPage = false;
     bool ReprintOnNewPage = false;
-    QString Condition;            // group headers: expression whose change starts a group
-    QString DataSet;              // data bands: user name of the dataset
-    int RowCount = 0;             // data bands without dataset; 0 = no limit
+    QString Condition;                         // group headers: expression whose change starts a group
+    QString DataSet;                           // data bands: user name of the dataset
+    int RowCount = 0;                          // data bands without dataset; 0 = no limit
     QString OnBeforePrint, OnAfterCalcHeight;  // script procedures
-    std::vector<TemplateView> Views;  // in drawing order
+    std::vector<TemplateView> Views;           // in drawing order
 };
 
 struct ReportSettings {
@@ -122,15 +122,15 @@ struct ReportTemplate {
     QString Name;
     QString Title;
     ReportSettings Settings;
-    QStringList DataSets;                 // user names the expressions may use
+    QStringList DataSets;  // user names the expressions may use
     std::vector<ReportVariable> Variables;
-    QString Script;                       // source text of the script
+    QString Script;  // source text of the script
     PageSpec Page;
-    std::vector<TemplateBand> Bands;      // in print order
+    std::vector<TemplateBand> Bands;  // in print order
 
     const TemplateBand* FindBand(BandType type) const;
     const TemplateBand* FindBand(const QString& name) const;
     const ReportVariable* FindVariable(const QString& name) const;
 };
 
-} // namespace zrep
+}  // namespace zrep

@@ -31,4 +31,4 @@ public:
     virtual QByteArray Bytes(const QString& field) const = 0;
 };
 
-} // namespace zrep
+}  // namespace zrep

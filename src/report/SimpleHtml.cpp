@@ -12,15 +12,20 @@ struct Tag {
     const char16_t* html;
     const char16_t* markup;  // nullptr: a line break
 };
-constexpr std::array<Tag, 8> kTags{{{u"<b>", u"<b>"}, {u"</b>", u"</b>"}, {u"<i>", u"<i>"}, {u"</i>", u"</i>"},
-                                    {u"<u>", u"<u>"}, {u"</u>", u"</u>"}, {u"<br>", nullptr}, {u"<br/>", nullptr}}};
+constexpr std::array<Tag, 8> kTags{{{u"<b>", u"<b>"},
+                                    {u"</b>", u"</b>"},
+                                    {u"<i>", u"<i>"},
+                                    {u"</i>", u"</i>"},
+                                    {u"<u>", u"<u>"},
+                                    {u"</u>", u"</u>"},
+                                    {u"<br>", nullptr},
+                                    {u"<br/>", nullptr}}};
 constexpr std::array<std::pair<const char16_t*, char16_t>, 4> kEntities{
     {{u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}}};
 
 // Walks `html`, calling onTag(markup or nullptr) for known tags and onChar for
 // every character the reader sees; `at` is the index of the token in `html`.
-template <class OnTag, class OnChar>
-void walk(const QString& html, OnTag onTag, OnChar onChar, qsizetype* at = nullptr)
+template<class OnTag, class OnChar> void walk(const QString& html, OnTag onTag, OnChar onChar, qsizetype* at = nullptr)
 {
     for (qsizetype i = 0; i < html.size();) {
         if (at) *at = i;
@@ -50,7 +55,7 @@ void walk(const QString& html, OnTag onTag, OnChar onChar, qsizetype* at = nullp
     }
 }
 
-} // namespace
+}  // namespace
 
 QString SimpleHtml::Escape(const QString& text) { return text.toHtmlEscaped(); }
 
@@ -81,9 +86,12 @@ QString SimpleHtml::ToPangoMarkup(const QString& html)
         },
         [&](QChar c) {
             if (c == u'<') out += u"&lt;";
-            else if (c == u'>') out += u"&gt;";
-            else if (c == u'&') out += u"&amp;";
-            else out += c;
+            else if (c == u'>')
+                out += u"&gt;";
+            else if (c == u'&')
+                out += u"&amp;";
+            else
+                out += c;
         });
     for (qsizetype k = open.size() - 1; k >= 0; --k) out += QStringLiteral("</") + open[k] + u'>';
     return out;
@@ -154,8 +162,12 @@ QString SimpleHtml::ToPlainText(const QString& html)
 {
     QString out;
     walk(
-        html, [&](const char16_t* markup) { if (!markup) out += u'\n'; }, [&](QChar c) { out += c; });
+        html,
+        [&](const char16_t* markup) {
+            if (!markup) out += u'\n';
+        },
+        [&](QChar c) { out += c; });
     return out;
 }
 
-} // namespace zrep
+}  // namespace zrep

@@ -3,8 +3,8 @@
 // &amp; &lt; &gt; &quot;. Anything else that looks like a tag is shown as text.
 #include <QString>
 
-#include <vector>
 #include "clib/Export.h"
+#include <vector>
 
 namespace zrep {
 
@@ -34,4 +34,4 @@ public:
     static QString ToHtml(const StyledText& text, qsizetype from, qsizetype to);
 };
 
-} // namespace zrep
+}  // namespace zrep

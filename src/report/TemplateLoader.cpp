@@ -62,9 +62,12 @@ TemplateView parseView(const QJsonObject& o, const FontSpec& bandFont, const QSt
     if (v.Name.isEmpty()) malformed(QStringLiteral("vista sin nombre"));
     const QString kind = o.value(u"kind").toString(QStringLiteral("memo"));
     if (kind == u"memo") v.Kind = ViewKind::Memo;
-    else if (kind == u"system") v.Kind = ViewKind::SystemText;
-    else if (kind == u"picture") v.Kind = ViewKind::Picture;
-    else malformed(QStringLiteral("clase de vista '%1'").arg(kind));
+    else if (kind == u"system")
+        v.Kind = ViewKind::SystemText;
+    else if (kind == u"picture")
+        v.Kind = ViewKind::Picture;
+    else
+        malformed(QStringLiteral("clase de vista '%1'").arg(kind));
     v.Left = o.value(u"left").toDouble();
     v.Top = o.value(u"top").toDouble();
     v.Width = o.value(u"width").toDouble();
@@ -79,11 +82,14 @@ TemplateView parseView(const QJsonObject& o, const FontSpec& bandFont, const QSt
     v.AllowHTML = o.value(u"html").toBool(false);
     const QString stretch = o.value(u"stretch").toString();
     if (stretch == u"actualHeight") v.Stretch = StretchMode::ActualHeight;
-    else if (stretch == u"maxHeight") v.Stretch = StretchMode::MaxHeight;
-    else if (!stretch.isEmpty()) malformed(QStringLiteral("estiramiento '%1'").arg(stretch));
+    else if (stretch == u"maxHeight")
+        v.Stretch = StretchMode::MaxHeight;
+    else if (!stretch.isEmpty())
+        malformed(QStringLiteral("estiramiento '%1'").arg(stretch));
     const QString anchor = o.value(u"anchor").toString();
     if (anchor == u"bottom") v.Anchor = BandAlign::Bottom;
-    else if (!anchor.isEmpty()) malformed(QStringLiteral("anclaje '%1'").arg(anchor));
+    else if (!anchor.isEmpty())
+        malformed(QStringLiteral("anclaje '%1'").arg(anchor));
     v.DataSet = o.value(u"dataSet").toString();
     v.DataField = o.value(u"dataField").toString();
     v.Center = o.value(u"center").toBool(true);
@@ -102,7 +108,7 @@ TemplateView parseView(const QJsonObject& o, const FontSpec& bandFont, const QSt
     return v;
 }
 
-} // namespace
+}  // namespace
 
 ReportTemplate TemplateLoader::Load(const QString& path)
 {
@@ -185,4 +191,4 @@ ReportTemplate TemplateLoader::Parse(const QByteArray& json, const QString& base
     return t;
 }
 
-} // namespace zrep
+}  // namespace zrep

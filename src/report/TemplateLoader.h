@@ -8,8 +8,8 @@
 // the file is missing or malformed.
 #include "report/ReportTemplate.h"
 
-#include <QString>
 #include "clib/Export.h"
+#include <QString>
 
 namespace zrep {
 
@@ -19,4 +19,4 @@ public:
     static ReportTemplate Parse(const QByteArray& json, const QString& baseDir);
 };
 
-} // namespace zrep
+}  // namespace zrep

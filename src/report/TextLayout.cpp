@@ -106,7 +106,7 @@ bool cachedFolder(const QString& dir)
 {
     const QByteArray path = QFile::encodeName(dir);
     return FcDirCacheValid(reinterpret_cast<const FcChar8*>(path.constData()))
-           && QDir(dir).entryList(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+        && QDir(dir).entryList(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
 }
 
 // A fontconfig set holding the pinned files and nothing else: any other file
@@ -123,13 +123,16 @@ FcConfig* pinnedConfig(const QStringList& files, QString* error)
     QByteArray xml = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>";
     for (const QString& d : dirs)
         if (cachedFolder(d)) xml += "<dir>" + d.toHtmlEscaped().toUtf8() + "</dir>";
-        else scanned << d;
+        else
+            scanned << d;
     xml += "<match target=\"pattern\"><edit name=\"family\" mode=\"append_last\" binding=\"strong\">";
     for (const char* family : kFallbackChain) xml += QByteArray("<string>") + family + "</string>";
     xml += "</edit></match>";
     xml += "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
-           "<selectfont><acceptfont>" + accept + "</acceptfont><rejectfont><glob>*</glob></rejectfont></selectfont>"
-           "</fontconfig>";
+           "<selectfont><acceptfont>"
+        + accept
+        + "</acceptfont><rejectfont><glob>*</glob></rejectfont></selectfont>"
+          "</fontconfig>";
     FcConfig* config = FcConfigCreate();
     if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.constData()), FcTrue)
         || !FcConfigBuildFonts(config)) {
@@ -172,7 +175,7 @@ bool inUse(FcConfig* config, const char* family)
     FcPattern* match = FcFontMatch(config, pat, &result);
     FcChar8* found = nullptr;
     const bool same = match && FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch
-                      && qstrcmp(reinterpret_cast<const char*>(found), family) == 0;
+        && qstrcmp(reinterpret_cast<const char*>(found), family) == 0;
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pat);
     return same;
@@ -253,7 +256,7 @@ PangoAlignment pangoAlign(HAlign a)
     }
 }
 
-} // namespace
+}  // namespace
 
 QString TextLayout::MapFamily(const QString& family)
 {
@@ -335,7 +338,7 @@ qsizetype pieceEnd(const QString& plain, qsizetype from, qsizetype window)
     return plain[end].isLowSurrogate() ? end - 1 : end;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<TextLine> TextLayout::Lines(const PreparedView& view)
 {
@@ -345,7 +348,7 @@ std::vector<TextLine> TextLayout::Lines(const PreparedView& view)
     const QString& plain = styled.Plain;
     PreparedView piece = view;
     qsizetype from = 0, window = kPiece;
-    double top = 0;  // mm, where the piece's first line starts
+    double top = 0;                           // mm, where the piece's first line starts
     std::vector<std::pair<int, double>> got;  // byte index of a line's start, its bottom in points
     for (;;) {
         const qsizetype to = pieceEnd(plain, from, window);
@@ -441,7 +444,7 @@ private:
     QHash<TextLayout::Key, TextLayout::Shaped> recent_, older_;
 };
 
-} // namespace
+}  // namespace
 
 const TextLayout::Shaped& TextLayout::Shape(const PreparedView& view)
 {
@@ -457,4 +460,4 @@ double TextLayout::TextHeightMm(const PreparedView& view)
     return PtToMm(double(Shape(view).Logical.height) / PANGO_SCALE);
 }
 
-} // namespace zrep
+}  // namespace zrep

@@ -89,4 +89,4 @@ inline size_t qHash(const TextLayout::Key& k, size_t seed = 0)
                       int(k.Align));
 }
 
-} // namespace zrep
+}  // namespace zrep

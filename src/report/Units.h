@@ -22,4 +22,4 @@ inline constexpr double PxToMm(double px) { return px / kPixelsPerMm; }
 // that a row ending exactly at the bottom margin still fits.
 inline constexpr double kMmTolerance = 1e-3;
 
-} // namespace zrep
+}  // namespace zrep

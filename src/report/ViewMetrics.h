@@ -30,4 +30,4 @@ public:
     virtual bool CanDraw(const QByteArray& image) = 0;
 };
 
-} // namespace zrep
+}  // namespace zrep

@@ -1,10 +1,10 @@
 #include "setup/DatabaseSetup.h"
 
-#include "data/DataServer.h"
-#include "setup/DemoData.h"
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
+#include "data/DataServer.h"
 #include "data/SchemaCatalogue.h"
+#include "setup/DemoData.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -58,7 +58,8 @@ void setUp(const SDCOMConnection::Params& params, const std::function<void(TRowW
             QSqlQuery q(db);
             for (const QString& stmt : TSchemaCatalogue::Instance().Statements())
                 if (!q.exec(stmt))
-                    throw EDatabaseError(QStringLiteral("Error al crear el esquema: %1\n%2").arg(q.lastError().text(), stmt));
+                    throw EDatabaseError(
+                        QStringLiteral("Error al crear el esquema: %1\n%2").arg(q.lastError().text(), stmt));
             q.finish();
             TRowWriter writer(db);
             fill(writer);
@@ -74,7 +75,7 @@ void setUp(const SDCOMConnection::Params& params, const std::function<void(TRowW
     }
 }
 
-} // namespace
+}  // namespace
 
 void InitDatabase(const SDCOMConnection::Params& params, bool withDemo)
 {

@@ -23,10 +23,7 @@ struct Person {
     const char* Surname;
 };
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0)
-{
-    return QDateTime(QDate(y, m, d), QTime(h, min));
-}
+QDateTime at(int y, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
 
 class Writer {
 public:
@@ -53,8 +50,10 @@ public:
         const QString t = QString::fromLatin1(table);
         QStringList cols;
         if (t == u"GN_TERCE") cols = {"COD_EMPR", "COD_TERC", "NOM_TERC", "APE_TERC"};
-        else if (t == u"BI_FAMIL") cols = {"COD_EMPR", "COD_FAMI", "NOM_FAMI", "APE_FAMI"};
-        else cols = {"COD_EMPR", "COD_EMPL", "NOM_EMPL", "APE_EMPL"};
+        else if (t == u"BI_FAMIL")
+            cols = {"COD_EMPR", "COD_FAMI", "NOM_FAMI", "APE_FAMI"};
+        else
+            cols = {"COD_EMPR", "COD_EMPL", "NOM_EMPL", "APE_EMPL"};
         w_.Insert(t, cols, {company, code, name, surname});
     }
     void position(int company, int code, const QString& name)
@@ -82,7 +81,8 @@ public:
             courses_ << QStringLiteral("%1/%2").arg(company).arg(code);
             w_.Insert(QStringLiteral("FD_CURSO"), {"COD_EMPR", "COD_CURS", "NOM_CURS"}, {company, code, name});
         }
-        w_.Insert(QStringLiteral("FD_PLCUR"), {"COD_EMPR", "RMT_PARA", "RMT_PLCU", "COD_CURS"}, {company, para, plcu, code});
+        w_.Insert(QStringLiteral("FD_PLCUR"), {"COD_EMPR", "RMT_PARA", "RMT_PLCU", "COD_CURS"},
+                  {company, para, plcu, code});
     }
     struct Slot {
         int Day;
@@ -162,61 +162,55 @@ const int kSections1[] = {1101, 1102, 1201, 1202, 2101, 2102, 2201, 3101, 3102};
 const int kAreas1[] = {110, 120, 210, 220, 310};
 
 const QVector<Node> kTreeCompany2 = {
-    {5, 0, 2, 1, "DIRECCIÓN GENERAL"},
-    {50, 5, 3, 1, "ÁREA AGRÍCOLA"},
-    {51, 5, 3, 2, "ÁREA ADMINISTRATIVA"},
-    {501, 50, 4, 1, "SECCIÓN CULTIVOS"},
-    {502, 50, 4, 2, "SECCIÓN POSCOSECHA"},
-    {511, 51, 4, 3, "SECCIÓN CONTABILIDAD Y COSTOS"},
+    {5, 0, 2, 1, "DIRECCIÓN GENERAL"},     {50, 5, 3, 1, "ÁREA AGRÍCOLA"},
+    {51, 5, 3, 2, "ÁREA ADMINISTRATIVA"},  {501, 50, 4, 1, "SECCIÓN CULTIVOS"},
+    {502, 50, 4, 2, "SECCIÓN POSCOSECHA"}, {511, 51, 4, 3, "SECCIÓN CONTABILIDAD Y COSTOS"},
 };
 
 const char* const kGiven[] = {
-    "Juan Carlos", "María Fernanda", "Ángela",     "José Luis",    "Andrés Felipe", "Luz Marina",  "Óscar",
-    "Sofía",       "Camilo",         "Valentina",  "Jorge Enrique", "Diana Patricia", "Luis Alberto", "Claudia",
-    "Sebastián",   "Natalia",        "Hernán",     "Gloria Inés",  "Manuel",        "Isabel",      "Raúl",
-    "Beatriz",     "Iván",           "Mónica",     "Fabio",        "Lucía",         "Gustavo",     "Paola",
-    "Ricardo",     "Esperanza",      "Martín",     "Ximena",       "Álvaro",        "Inés",        "Tomás"};
+    "Juan Carlos", "María Fernanda", "Ángela",    "José Luis",     "Andrés Felipe",  "Luz Marina",   "Óscar",
+    "Sofía",       "Camilo",         "Valentina", "Jorge Enrique", "Diana Patricia", "Luis Alberto", "Claudia",
+    "Sebastián",   "Natalia",        "Hernán",    "Gloria Inés",   "Manuel",         "Isabel",       "Raúl",
+    "Beatriz",     "Iván",           "Mónica",    "Fabio",         "Lucía",          "Gustavo",      "Paola",
+    "Ricardo",     "Esperanza",      "Martín",    "Ximena",        "Álvaro",         "Inés",         "Tomás"};
 const char* const kSurnames[] = {
-    "Peña",     "Muñoz",   "Álvarez",  "Gómez",    "Rodríguez", "Ñúñez",   "Ábalos",   "Castaño", "Ospina",
-    "Zapata",   "Quiñones", "Íñiguez", "García",   "López",     "Martínez", "Hernández", "Jiménez", "Ramírez",
-    "Torres",   "Valencia", "Ordóñez", "Benítez",  "Sánchez",   "Díaz",    "Morales",  "Ruiz",    "Abad",
-    "Mora",     "Echeverri", "Uribe",  "Acuña",    "Patiño",    "Cardona", "Orozco",   "Bolaños", "Nieto"};
+    "Peña",   "Muñoz",     "Álvarez", "Gómez",   "Rodríguez", "Ñúñez",    "Ábalos",    "Castaño", "Ospina",
+    "Zapata", "Quiñones",  "Íñiguez", "García",  "López",     "Martínez", "Hernández", "Jiménez", "Ramírez",
+    "Torres", "Valencia",  "Ordóñez", "Benítez", "Sánchez",   "Díaz",     "Morales",   "Ruiz",    "Abad",
+    "Mora",   "Echeverri", "Uribe",   "Acuña",   "Patiño",    "Cardona",  "Orozco",    "Bolaños", "Nieto"};
 constexpr int kGivenCount = int(std::size(kGiven));
 constexpr int kSurnameCount = int(std::size(kSurnames));
 
 // The first employees of the demonstration session, chosen to show accents,
 // the Ñ and two people with the same surnames.
 const Person kShowcase[] = {
-    {1052871346, "Ángela", "Peña Muñoz"},       {1023456789, "José Luis", "Ábalos García"},
-    {1098765432, "María Fernanda", "Ñúñez Ospina"}, {79845123, "Camilo", "Álvarez Zapata"},
-    {52369874, "Lucía", "Muñoz Peña"},          {1030111222, "Andrés Felipe", "Abad Torres"},
-    {43210987, "Mónica", "Nieto Cardona"},      {1144556677, "Sebastián", "Ruiz Mora"},
-    {39876543, "Gloria Inés", "Mora Ruiz"},     {1017223344, "Iván", "Orozco Bolaños"},
-    {1052871347, "Paola", "Peña Muñoz"},        {16789012, "Fabio", "Valencia Díaz"},
+    {1052871346, "Ángela", "Peña Muñoz"},
+    {1023456789, "José Luis", "Ábalos García"},
+    {1098765432, "María Fernanda", "Ñúñez Ospina"},
+    {79845123, "Camilo", "Álvarez Zapata"},
+    {52369874, "Lucía", "Muñoz Peña"},
+    {1030111222, "Andrés Felipe", "Abad Torres"},
+    {43210987, "Mónica", "Nieto Cardona"},
+    {1144556677, "Sebastián", "Ruiz Mora"},
+    {39876543, "Gloria Inés", "Mora Ruiz"},
+    {1017223344, "Iván", "Orozco Bolaños"},
+    {1052871347, "Paola", "Peña Muñoz"},
+    {16789012, "Fabio", "Valencia Díaz"},
 };
 
-QString generatedName(int i)
-{
-    return QString::fromUtf8(kGiven[(i * 7 + 3) % kGivenCount]);
-}
+QString generatedName(int i) { return QString::fromUtf8(kGiven[(i * 7 + 3) % kGivenCount]); }
 
 QString generatedSurname(int i)
 {
-    return QString::fromUtf8(kSurnames[(i * 11 + 1) % kSurnameCount]) + u' ' +
-           QString::fromUtf8(kSurnames[(i * 5 + 7) % kSurnameCount]);
+    return QString::fromUtf8(kSurnames[(i * 11 + 1) % kSurnameCount]) + u' '
+        + QString::fromUtf8(kSurnames[(i * 5 + 7) % kSurnameCount]);
 }
 
-} // namespace
+}  // namespace
 
-TSessionRef DemoSession()
-{
-    return {1, QDate(2026, 12, 16), 1, 1, 11, 20};
-}
+TSessionRef DemoSession() { return {1, QDate(2026, 12, 16), 1, 1, 11, 20}; }
 
-TSessionRef DemoLargeSession()
-{
-    return {1, QDate(2026, 12, 3), 1, 2, 21, 120};
-}
+TSessionRef DemoLargeSession() { return {1, QDate(2026, 12, 3), 1, 2, 21, 120}; }
 
 void WriteDemoData(TRowWriter& rw)
 {
@@ -323,17 +317,18 @@ void WriteDemoData(TRowWriter& rw)
 
     const QString sede = QStringLiteral("SALA DE CAPACITACIÓN 2, SEDE PRINCIPAL - CALLE 15 # 23-40, PALMIRA");
     w.session(1, 1, 1, 11, QStringLiteral("MÓDULO 1: IDENTIFICACIÓN DE PELIGROS Y VALORACIÓN DE RIESGOS"),
-              QDate(2026, 12, 14), QDate(2026, 12, 18), {{14, 8, 0, 10, 0}, {16, 8, 0, 10, 0}, {16, 10, 30, 12, 0}, {18, 8, 0, 12, 0}},
-              43567890, "I", 79456123, sede);
+              QDate(2026, 12, 14), QDate(2026, 12, 18),
+              {{14, 8, 0, 10, 0}, {16, 8, 0, 10, 0}, {16, 10, 30, 12, 0}, {18, 8, 0, 12, 0}}, 43567890, "I", 79456123,
+              sede);
     w.session(1, 1, 1, 12, QStringLiteral("MÓDULO 2: PLAN DE EMERGENCIAS Y BRIGADAS"), QDate(2027, 1, 19),
               QDate(2027, 1, 21), {{19, 14, 0, 17, 0}, {21, 14, 0, 17, 0}}, 71234567, "E", 3,
               QStringLiteral("AUDITORIO PRINCIPAL"));
     w.session(1, 1, 2, 21, QStringLiteral("SESIÓN 1: TABLAS DINÁMICAS Y GRÁFICOS"), QDate(2026, 12, 1),
               QDate(2026, 12, 11), {{1, 14, 0, 18, 0}, {3, 14, 0, 18, 0}, {9, 14, 0, 18, 0}, {11, 14, 0, 18, 0}},
               43567890, "E", 1, QStringLiteral("AULA DE SISTEMAS 1 Y 2, EDIFICIO ADMINISTRATIVO"));
-    w.session(1, 1, 2, 22, QStringLiteral("SESIÓN 2: MACROS Y AUTOMATIZACIÓN"), QDate(2027, 1, 12),
-              QDate(2027, 1, 15), {{12, 7, 30, 9, 30}, {12, 9, 45, 11, 45}, {14, 7, 30, 9, 30}}, 43567890, "I",
-              80111222, QStringLiteral("AULA DE SISTEMAS 1"));
+    w.session(1, 1, 2, 22, QStringLiteral("SESIÓN 2: MACROS Y AUTOMATIZACIÓN"), QDate(2027, 1, 12), QDate(2027, 1, 15),
+              {{12, 7, 30, 9, 30}, {12, 9, 45, 11, 45}, {14, 7, 30, 9, 30}}, 43567890, "I", 80111222,
+              QStringLiteral("AULA DE SISTEMAS 1"));
     w.session(1, 1, 3, 31, QStringLiteral("TALLER DE COMUNICACIÓN ASERTIVA"), QDate(2027, 1, 25), QDate(2027, 1, 29),
               {{25, 8, 0, 12, 0}, {27, 8, 0, 12, 0}, {29, 8, 0, 12, 0}}, 71234567, "E", 2,
               QStringLiteral("SALÓN SOCIAL, CENTRO DE CONVENCIONES"));
@@ -382,10 +377,7 @@ void WriteDemoData(TRowWriter& rw)
     for (int i = 5; i < 15; ++i) w.attendee(2, 1, 2, 52, 'E', employees2[i], 2, nodes2[i % 3], true);
 }
 
-TSessionRef SyntheticSession(int attendees)
-{
-    return {1, QDate(2026, 12, 15), 1, 1, 1, attendees};
-}
+TSessionRef SyntheticSession(int attendees) { return {1, QDate(2026, 12, 15), 1, 1, 1, attendees}; }
 
 void WriteSyntheticData(TRowWriter& rw, int attendees)
 {
@@ -410,7 +402,8 @@ void WriteSyntheticData(TRowWriter& rw, int attendees)
             add(an, gn, 3, g * 4 + a + 1, QStringLiteral("ÁREA %1.%2").arg(g + 1).arg(a + 1));
             for (int s = 0; s < 4; ++s) {
                 const int sn = an * 10 + s;
-                add(sn, an, 4, (g * 4 + a) * 4 + s + 1, QStringLiteral("SECCIÓN %1.%2.%3").arg(g + 1).arg(a + 1).arg(s + 1));
+                add(sn, an, 4, (g * 4 + a) * 4 + s + 1,
+                    QStringLiteral("SECCIÓN %1.%2.%3").arg(g + 1).arg(a + 1).arg(s + 1));
                 sections << sn;
             }
         }

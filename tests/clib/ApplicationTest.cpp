@@ -11,7 +11,7 @@ struct Probe : QObject {
     explicit Probe(QWidget* = nullptr) {}
     void DoCreate() { throw Exception(QStringLiteral("fallo al crear")); }
 };
-} // namespace
+}  // namespace
 
 TEST(ApplicationObject, DispatchHandsErrorsToTheDisplayAndSwallowsAbort)
 {

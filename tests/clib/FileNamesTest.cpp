@@ -25,7 +25,11 @@ TEST(FileNames, EveryByteStringComesBackAsItWent)
 
 TEST(FileNames, ValidUtf8IsDecodedAndOtherBytesAreKeptApart)
 {
-    const struct { const char* why; QByteArray bytes; QString name, text; } cases[] = {
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        QString name, text;
+    } cases[] = {
         {"valid UTF-8", QByteArray("a\xc3\xb1o/\xe2\x82\xac"), QString::fromUtf8("año/€"), QString::fromUtf8("año/€")},
         {"a character beyond the BMP whose low half looks like a kept byte", QByteArray("\xf0\x90\x82\x80"),
          QString::fromUcs4(U"\U00010080"), QString::fromUcs4(U"\U00010080")},

@@ -1,5 +1,5 @@
-#include "clib/Exceptions.h"
 #include "clib/FormatSettings.h"
+#include "clib/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,17 @@ TEST(StrToDate, ReadsDayMonthYearUnderTheShortFormat)
 {
     const FormatSettings fs = FormatSettings::Spanish();
     const int year = QDate::currentDate().year();
-    const struct { const char* text; QDate expected; } valid[] = {
-        {"18/12/2026", QDate(2026, 12, 18)},
-        {"1/2/2026", QDate(2026, 2, 1)},
-        {" 29/02/2028 ", QDate(2028, 2, 29)},
-        {"18/12/26", QDate(2026, 12, 18)},
-        {"18/12", QDate(year, 12, 18)},
+    const struct {
+        const char* text;
+        QDate expected;
+    } valid[] = {
+        {"18/12/2026", QDate(2026, 12, 18)}, {"1/2/2026", QDate(2026, 2, 1)}, {" 29/02/2028 ", QDate(2028, 2, 29)},
+        {"18/12/26", QDate(2026, 12, 18)},   {"18/12", QDate(year, 12, 18)},
     };
     for (const auto& c : valid) EXPECT_EQ(StrToDate(QString::fromUtf8(c.text), fs), c.expected) << c.text;
 
-    for (const char* bad : {"", "31/02/2026", "18-12-2026", "18/12/2026 08:00", "aa/bb/cccc", "18/13/2026", "1//2026"}) {
+    for (const char* bad :
+         {"", "31/02/2026", "18-12-2026", "18/12/2026 08:00", "aa/bb/cccc", "18/13/2026", "1//2026"}) {
         QDate d;
         EXPECT_FALSE(TryStrToDate(QString::fromUtf8(bad), d, fs)) << bad;
         try {
@@ -41,13 +42,16 @@ TEST(FormatDateTime, ReadsLettersInEitherCaseWithSpanishNames)
 {
     const FormatSettings fs = FormatSettings::Spanish();
     const QDateTime dt(QDate(2026, 12, 18), QTime(8, 5, 9));
-    const struct { const char* format; const char* expected; } cases[] = {
+    const struct {
+        const char* format;
+        const char* expected;
+    } cases[] = {
         {"YYYY MMMM DD", "2026 diciembre 18"},
         {"yyyy mmmm dd", "2026 diciembre 18"},
         {"YY", "26"},
         {"d/m/yy", "18/12/26"},
         {"dd/MM/yyyy", "18/12/2026"},
-        {"HH:mm", "08:05"},        // minutes right after an hour
+        {"HH:mm", "08:05"},  // minutes right after an hour
         {"hh:nn:ss", "08:05:09"},
         {"mmm", "dic"},
         {"'Versión' yyyy", "Versión 2026"},

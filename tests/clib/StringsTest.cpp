@@ -1,14 +1,17 @@
-#include "clib/Exceptions.h"
 #include "clib/Strings.h"
+#include "clib/Exceptions.h"
 
 #include <gtest/gtest.h>
 
 TEST(Trim, RemovesEveryControlAndBlankAtBothEndsOnly)
 {
-    const struct { QString in, both, left, right; } cases[] = {
+    const struct {
+        QString in, both, left, right;
+    } cases[] = {
         {QStringLiteral("  abc  "), QStringLiteral("abc"), QStringLiteral("abc  "), QStringLiteral("  abc")},
         // Tabs, line breaks and other controls are blanks too; inner ones stay.
-        {QStringLiteral("\t\r\na b\x01"), QStringLiteral("a b"), QStringLiteral("a b\x01"), QStringLiteral("\t\r\na b")},
+        {QStringLiteral("\t\r\na b\x01"), QStringLiteral("a b"), QStringLiteral("a b\x01"),
+         QStringLiteral("\t\r\na b")},
         // A no-break space (U+00A0) is above U+0020 and stays.
         {QStringLiteral("\u00A0x "), QStringLiteral("\u00A0x"), QStringLiteral("\u00A0x "), QStringLiteral("\u00A0x")},
         {QStringLiteral("   "), QString(), QString(), QString()},
@@ -31,7 +34,7 @@ TEST(StrToInt, ConvertsDecimalTextAndRaisesOtherwise)
     EXPECT_EQ(StrToInt(QStringLiteral(" -12 ")), -12);
     EXPECT_EQ(StrToInt(QStringLiteral("0042")), 42);
     for (const QString& bad : {QStringLiteral(""), QStringLiteral("abc"), QStringLiteral("12a"), QStringLiteral("0x10"),
-                              QStringLiteral("1e3"), QStringLiteral("99999999999")}) {
+                               QStringLiteral("1e3"), QStringLiteral("99999999999")}) {
         try {
             StrToInt(bad);
             ADD_FAILURE() << "no error for " << bad.toStdString();

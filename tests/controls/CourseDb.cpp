@@ -9,10 +9,11 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-const QString CourseDb::CourseQuery = QStringLiteral(
-    " SELECT PL.RMT_PARA, PL.RMT_PLCU, DP.COD_SESI, PL.COD_CURS, CR.NOM_CURS  FROM FD_PLCUR PL, FD_CURSO CR, FD_DPLSE DP "
-    " WHERE (PL.COD_EMPR = CR.COD_EMPR) AND  (PL.COD_CURS = CR.COD_CURS) AND  (PL.COD_EMPR = 1) AND "
-    " (DP.COD_EMPR = PL.COD_EMPR) AND  (DP.RMT_PARA = PL.RMT_PARA) AND  (DP.RMT_PLCU = PL.RMT_PLCU) ");
+const QString CourseDb::CourseQuery =
+    QStringLiteral(" SELECT PL.RMT_PARA, PL.RMT_PLCU, DP.COD_SESI, PL.COD_CURS, CR.NOM_CURS  FROM FD_PLCUR PL, "
+                   "FD_CURSO CR, FD_DPLSE DP "
+                   " WHERE (PL.COD_EMPR = CR.COD_EMPR) AND  (PL.COD_CURS = CR.COD_CURS) AND  (PL.COD_EMPR = 1) AND "
+                   " (DP.COD_EMPR = PL.COD_EMPR) AND  (DP.RMT_PARA = PL.RMT_PARA) AND  (DP.RMT_PLCU = PL.RMT_PLCU) ");
 
 namespace {
 const char* const kRows[] = {

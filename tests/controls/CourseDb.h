@@ -1,8 +1,8 @@
 #pragma once
 // A fresh SQLite file with the module's schema and a handful of planned
 // courses, reached through a real connection and data server.
-#include "data/DataSet.h"
 #include "data/DCOMConnection.h"
+#include "data/DataSet.h"
 
 #include <QString>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "controls/CourseDb.h"
-#include "support/TestSupport.h"
 #include "controls/TZNavegador.h"
 #include "controls/TZafrelDBgrid.h"
-#include "data/RemoteDataSet.h"
 #include "data/ClientDataSet.h"
 #include "data/DataSource.h"
+#include "data/RemoteDataSet.h"
+#include "support/TestSupport.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

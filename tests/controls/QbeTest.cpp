@@ -1,9 +1,9 @@
-#include "controls/CourseDb.h"
 #include "clib/Exceptions.h"
-#include "support/TestSupport.h"
+#include "controls/CourseDb.h"
 #include "controls/TZFDBQbe.h"
 #include "controls/TZQbeConsulta.h"
 #include "data/RemoteDataSet.h"
+#include "support/TestSupport.h"
 
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -91,19 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"a column name shared by joined tables stays unambiguous",
                   {{QStringLiteral("RMT_PARA"), QStringLiteral("12")}},
                   {QStringLiteral("C04"), QStringLiteral("C05")}},
-        EntryCase{"text begins with, in any case", {{QStringLiteral("NOM_CURS"), QStringLiteral("aBo")}},
+        EntryCase{"text begins with, in any case",
+                  {{QStringLiteral("NOM_CURS"), QStringLiteral("aBo")}},
                   {QStringLiteral("C02")}},
         EntryCase{"quotes, semicolons and keywords match only as text",
                   {{QStringLiteral("NOM_CURS"), QStringLiteral("o'brien; drop table FD_CURSO; --")}},
                   {QStringLiteral("C04")}},
         EntryCase{"a quote closing the literal followed by OR finds nothing",
-                  {{QStringLiteral("NOM_CURS"), QStringLiteral("x' OR '1'='1")}}, {}},
+                  {{QStringLiteral("NOM_CURS"), QStringLiteral("x' OR '1'='1")}},
+                  {}},
         EntryCase{"a percent sign is no wildcard", {{QStringLiteral("NOM_CURS"), QStringLiteral("%")}}, {}},
         EntryCase{"an underscore is no wildcard", {{QStringLiteral("NOM_CURS"), QStringLiteral("_")}}, {}},
         EntryCase{"two conditions must both hold",
-                  {{QStringLiteral("RMT_PARA"), QStringLiteral("12")}, {QStringLiteral("NOM_CURS"), QStringLiteral("O'Brien y")}},
+                  {{QStringLiteral("RMT_PARA"), QStringLiteral("12")},
+                   {QStringLiteral("NOM_CURS"), QStringLiteral("O'Brien y")}},
                   {QStringLiteral("C05")}},
-        EntryCase{"blank entries list every row", {},
+        EntryCase{"blank entries list every row",
+                  {},
                   {QStringLiteral("C01"), QStringLiteral("C02"), QStringLiteral("C03"), QStringLiteral("C04"),
                    QStringLiteral("C05")}}));
 
@@ -160,9 +164,9 @@ TEST_F(Qbe, LimpiarForgetsEarlierConditionsAtInicializar)
 TEST(QbeConsulta, TypedTextNeverEntersTheStatement)
 {
     const QString hostile = QStringLiteral("'); DELETE FROM FD_CURSO; --");
-    const TZQbeConsulta q = TZQbeConsulta::Construir(
-        QStringLiteral("SELECT A FROM T"), {{QStringLiteral("NOM_CURS"), TFieldType::String, hostile}}, true,
-        QStringLiteral("dd/MM/yyyy"));
+    const TZQbeConsulta q = TZQbeConsulta::Construir(QStringLiteral("SELECT A FROM T"),
+                                                     {{QStringLiteral("NOM_CURS"), TFieldType::String, hostile}}, true,
+                                                     QStringLiteral("dd/MM/yyyy"));
     EXPECT_FALSE(q.Texto.contains(QStringLiteral("DELETE")));
     ASSERT_EQ(q.Valores.size(), 1);
     EXPECT_TRUE(q.Valores[0].Dato.toString().startsWith(QStringLiteral("'); DELETE")));

@@ -1,5 +1,5 @@
-#include "support/TestSupport.h"
 #include "controls/TZfFecha.h"
+#include "support/TestSupport.h"
 
 #include <QCalendarWidget>
 #include <QTest>
@@ -8,9 +8,9 @@
 namespace {
 struct PickCase {
     const char* what;
-    QString fechaAtPress;   // what the form's mouse-down handler writes
-    int answer;             // how the calendar is answered
-    QDate expectedStart;    // the day the calendar opens on
+    QString fechaAtPress;  // what the form's mouse-down handler writes
+    int answer;            // how the calendar is answered
+    QDate expectedStart;   // the day the calendar opens on
     QString expectedAtClick;
 };
 
@@ -39,21 +39,18 @@ TEST_P(ZfFechaPick, MouseDownComesFirstAndTheClickSeesThePickedDate)
 
     QTest::mouseClick(&button, Qt::LeftButton);
 
-    if (c.expectedStart.isValid()) {
-        EXPECT_EQ(opened, c.expectedStart) << c.what;
-    }
+    if (c.expectedStart.isValid()) { EXPECT_EQ(opened, c.expectedStart) << c.what; }
     EXPECT_EQ(events, (QStringList{QStringLiteral("down"), QStringLiteral("click:") + c.expectedAtClick})) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZfFechaPick,
-    ::testing::Values(
-        PickCase{"a picked date replaces the typed one before the click", QStringLiteral("15/12/2026"),
-                 QDialog::Accepted, QDate(2026, 12, 15), QStringLiteral("20/01/2027")},
-        PickCase{"a cancelled calendar leaves Fecha and still clicks", QStringLiteral("15/12/2026"),
-                 QDialog::Rejected, QDate(2026, 12, 15), QStringLiteral("15/12/2026")},
-        PickCase{"an invalid Fecha opens elsewhere, yet the pick is stored", QStringLiteral("31/02/x"),
-                 QDialog::Accepted, QDate(), QStringLiteral("20/01/2027")}));
+    ::testing::Values(PickCase{"a picked date replaces the typed one before the click", QStringLiteral("15/12/2026"),
+                               QDialog::Accepted, QDate(2026, 12, 15), QStringLiteral("20/01/2027")},
+                      PickCase{"a cancelled calendar leaves Fecha and still clicks", QStringLiteral("15/12/2026"),
+                               QDialog::Rejected, QDate(2026, 12, 15), QStringLiteral("15/12/2026")},
+                      PickCase{"an invalid Fecha opens elsewhere, yet the pick is stored", QStringLiteral("31/02/x"),
+                               QDialog::Accepted, QDate(), QStringLiteral("20/01/2027")}));
 
 TEST(ZfFecha, TakesNoKeyboardFocus)
 {

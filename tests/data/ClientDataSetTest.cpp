@@ -1,6 +1,6 @@
-#include "data/DataSet.h"
-#include "clib/Exceptions.h"
 #include "data/ClientDataSet.h"
+#include "clib/Exceptions.h"
+#include "data/DataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,9 @@ TEST_F(RpTable, KeepsRowsInSpanishOrderWhateverTheArrivalOrder)
     add(6, QStringLiteral("Oñate"));
     add(7, QStringLiteral("MORA"));
     add(8, QString());  // no surname: null sorts first
-    EXPECT_EQ(order(), QStringList({" 8", "Abad Torres 5", "Ábalos García 4", "MORA 7", "Nieto Cardona 3",
-                                    "Ñúñez Gómez 2", "Oñate 6", "RUIZ 1"}))
+    EXPECT_EQ(order(),
+              QStringList({" 8", "Abad Torres 5", "Ábalos García 4", "MORA 7", "Nieto Cardona 3", "Ñúñez Gómez 2",
+                           "Oñate 6", "RUIZ 1"}))
         << "accented vowels sort with their letter, Ñ between N and O";
 }
 
@@ -97,4 +98,4 @@ TEST(ClientDataSet, RowsCanBeInsertedOnlyIntoTheInMemoryTableWhileInserting)
     EXPECT_THROW(t.FieldByName(QStringLiteral("N"))->SetAsInteger(1), EDatabaseError) << "not inserting";
 }
 
-} // namespace
+}  // namespace

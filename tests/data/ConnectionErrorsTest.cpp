@@ -1,9 +1,9 @@
+#include "clib/Exceptions.h"
 #include "data/ConnInfo.h"
 #include "data/DataServer.h"
-#include "clib/Exceptions.h"
+#include "data/RemoteDataSet.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
-#include "data/RemoteDataSet.h"
 
 #include <QFile>
 #include <QUrl>
@@ -24,10 +24,7 @@ QString openError(const SDCOMConnection::Params& params)
 }
 
 // A local TCP port where no service listens (tcpmux, never run nowadays).
-int deadPort()
-{
-    return 1;
-}
+int deadPort() { return 1; }
 
 TEST(ConnectionErrors, MissingSqliteFileIsReportedAndNotCreated)
 {
@@ -67,8 +64,8 @@ TEST(ConnectionErrors, PostgresqlServerThatIsDownGivesTheDriverTextAndNeverThePa
         QString password;
     };
     const Case cases[] = {
-        {"nothing listens on the TCP port", QStringLiteral("host=127.0.0.1 port=%1 dbname=zafrel user=zafrel").arg(port),
-         secret},
+        {"nothing listens on the TCP port",
+         QStringLiteral("host=127.0.0.1 port=%1 dbname=zafrel user=zafrel").arg(port), secret},
         {"no socket in the folder",
          QStringLiteral("host=%1 port=5999 dbname=zafrel user=zafrel").arg(TempPath(QStringLiteral("sin-socket"))),
          secret},
@@ -78,8 +75,8 @@ TEST(ConnectionErrors, PostgresqlServerThatIsDownGivesTheDriverTextAndNeverThePa
     };
     for (const Case& c : cases) {
         const QString m = openError({QStringLiteral("PG"), c.server, QStringLiteral("zafrel"), c.password});
-        EXPECT_TRUE(m.startsWith(QStringLiteral("No se pudo conectar con el servidor PostgreSQL"))) << c.why << ": "
-                                                                                                  << m.toStdString();
+        EXPECT_TRUE(m.startsWith(QStringLiteral("No se pudo conectar con el servidor PostgreSQL")))
+            << c.why << ": " << m.toStdString();
         EXPECT_GT(m.size(), 60) << c.why << ": the driver's own text follows: " << m.toStdString();
         EXPECT_FALSE(m.contains(secret)) << c.why << ": " << m.toStdString();
     }
@@ -100,8 +97,8 @@ TEST(ConnectionErrors, MalformedConnectionStringIsReportedBeforeAnyAttempt)
     };
     for (const char* conninfo : bad) {
         const QString m = openError({QStringLiteral("PG"), QString::fromLatin1(conninfo), {}, QStringLiteral("x")});
-        EXPECT_TRUE(m.startsWith(QStringLiteral("Cadena de conexión PostgreSQL no válida: "))) << conninfo << ": "
-                                                                                               << m.toStdString();
+        EXPECT_TRUE(m.startsWith(QStringLiteral("Cadena de conexión PostgreSQL no válida: ")))
+            << conninfo << ": " << m.toStdString();
         EXPECT_FALSE(m.contains(QStringLiteral("Secreto"))) << conninfo << ": " << m.toStdString();
     }
 }
@@ -170,8 +167,8 @@ TEST(ConnectionErrors, APasswordThatEqualsAWordOfTheMessageLeavesItWhole)
         ASSERT_FALSE(c.password.isEmpty()) << c.why;
         ASSERT_NE(c.password, admin.Password) << c.why;
         const QString m = openError({QStringLiteral("PG"), admin.Server, QString(), c.password});
-        EXPECT_TRUE(m.startsWith(QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1): ")
-                                     .arg(info.Shown())))
+        EXPECT_TRUE(
+            m.startsWith(QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1): ").arg(info.Shown())))
             << c.why << ": " << m.toStdString();
         EXPECT_TRUE(m.contains(QStringLiteral("password authentication failed for user \"%1\"").arg(user)))
             << c.why << ": " << m.toStdString();
@@ -225,4 +222,4 @@ TEST(ConnectionErrors, DatasetOnAConnectionThatCannotOpenRaisesAndStaysUsable)
     EXPECT_THROW(ds.Open(), EDatabaseError) << "a second attempt fails the same way";
 }
 
-} // namespace
+}  // namespace

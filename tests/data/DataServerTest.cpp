@@ -1,9 +1,9 @@
-#include "clib/Application.h"
 #include "data/DataServer.h"
+#include "clib/Application.h"
 #include "clib/Exceptions.h"
 #include "data/HeaderSql.h"
-#include "support/TestDb.h"
 #include "data/RemoteDataSet.h"
+#include "support/TestDb.h"
 
 #include <QSqlQuery>
 #include <QWidget>
@@ -11,10 +11,7 @@
 
 namespace {
 
-QDateTime at(int d, int h = 0, int m = 0)
-{
-    return QDateTime(QDate(2026, 12, d), QTime(h, m));
-}
+QDateTime at(int d, int h = 0, int m = 0) { return QDateTime(QDate(2026, 12, d), QTime(h, m)); }
 
 class Server : public DriverTest {
 protected:
@@ -178,8 +175,9 @@ TEST_P(Server, OwnStatementProvidersReturnTheirContractColumns)
     dplin.Open();
     cols.clear();
     for (TField* f : dplin.Fields()) cols << f->FieldName();
-    EXPECT_EQ(cols, QStringList({"RMT_PARA", "RMT_PLCU", "COD_SESI", "TIP_ASIS", "IDE_NTIF", "COD_ARBO", "IDE_ARBO",
-                                 "RMT_NIVE", "COD_EMIN", "COD_NIV1", "COD_NIV2", "COD_NIV3", "COD_NIV4"}));
+    EXPECT_EQ(cols,
+              QStringList({"RMT_PARA", "RMT_PLCU", "COD_SESI", "TIP_ASIS", "IDE_NTIF", "COD_ARBO", "IDE_ARBO",
+                           "RMT_NIVE", "COD_EMIN", "COD_NIV1", "COD_NIV2", "COD_NIV3", "COD_NIV4"}));
     ASSERT_EQ(dplin.RecordCount(), 2);
     EXPECT_TRUE(dplin.FieldByName(QStringLiteral("IDE_NTIF"))->IsNull())
         << "a row without kind and number comes first on every driver";
@@ -195,7 +193,9 @@ TEST_P(Server, OwnStatementProvidersReturnTheirContractColumns)
     nivel.RemoteServer = connection();
     nivel.Params().Add(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(1);
     nivel.Params().Add(QStringLiteral("P_COD_ARBO")).SetAsSmallInt(1);
-    nivel.Params().Add(QStringLiteral("P_IDE_ARBO")).SetAsString(dplin.FieldByName(QStringLiteral("IDE_ARBO"))->AsString());
+    nivel.Params()
+        .Add(QStringLiteral("P_IDE_ARBO"))
+        .SetAsString(dplin.FieldByName(QStringLiteral("IDE_ARBO"))->AsString());
     nivel.Params().Add(QStringLiteral("P_RMT_ANIV")).SetAsInteger(1201);
     nivel.Open();
     ASSERT_EQ(nivel.RecordCount(), 1);
@@ -234,8 +234,8 @@ TEST_P(Server, UnknownProviderMissingTextAndFailingStatementsAreDatabaseErrors)
         {"unknown provider", "DtsPNoExiste", "SELECT 1", "no tiene el proveedor «DtsPNoExiste»"},
         {"client-text provider without text", "DtsPAuxiliar", "  ", "no recibió ninguna sentencia SQL"},
         {"statement the server rejects, with its own text", "DtsPAuxiliar", "SELECT * FROM NO_EXISTE", "no_existe"},
-        {"two statements in one text: neither runs", "DtsPAuxiliar", "SELECT COD_SESI FROM FD_SESIO; DELETE FROM FD_SESIO",
-         "Error al preparar la sentencia"},
+        {"two statements in one text: neither runs", "DtsPAuxiliar",
+         "SELECT COD_SESI FROM FD_SESIO; DELETE FROM FD_SESIO", "Error al preparar la sentencia"},
     };
     for (const Case& c : cases) {
         SClientDataSet ds;
@@ -301,8 +301,6 @@ TEST(SqliteTexts, ANulInsideATextIsReadWithWhatFollows)
     EXPECT_EQ(r.Value(0, 0).toString().trimmed(), QStringLiteral("Án") + QChar(0) + QStringLiteral("gela"));
 }
 
-
-
 // The attendee list comes in one order on every database, whatever its
 // collation: kinds by their bytes (a Spanish ICU collation puts "e" before
 // "E"), then numbers, missing values first. Attendees with equal surnames
@@ -328,10 +326,11 @@ TEST(AttendeeOrder, DoesNotDependOnTheDatabasesCollation)
         SCOPED_TRACE(d.why);
         TestDb db(d.protocol, TestDb::Content::Schema, d.create);
         for (const auto& r : rows)
-            ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO FD_DPLIN (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, TIP_ASIS, "
-                                               "IDE_NTIF) VALUES (1, 1, 1, 7, ?, ?)"),
-                                {r.kind ? QVariant(QString::fromUtf8(r.kind)) : QVariant(),
-                                 r.ide ? QVariant(double(r.ide)) : QVariant()}));
+            ASSERT_TRUE(
+                db.Exec(QStringLiteral("INSERT INTO FD_DPLIN (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, TIP_ASIS, "
+                                       "IDE_NTIF) VALUES (1, 1, 1, 7, ?, ?)"),
+                        {r.kind ? QVariant(QString::fromUtf8(r.kind)) : QVariant(),
+                         r.ide ? QVariant(double(r.ide)) : QVariant()}));
         if (!d.create.isEmpty()) {
             // The database's own order is another one: the case needs the collation.
             QSqlQuery q(db.Db());
@@ -342,17 +341,17 @@ TEST(AttendeeOrder, DoesNotDependOnTheDatabasesCollation)
         }
         SDCOMConnection conn;
         conn.SetParams(db.Params());
-        const TResultSet r = conn.Server().Execute(
-            QStringLiteral("DtsPFdDplin"), QString(),
-            {{QStringLiteral("P_COD_EMPR"), 1, TFieldType::Smallint}, {QStringLiteral("P_RMT_PARA"), 1, TFieldType::Smallint},
-             {QStringLiteral("P_RMT_PLCU"), 1, TFieldType::Smallint}, {QStringLiteral("P_COD_SESI"), 7, TFieldType::Integer}});
+        const TResultSet r = conn.Server().Execute(QStringLiteral("DtsPFdDplin"), QString(),
+                                                   {{QStringLiteral("P_COD_EMPR"), 1, TFieldType::Smallint},
+                                                    {QStringLiteral("P_RMT_PARA"), 1, TFieldType::Smallint},
+                                                    {QStringLiteral("P_RMT_PLCU"), 1, TFieldType::Smallint},
+                                                    {QStringLiteral("P_COD_SESI"), 7, TFieldType::Integer}});
         QStringList order;
         for (int row = 0; row < r.RowCount(); ++row)
-            order << (r.Value(row, 3).isNull() ? QStringLiteral("-") : r.Value(row, 3).toString()) + u':' +
-                         (r.Value(row, 4).isNull() ? QStringLiteral("-") : QString::number(r.Value(row, 4).toDouble()));
+            order << (r.Value(row, 3).isNull() ? QStringLiteral("-") : r.Value(row, 3).toString()) + u':'
+                    + (r.Value(row, 4).isNull() ? QStringLiteral("-") : QString::number(r.Value(row, 4).toDouble()));
         EXPECT_EQ(order, expected);
     }
 }
 
-
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
-#include "data/DataSet.h"
 #include "clib/Exceptions.h"
-#include "data/FixedDataSet.h"
+#include "data/DataSet.h"
 #include "data/DataSource.h"
+#include "data/FixedDataSet.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -21,8 +21,9 @@ protected:
         ds.Columns = {{QStringLiteral("cod"), TFieldType::Integer}, {QStringLiteral("NOM"), TFieldType::String}};
         ds.Rows = {{1, QStringLiteral("Ana")}, {2, QStringLiteral("ángela")}, {3, QStringLiteral("Luis")}};
         ds.OnCalcFields = [this](TDataSet* d) {
-            log << QStringLiteral("calc%1%2").arg(d->FieldByName(QStringLiteral("COD"))->AsInteger())
-                                           .arg(calc->IsNull() ? QString() : QStringLiteral("!"));
+            log << QStringLiteral("calc%1%2")
+                       .arg(d->FieldByName(QStringLiteral("COD"))->AsInteger())
+                       .arg(calc->IsNull() ? QString() : QStringLiteral("!"));
             calc->SetAsString(QStringLiteral("row %1").arg(d->RecNo()));
         };
         ds.AfterOpen = [this](TDataSet*) { log << QStringLiteral("open"); };
@@ -52,8 +53,9 @@ TEST_F(Events, EveryMoveToARowRecomputesItFromNullAndScrolls)
     ds.Prior();
     ds.First();
     ds.Last();
-    EXPECT_EQ(log, QStringList({"calc2", "scroll2", "calc3", "scroll3", "calc2", "scroll2", "calc1", "scroll1",
-                                "calc3", "scroll3"}))
+    EXPECT_EQ(log,
+              QStringList(
+                  {"calc2", "scroll2", "calc3", "scroll3", "calc2", "scroll2", "calc1", "scroll1", "calc3", "scroll3"}))
         << "no '!' anywhere: each calculation starts from a null field";
 }
 
@@ -135,7 +137,8 @@ TEST_F(Events, ValueThatDoesNotFitItsFieldFailsTheOpenAndLeavesItClosed)
 TEST(DataSetFields, WithoutPersistentFieldsTheResultColumnsBecomeFieldsUntilClose)
 {
     TFixedDataSet ds;
-    ds.Columns = {{QStringLiteral("COD_CURS"), TFieldType::String, 10}, {QStringLiteral("NOM_CURS"), TFieldType::String, 8, true}};
+    ds.Columns = {{QStringLiteral("COD_CURS"), TFieldType::String, 10},
+                  {QStringLiteral("NOM_CURS"), TFieldType::String, 8, true}};
     ds.Rows = {{QStringLiteral("101"), QStringLiteral("EXCEL")}};
     ds.Open();
     ASSERT_EQ(ds.FieldCount(), 2);
@@ -214,4 +217,4 @@ TEST(DataSource, PassesOnOpenScrollAndClose)
     EXPECT_EQ(calls, 4) << "one for attaching the dataset, then one per change";
 }
 
-} // namespace
+}  // namespace

@@ -1,12 +1,12 @@
-#include "data/DataServer.h"
 #include "setup/DatabaseSetup.h"
-#include "setup/DemoData.h"
 #include "clib/Exceptions.h"
+#include "data/DataServer.h"
 #include "data/HeaderSql.h"
+#include "data/RemoteDataSet.h"
 #include "data/SchemaCatalogue.h"
+#include "setup/DemoData.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
-#include "data/RemoteDataSet.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -76,12 +76,13 @@ TEST(Schema, DemoSessionScriptNamesTheDemoSession)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     const TSessionRef s = DemoSession();
-    const QString expected = QStringLiteral("DEMO_SESSION=(--empresa %1 --fecha %2 --parametro %3 --secuencial %4 --sesion %5)")
-                                 .arg(s.Empresa)
-                                 .arg(s.Fecha.toString(QStringLiteral("dd/MM/yyyy")))
-                                 .arg(s.Parametro)
-                                 .arg(s.Secuencial)
-                                 .arg(s.Sesion);
+    const QString expected =
+        QStringLiteral("DEMO_SESSION=(--empresa %1 --fecha %2 --parametro %3 --secuencial %4 --sesion %5)")
+            .arg(s.Empresa)
+            .arg(s.Fecha.toString(QStringLiteral("dd/MM/yyyy")))
+            .arg(s.Parametro)
+            .arg(s.Secuencial)
+            .arg(s.Sesion);
     EXPECT_TRUE(text.contains(expected)) << text.toStdString();
 }
 
@@ -125,8 +126,7 @@ TEST_P(SetupOnEmpty, RefusesWhenAnyOneTableExists)
     } catch (const EDatabaseError& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("FD_PARAM"))) << e.Message().toStdString();
     }
-    EXPECT_FALSE(db().Db().tables().contains(QStringLiteral("GN_EMPRE"), Qt::CaseInsensitive))
-        << "nothing created";
+    EXPECT_FALSE(db().Db().tables().contains(QStringLiteral("GN_EMPRE"), Qt::CaseInsensitive)) << "nothing created";
 }
 
 TEST_P(SetupOnEmpty, SyntheticInstallationHasOneSessionOfModeTwoAttendees)
@@ -135,9 +135,10 @@ TEST_P(SetupOnEmpty, SyntheticInstallationHasOneSessionOfModeTwoAttendees)
     EXPECT_EQ(s.Attendees, 57);
     EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM FD_DPLIN WHERE COD_NIV1 = 2 AND COD_NIV4 > 0"), 57);
     EXPECT_EQ(count(db(), "SELECT COUNT(DISTINCT TIP_ASIS) FROM FD_DPLIN"), 4);
-    EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM FD_DHORA WHERE DIA_CALE = %1 AND MES_CALE = %2")
-                              .arg(s.Fecha.day())
-                              .arg(s.Fecha.month())),
+    EXPECT_EQ(count(db(),
+                    QStringLiteral("SELECT COUNT(*) FROM FD_DHORA WHERE DIA_CALE = %1 AND MES_CALE = %2")
+                        .arg(s.Fecha.day())
+                        .arg(s.Fecha.month())),
               1);
 }
 
@@ -164,49 +165,55 @@ TEST_P(Demo, SessionsHaveTheirPeopleTimetablesAndResponsibleContracts)
     const TSessionRef demo = DemoSession();
     const TSessionRef large = DemoLargeSession();
     auto attendees = [&](const TSessionRef& s) {
-        return count(db(), QStringLiteral("SELECT COUNT(*) FROM FD_DPLIN WHERE COD_EMPR = %1 AND RMT_PARA = %2 AND "
-                                          "RMT_PLCU = %3 AND COD_SESI = %4")
-                               .arg(s.Empresa)
-                               .arg(s.Parametro)
-                               .arg(s.Secuencial)
-                               .arg(s.Sesion));
+        return count(db(),
+                     QStringLiteral("SELECT COUNT(*) FROM FD_DPLIN WHERE COD_EMPR = %1 AND RMT_PARA = %2 AND "
+                                    "RMT_PLCU = %3 AND COD_SESI = %4")
+                         .arg(s.Empresa)
+                         .arg(s.Parametro)
+                         .arg(s.Secuencial)
+                         .arg(s.Sesion));
     };
     EXPECT_EQ(attendees(demo), demo.Attendees);
     EXPECT_GE(demo.Attendees, 15);
     EXPECT_LE(demo.Attendees, 25);
     EXPECT_GT(attendees(large), 100);
-    EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(DISTINCT TIP_ASIS) FROM FD_DPLIN WHERE COD_SESI = %1")
-                              .arg(demo.Sesion)),
-              4);
+    EXPECT_EQ(
+        count(db(),
+              QStringLiteral("SELECT COUNT(DISTINCT TIP_ASIS) FROM FD_DPLIN WHERE COD_SESI = %1").arg(demo.Sesion)),
+        4);
     for (const TSessionRef& s : {demo, large})
-        EXPECT_GT(count(db(), QStringLiteral("SELECT COUNT(*) FROM FD_DHORA WHERE COD_EMPR = %1 AND COD_SESI = %2 AND "
-                                             "ANO_CALE = %3 AND MES_CALE = %4 AND DIA_CALE = %5")
-                                  .arg(s.Empresa)
-                                  .arg(s.Sesion)
-                                  .arg(s.Fecha.year())
-                                  .arg(s.Fecha.month())
-                                  .arg(s.Fecha.day())),
+        EXPECT_GT(count(db(),
+                        QStringLiteral("SELECT COUNT(*) FROM FD_DHORA WHERE COD_EMPR = %1 AND COD_SESI = %2 AND "
+                                       "ANO_CALE = %3 AND MES_CALE = %4 AND DIA_CALE = %5")
+                            .arg(s.Empresa)
+                            .arg(s.Sesion)
+                            .arg(s.Fecha.year())
+                            .arg(s.Fecha.month())
+                            .arg(s.Fecha.day())),
                   0);
 
     // Every attendee's person exists in the table of its kind, in its own company.
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM FD_DPLIN D WHERE "
-                          "(D.TIP_ASIS = 'E' AND NOT EXISTS (SELECT 1 FROM BI_EMPLE P WHERE P.COD_EMPR = D.COD_EMIN AND "
-                          "P.COD_EMPL = D.IDE_NTIF)) OR "
-                          "(D.TIP_ASIS = 'I' AND NOT EXISTS (SELECT 1 FROM GN_TERCE P WHERE P.COD_EMPR = D.COD_EMIN AND "
-                          "P.COD_TERC = D.IDE_NTIF)) OR "
-                          "(D.TIP_ASIS = 'F' AND NOT EXISTS (SELECT 1 FROM BI_FAMIL P WHERE P.COD_EMPR = D.COD_EMIN AND "
-                          "P.COD_FAMI = D.IDE_NTIF)) OR "
-                          "(D.TIP_ASIS = 'X' AND NOT EXISTS (SELECT 1 FROM RL_EMPLE P WHERE P.COD_EMPR = D.COD_EMIN AND "
-                          "P.COD_EMPL = D.IDE_NTIF))"),
+    EXPECT_EQ(count(db(),
+                    "SELECT COUNT(*) FROM FD_DPLIN D WHERE "
+                    "(D.TIP_ASIS = 'E' AND NOT EXISTS (SELECT 1 FROM BI_EMPLE P WHERE P.COD_EMPR = D.COD_EMIN AND "
+                    "P.COD_EMPL = D.IDE_NTIF)) OR "
+                    "(D.TIP_ASIS = 'I' AND NOT EXISTS (SELECT 1 FROM GN_TERCE P WHERE P.COD_EMPR = D.COD_EMIN AND "
+                    "P.COD_TERC = D.IDE_NTIF)) OR "
+                    "(D.TIP_ASIS = 'F' AND NOT EXISTS (SELECT 1 FROM BI_FAMIL P WHERE P.COD_EMPR = D.COD_EMIN AND "
+                    "P.COD_FAMI = D.IDE_NTIF)) OR "
+                    "(D.TIP_ASIS = 'X' AND NOT EXISTS (SELECT 1 FROM RL_EMPLE P WHERE P.COD_EMPR = D.COD_EMIN AND "
+                    "P.COD_EMPL = D.IDE_NTIF))"),
               0);
     // And every attendee's node exists in its company's tree.
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM FD_DPLIN D WHERE NOT EXISTS (SELECT 1 FROM GN_ANIVE A WHERE "
-                          "A.COD_EMPR = D.COD_EMIN AND A.COD_ARBO = D.COD_ARBO AND A.IDE_ARBO = D.IDE_ARBO AND "
-                          "A.RMT_ANIV = D.RMT_NIVE)"),
+    EXPECT_EQ(count(db(),
+                    "SELECT COUNT(*) FROM FD_DPLIN D WHERE NOT EXISTS (SELECT 1 FROM GN_ANIVE A WHERE "
+                    "A.COD_EMPR = D.COD_EMIN AND A.COD_ARBO = D.COD_ARBO AND A.IDE_ARBO = D.IDE_ARBO AND "
+                    "A.RMT_ANIV = D.RMT_NIVE)"),
               0);
     // Every session's responsible person has exactly one active contract.
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM FD_DPLSE S WHERE (SELECT COUNT(*) FROM NM_CONTR C WHERE "
-                          "C.COD_EMPR = S.COD_EMPR AND C.COD_EMPL = S.RES_PONS AND C.IND_ACTI = 'A') <> 1"),
+    EXPECT_EQ(count(db(),
+                    "SELECT COUNT(*) FROM FD_DPLSE S WHERE (SELECT COUNT(*) FROM NM_CONTR C WHERE "
+                    "C.COD_EMPR = S.COD_EMPR AND C.COD_EMPL = S.RES_PONS AND C.IND_ACTI = 'A') <> 1"),
               0);
     // Accented names are stored as written.
     EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM BI_EMPLE WHERE NOM_EMPL = 'Ángela' AND APE_EMPL = 'Peña Muñoz'"), 1);
@@ -249,4 +256,4 @@ ZAFREL_INSTANTIATE_DRIVERS(Setup);
 ZAFREL_INSTANTIATE_DRIVERS(SetupOnEmpty);
 ZAFREL_INSTANTIATE_DRIVERS(Demo);
 
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
-#include "data/DataSet.h"
 #include "clib/Exceptions.h"
-#include "data/FixedDataSet.h"
+#include "data/DataSet.h"
 #include "data/FieldValue.h"
+#include "data/FixedDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,10 @@ TEST(FieldText, ConvertsEachTypeAsTheClassLibraryShowsIt)
         {"at most 15 significant digits", 0.1 + 0.2, TFieldType::Float, "0.3"},
         {"negative whole float", -42.0, TFieldType::Float, "-42"},
         {"integers in decimal", 7, TFieldType::Smallint, "7"},
-        {"a date-time at midnight is the short date", QDateTime(QDate(2026, 12, 16), QTime(0, 0)),
-         TFieldType::DateTime, "16/12/2026"},
-        {"a date-time with hours adds the long time", QDateTime(QDate(2026, 12, 16), QTime(8, 5)),
-         TFieldType::DateTime, "16/12/2026 08:05"},
+        {"a date-time at midnight is the short date", QDateTime(QDate(2026, 12, 16), QTime(0, 0)), TFieldType::DateTime,
+         "16/12/2026"},
+        {"a date-time with hours adds the long time", QDateTime(QDate(2026, 12, 16), QTime(8, 5)), TFieldType::DateTime,
+         "16/12/2026 08:05"},
         {"text stays as stored", QStringLiteral("PEÑA  "), TFieldType::String, "PEÑA  "},
     };
     for (const TextCase& c : cases)
@@ -90,7 +90,8 @@ TEST(FieldWrites, CalculatedFieldsAreWritableOnlyWhileCalculating)
     TFixedDataSet ds;
     ds.setObjectName(QStringLiteral("QryPrueba"));
     ds.AddField({QStringLiteral("A"), TFieldType::Integer});
-    TField* code = ds.AddField({QStringLiteral("DtfCodCurso"), TFieldType::Integer, 0, false, false, false, false, true});
+    TField* code =
+        ds.AddField({QStringLiteral("DtfCodCurso"), TFieldType::Integer, 0, false, false, false, false, true});
     TField* name = ds.AddField({QStringLiteral("DtfNmb"), TFieldType::String, 4, false, false, false, false, true});
     ds.Columns = {{QStringLiteral("A"), TFieldType::Integer}};
     ds.Rows = {{1}, {2}};
@@ -111,4 +112,4 @@ TEST(FieldWrites, CalculatedFieldsAreWritableOnlyWhileCalculating)
     }
 }
 
-} // namespace
+}  // namespace

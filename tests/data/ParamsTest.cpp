@@ -1,7 +1,7 @@
-#include "data/DataSet.h"
-#include "clib/Exceptions.h"
-#include "data/NamedSql.h"
 #include "data/Params.h"
+#include "clib/Exceptions.h"
+#include "data/DataSet.h"
+#include "data/NamedSql.h"
 #include "data/Names.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +60,7 @@ TEST(ParseSQL, ATextGoingOnAfterASemicolonHoldsMoreThanOneStatement)
         {"SELECT 1;;", true},
         {"SELECT ';'; DROP TABLE T", true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseNamedSql(QString::fromUtf8(c.sql)).Compound, c.compound) << c.sql;
+    for (const auto& c : cases) EXPECT_EQ(ParseNamedSql(QString::fromUtf8(c.sql)).Compound, c.compound) << c.sql;
 }
 
 TEST(Params, ParamByNameFindsTheFirstAndReparsingKeepsValuesOfNamesThatStay)
@@ -139,4 +138,4 @@ TEST(SameName, MatchesAsQtCaseInsensitiveComparison)
     }
 }
 
-} // namespace
+}  // namespace

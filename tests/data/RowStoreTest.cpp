@@ -38,14 +38,12 @@ TEST(RowStore, ValuesReadBackAsTheyWentIn)
           QDateTime(QDate(9999, 12, 31), QTime(0, 0))}},
         {"text in Latin-1, beyond it, empty, null, with a NUL inside",
          def(TFieldType::String, 100),
-         {QStringLiteral("Peña Muñoz"), beyondLatin1, QString(), QVariant(), QStringLiteral("Án") + QChar(0) +
-          QStringLiteral("gela"), QStringLiteral("  blancos  ")}},
+         {QStringLiteral("Peña Muñoz"), beyondLatin1, QString(), QVariant(),
+          QStringLiteral("Án") + QChar(0) + QStringLiteral("gela"), QStringLiteral("  blancos  ")}},
         {"fixed-width text gets its fill back",
          def(TFieldType::String, 6, true),
          {QStringLiteral("AB    "), QStringLiteral("      "), QStringLiteral("ÁÑ   x"), QVariant()}},
-        {"texts longer than a block",
-         def(TFieldType::String),
-         {longText, QStringLiteral("corto"), longWide, longText}},
+        {"texts longer than a block", def(TFieldType::String), {longText, QStringLiteral("corto"), longWide, longText}},
         {"bytes", def(TFieldType::Blob), {QByteArray("\x89PNG\0\1", 6), QByteArray(), QVariant()}},
     };
     // Every case a column of one store, beside a column of integers that
@@ -90,4 +88,4 @@ TEST(RowStore, AColumnOfNoTypeKeepsWhatItIsGiven)
     EXPECT_EQ(store.ColumnCount(), 1);
 }
 
-} // namespace
+}  // namespace

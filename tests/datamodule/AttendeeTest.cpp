@@ -2,9 +2,9 @@
 // organisational tree, the copy into RpFdDplin and what each row costs.
 #include <QSet>
 
-#include "plugin/DRuZeduz/DRuZeduzSql.h"
 #include "datamodule/DmData.h"
 #include "datamodule/DmFixture.h"
+#include "plugin/DRuZeduz/DRuZeduzSql.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ struct NameCase {
 TEST_P(AttendeeTest, NameAndSurnameFollowTheKind)
 {
     const NameCase cases[] = {
-        {"an employee is written surname first; blanks inside a part stay", "E", 101, 1, "PEREZ GOMEZ ANA", "PEREZ GOMEZ"},
+        {"an employee is written surname first; blanks inside a part stay", "E", 101, 1, "PEREZ GOMEZ ANA",
+         "PEREZ GOMEZ"},
         {"a third party is written name first", "I", 102, 1, "LUIS ROJAS", "ROJAS"},
         {"a family member is written name first", "F", 103, 1, "MARTA DIAZ", "DIAZ"},
         {"kind X reads the second employee table, not BI_EMPLE", "X", 104, 1, "JOSE LARA", "LARA"},
@@ -60,8 +61,8 @@ TEST_P(AttendeeTest, NameAndSurnameFollowTheKind)
         // Two rows share code 101 and 102; pick this case's by kind.
         bool seen = false;
         for (dm->RpFdDplin->First(); !dm->RpFdDplin->Eof(); dm->RpFdDplin->Next()) {
-            if (dm->RpFdDplin->FieldByName("IDE_NTIF")->AsFloat() != c.ide ||
-                dm->RpFdDplin->FieldByName("TIP_ASIS")->AsString() != QLatin1String(c.kind))
+            if (dm->RpFdDplin->FieldByName("IDE_NTIF")->AsFloat() != c.ide
+                || dm->RpFdDplin->FieldByName("TIP_ASIS")->AsString() != QLatin1String(c.kind))
                 continue;
             seen = true;
             EXPECT_EQ(dm->RpFdDplin->FieldByName("NOM_ASIS")->AsString(), c.name);
@@ -95,8 +96,7 @@ TEST_P(AttendeeTest, UnitsClimbTheTree)
     };
     QStringList rows;
     double ide = 1;
-    for (const UnitCase& c : cases)
-        rows << Attendee(8, "Z", ide++, c.emin, c.node, c.niv1, c.niv2, c.niv3, c.niv4);
+    for (const UnitCase& c : cases) rows << Attendee(8, "Z", ide++, c.emin, c.node, c.niv1, c.niv2, c.niv3, c.niv4);
     // A null depth selector reads as 0.
     rows << QStringLiteral("INSERT INTO FD_DPLIN VALUES (1, 1, 1, 8, 'Z', 99, 1, 'OR', 10, 1, NULL, 2, 3, 4)");
     Sql(rows);
@@ -168,7 +168,12 @@ TEST_P(AttendeeTest, EveryRowCalculationRepeatsEveryLookup)
         {"a name and no unit", "E", 0, 3, 4, 1, {Employee}},
         {"mode 1 with L4: three tree lookups", "I", 1, 3, 4, 4, {NodeAtLevel, Node, NodeNameAtLevel}},
         {"mode 1 without L4: two", "F", 1, 3, 0, 3, {Family, NodeAtLevel, NodeNameAtLevel}},
-        {"mode 2 with L4: five, the first one repeated", "X", 2, 3, 4, 6,
+        {"mode 2 with L4: five, the first one repeated",
+         "X",
+         2,
+         3,
+         4,
+         6,
          {SecondEmployee, NodeAtLevel, Node, Node, NodeAtLevel, Node}},
         {"mode 2 without L4: three", "E", 2, 3, 0, 4, {Employee, NodeAtLevel, Node, NodeAtLevel}},
         {"no kind: units only", "e", 1, 3, 4, 3, {NodeAtLevel, Node, NodeNameAtLevel}},
@@ -195,4 +200,4 @@ TEST_P(AttendeeTest, EveryRowCalculationRepeatsEveryLookup)
 
 ZAFREL_INSTANTIATE_DRIVERS(AttendeeTest);
 
-} // namespace
+}  // namespace

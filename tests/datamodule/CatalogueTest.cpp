@@ -4,8 +4,8 @@
 #include <QWidget>
 
 #include "clib/Application.h"
-#include "plugin/DRuZeduz/DRuZeduz.h"
 #include "datamodule/DmFixture.h"
+#include "plugin/DRuZeduz/DRuZeduz.h"
 
 namespace {
 
@@ -56,8 +56,9 @@ TEST_F(Catalogue, SessionCodeParameterIsListedForBothDateConditions)
     QStringList names;
     dm->QryFdDplse->SetCommandText(TDtmRuZeduz::SessionHeaderStatement(QStringLiteral("PG")));
     for (int i = 0; i < dm->QryFdDplse->Params().Count(); ++i) names << dm->QryFdDplse->Params()[i].Name();
-    EXPECT_EQ(names, (QStringList{"P_COD_EMPR", "P_RMT_PARA", "P_RMT_PLCU", "P_FEC_SESI", "P_FEC_SESI",
-                                  "P_COD_SESI", "P_ANO_CALE", "P_MES_CALE", "P_DIA_CALE"}));
+    EXPECT_EQ(names,
+              (QStringList{"P_COD_EMPR", "P_RMT_PARA", "P_RMT_PLCU", "P_FEC_SESI", "P_FEC_SESI", "P_COD_SESI",
+                           "P_ANO_CALE", "P_MES_CALE", "P_DIA_CALE"}));
 }
 
 TEST_F(Catalogue, ReportSeesTheLocalAttendeeTableUnderTheRemoteName)
@@ -126,4 +127,4 @@ TEST_P(QbeTest, QueryByExampleDatasetOpensEmptyWithFourFields)
 
 ZAFREL_INSTANTIATE_DRIVERS(QbeTest);
 
-} // namespace
+}  // namespace

@@ -2,24 +2,24 @@
 
 #include <tuple>
 
-QString TreeId(int empr)
-{
-    return empr == 2 ? QStringLiteral("B") : QStringLiteral("OR");
-}
+QString TreeId(int empr) { return empr == 2 ? QStringLiteral("B") : QStringLiteral("OR"); }
 
 QStringList TreeRows()
 {
     QStringList rows;
-    for (const auto& [empr, top, area, section] :
-         {std::tuple{1, "GERENCIA", "AREA FINANCIERA", "SECCION NOMINA"},
-          std::tuple{2, "DIRECCION", "PLANTA", "TALLER NORTE"}}) {
+    for (const auto& [empr, top, area, section] : {std::tuple{1, "GERENCIA", "AREA FINANCIERA", "SECCION NOMINA"},
+                                                   std::tuple{2, "DIRECCION", "PLANTA", "TALLER NORTE"}}) {
         const QString id = TreeId(empr);
-        rows << QStringLiteral("INSERT INTO GN_NIVEL VALUES (%1, 1, '%3', 2, 1, 'GE', '%2')").arg(empr).arg(top).arg(id)
-             << QStringLiteral("INSERT INTO GN_NIVEL VALUES (%1, 1, '%3', 3, 1, 'AF', '%2')").arg(empr).arg(area).arg(id)
-             << QStringLiteral("INSERT INTO GN_NIVEL VALUES (%1, 1, '%3', 4, 1, 'SN', '%2')").arg(empr).arg(section).arg(id)
-             << QStringLiteral("INSERT INTO GN_ANIVE VALUES (%1, 1, '%2', 1, 0, 2, 1, 'GE')").arg(empr).arg(id)
-             << QStringLiteral("INSERT INTO GN_ANIVE VALUES (%1, 1, '%2', 5, 1, 3, 1, 'AF')").arg(empr).arg(id)
-             << QStringLiteral("INSERT INTO GN_ANIVE VALUES (%1, 1, '%2', 10, 5, 4, 1, 'SN')").arg(empr).arg(id);
+        rows
+            << QStringLiteral("INSERT INTO GN_NIVEL VALUES (%1, 1, '%3', 2, 1, 'GE', '%2')").arg(empr).arg(top).arg(id)
+            << QStringLiteral("INSERT INTO GN_NIVEL VALUES (%1, 1, '%3', 3, 1, 'AF', '%2')").arg(empr).arg(area).arg(id)
+            << QStringLiteral("INSERT INTO GN_NIVEL VALUES (%1, 1, '%3', 4, 1, 'SN', '%2')")
+                   .arg(empr)
+                   .arg(section)
+                   .arg(id)
+            << QStringLiteral("INSERT INTO GN_ANIVE VALUES (%1, 1, '%2', 1, 0, 2, 1, 'GE')").arg(empr).arg(id)
+            << QStringLiteral("INSERT INTO GN_ANIVE VALUES (%1, 1, '%2', 5, 1, 3, 1, 'AF')").arg(empr).arg(id)
+            << QStringLiteral("INSERT INTO GN_ANIVE VALUES (%1, 1, '%2', 10, 5, 4, 1, 'SN')").arg(empr).arg(id);
     }
     return rows;
 }
@@ -53,15 +53,17 @@ QStringList SessionRows(int para, int sesi)
 {
     return {
         QStringLiteral("INSERT INTO FD_SESIO SELECT 1, %1, 'INDUCCION' WHERE NOT EXISTS "
-                       "(SELECT 1 FROM FD_SESIO WHERE COD_EMPR = 1 AND COD_SESI = %1)").arg(sesi),
+                       "(SELECT 1 FROM FD_SESIO WHERE COD_EMPR = 1 AND COD_SESI = %1)")
+            .arg(sesi),
         QStringLiteral("INSERT INTO FD_MHORA VALUES (1, %1, 1, %2, 2026, 12)").arg(para).arg(sesi),
         QStringLiteral("INSERT INTO FD_DHORA VALUES (1, %1, 1, %2, 2026, 12, 3, '2026-12-03 08:00:00', "
-                       "'2026-12-03 12:00:00')").arg(para).arg(sesi),
+                       "'2026-12-03 12:00:00')")
+            .arg(para)
+            .arg(sesi),
     };
 }
 
-QString Attendee(int sesi, const char* kind, double ide, int emin, int node, int niv1, int niv2, int niv3,
-                 int niv4)
+QString Attendee(int sesi, const char* kind, double ide, int emin, int node, int niv1, int niv2, int niv3, int niv4)
 {
     return QStringLiteral("INSERT INTO FD_DPLIN VALUES (1, 1, 1, %1, '%2', %3, 1, '%4', %5, %6, %7, %8, %9, %10)")
         .arg(sesi)

@@ -18,5 +18,4 @@ QStringList PeopleRows();
 QStringList SessionRows(int para, int sesi = 7);
 
 // One attendee of session `sesi` of plan 1/1.
-QString Attendee(int sesi, const char* kind, double ide, int emin, int node, int niv1, int niv2, int niv3,
-                 int niv4);
+QString Attendee(int sesi, const char* kind, double ide, int emin, int node, int niv1, int niv2, int niv3, int niv4);

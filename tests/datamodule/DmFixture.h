@@ -8,11 +8,11 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "plugin/DRuZeduz/DRuZeduz.h"
-#include "data/DataServer.h"
-#include "support/TestDb.h"
-#include "data/RemoteDataSet.h"
 #include "data/DCOMConnection.h"
+#include "data/DataServer.h"
+#include "data/RemoteDataSet.h"
+#include "plugin/DRuZeduz/DRuZeduz.h"
+#include "support/TestDb.h"
 
 struct AttendeeLine {
     double Ide = 0;

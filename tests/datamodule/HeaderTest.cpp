@@ -5,9 +5,9 @@
 
 #include "clib/Application.h"
 #include "clib/Exceptions.h"
-#include "plugin/DRuZeduz/DRuZeduzSql.h"
 #include "datamodule/DmData.h"
 #include "datamodule/DmFixture.h"
+#include "plugin/DRuZeduz/DRuZeduzSql.h"
 
 namespace {
 
@@ -34,11 +34,14 @@ protected:
         rows << QStringLiteral("INSERT INTO FD_DPLSE VALUES (1, %1, 1, %2, '2026-12-01 00:00:00', "
                                "'2026-12-31 00:00:00', '2026-12-01 08:00:00', '2026-12-01 12:00:00', %3, %4, %5, "
                                "'SALA 2')")
-                    .arg(para).arg(sesi).arg(resPons, tipForm, entExpo);
+                    .arg(para)
+                    .arg(sesi)
+                    .arg(resPons, tipForm, entExpo);
         if (!curs.isNull()) {
             rows << QStringLiteral("INSERT INTO FD_PLCUR VALUES (1, %1, 1, '%2')").arg(para).arg(curs)
                  << QStringLiteral("INSERT INTO FD_CURSO SELECT 1, '%1', 'CURSO %1' WHERE NOT EXISTS "
-                                   "(SELECT 1 FROM FD_CURSO WHERE COD_EMPR = 1 AND COD_CURS = '%1')").arg(curs);
+                                   "(SELECT 1 FROM FD_CURSO WHERE COD_EMPR = 1 AND COD_CURS = '%1')")
+                        .arg(curs);
         }
         Sql(rows);
     }
@@ -75,11 +78,10 @@ TEST_P(HeaderTest, OneSessionDateServesBothConditions)
         QDate asked;
         bool found;
     } cases[] = {
-        {{2026, 12, 1}, true},    // the very day the session starts
-        {{2026, 12, 15}, true},
-        {{2026, 12, 31}, true},   // the day it ends
-        {{2026, 11, 30}, false},  // before
-        {{2027, 1, 1}, false},    // after
+        {{2026, 12, 1}, true},                            // the very day the session starts
+        {{2026, 12, 15}, true},  {{2026, 12, 31}, true},  // the day it ends
+        {{2026, 11, 30}, false},                          // before
+        {{2027, 1, 1}, false},                            // after
     };
     for (const auto& c : cases) {
         OpenHeader(1, 1, c.asked, "7", 2026, 12, 3);
@@ -106,23 +108,23 @@ TEST_P(HeaderTest, HeaderNamesComeFromTheirLookups)
     const HeaderCase cases[] = {
         {"responsible with an active contract; trainer of any company when CUR_MUEM is S", "900", "'I'", "800", "S",
          "0042", "PEÑA RUIZ CARLOS", "AREA FINANCIERA", "JEFE DE NOMINA", 5, "GIL ROSA", "CURSO 0042", 42},
-        {"without S the trainer must be of the current company", "900", "'I'", "800", "N", "0042",
-         "PEÑA RUIZ CARLOS", "AREA FINANCIERA", "JEFE DE NOMINA", 5, " ", "CURSO 0042", 42},
-        {"no parameter row counts as not S; RES_PONS null leaves the unit number null", "NULL", "'I'", "801",
-         nullptr, "0042", "", "", "", null, "SANZ PEDRO", "CURSO 0042", 42},
-        {"a responsible person nobody knows: one blank, no contract", "901", "'E'", "7", "S", "0042", " ", "", "",
-         0, "SENA REGIONAL", "CURSO 0042", 42},
-        {"a lower-case i is a training entity", "NULL", "'i'", "7", "S", "0042", "", "", "", null,
+        {"without S the trainer must be of the current company", "900", "'I'", "800", "N", "0042", "PEÑA RUIZ CARLOS",
+         "AREA FINANCIERA", "JEFE DE NOMINA", 5, " ", "CURSO 0042", 42},
+        {"no parameter row counts as not S; RES_PONS null leaves the unit number null", "NULL", "'I'", "801", nullptr,
+         "0042", "", "", "", null, "SANZ PEDRO", "CURSO 0042", 42},
+        {"a responsible person nobody knows: one blank, no contract", "901", "'E'", "7", "S", "0042", " ", "", "", 0,
          "SENA REGIONAL", "CURSO 0042", 42},
-        {"an entity that is not of the current company is not found", "NULL", "'E'", "8", "S", "0042", "", "", "",
-         null, "", "CURSO 0042", 42},
-        {"a trainer number beyond an integer's range is no entity's code", "NULL", "'E'", "9001234567", "S",
-         "0042", "", "", "", null, "", "CURSO 0042", 42},
+        {"a lower-case i is a training entity", "NULL", "'i'", "7", "S", "0042", "", "", "", null, "SENA REGIONAL",
+         "CURSO 0042", 42},
+        {"an entity that is not of the current company is not found", "NULL", "'E'", "8", "S", "0042", "", "", "", null,
+         "", "CURSO 0042", 42},
+        {"a trainer number beyond an integer's range is no entity's code", "NULL", "'E'", "9001234567", "S", "0042", "",
+         "", "", null, "", "CURSO 0042", 42},
         {"nor is one below it", "NULL", "'X'", "-9001234567", "S", "0042", "", "", "", null, "", "CURSO 0042", 42},
-        {"a blank trainer kind means no trainer; no course plan gives no course", "NULL", "' '", "801", "S",
-         nullptr, "", "", "", null, "", "", null},
-        {"no trainer number means no trainer; an empty course code gives null", "NULL", "'I'", "NULL", "S", "", "",
-         "", "", null, "", "CURSO", null},
+        {"a blank trainer kind means no trainer; no course plan gives no course", "NULL", "' '", "801", "S", nullptr,
+         "", "", "", null, "", "", null},
+        {"no trainer number means no trainer; an empty course code gives null", "NULL", "'I'", "NULL", "S", "", "", "",
+         "", null, "", "CURSO", null},
     };
     int para = 1;
     for (const HeaderCase& c : cases) {
@@ -205,4 +207,4 @@ TEST_P(HeaderTest, HeaderRowReloadsItsAttendees)
 
 ZAFREL_INSTANTIATE_DRIVERS(HeaderTest);
 
-} // namespace
+}  // namespace

@@ -50,8 +50,7 @@ TEST_P(ReportTest, SheetCarriesDerivedNamesAndCurrentHours)
     const QString text = PdfText(pdf);
     ASSERT_FALSE(text.isEmpty()) << "pdftotext no leyó " << pdf.toStdString();
     for (const char* expected : {"PEREZ GOMEZ ANA", "LUIS ROJAS", "PEÑA RUIZ CARLOS", "SENA REGIONAL",
-                                 "AREA FINANCIERA", "SECCION NOMINA", "09:30", "12:00",
-                                 "Traer documento de identidad"})
+                                 "AREA FINANCIERA", "SECCION NOMINA", "09:30", "12:00", "Traer documento de identidad"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
 }
 
@@ -88,4 +87,4 @@ TEST_P(DemoSheetTest, TheFirstPageLooksLikeItsReference)
 
 ZAFREL_INSTANTIATE_DRIVERS(DemoSheetTest);
 
-} // namespace
+}  // namespace

@@ -40,16 +40,24 @@ TEST(UnitClimb, EachModeNamesUnitAndSubUnit)
 {
     const std::optional<QString> untouched;
     const ClimbCase cases[] = {
-        {"mode 1, L4 set: the node above is the unit, the node the sub-unit", {1, 2, 3, 4, 10}, "AREA FINANCIERA",
-         "SECCION NOMINA", 3},
+        {"mode 1, L4 set: the node above is the unit, the node the sub-unit",
+         {1, 2, 3, 4, 10},
+         "AREA FINANCIERA",
+         "SECCION NOMINA",
+         3},
         {"mode 1, L4 set and L3 unset: L3 plays no part", {1, 2, 0, 4, 10}, "AREA FINANCIERA", "SECCION NOMINA", 3},
-        {"mode 1, L4 unset: the node at level L3 is the unit; no sub-unit", {1, 2, 3, 0, 5}, "AREA FINANCIERA", "",
-         2},
+        {"mode 1, L4 unset: the node at level L3 is the unit; no sub-unit", {1, 2, 3, 0, 5}, "AREA FINANCIERA", "", 2},
         {"mode 2, L4 and L3 set: both one step higher", {2, 2, 3, 4, 10}, "GERENCIA", "AREA FINANCIERA", 5},
-        {"mode 2, L4 set, L3 unset: the unit is looked for at level L2", {2, 4, 0, 4, 10}, "SECCION NOMINA",
-         "AREA FINANCIERA", 5},
-        {"mode 2, L4 unset, L3 set: the L3 node and the node above it", {2, 2, 3, 0, 5}, "GERENCIA",
-         "AREA FINANCIERA", 3},
+        {"mode 2, L4 set, L3 unset: the unit is looked for at level L2",
+         {2, 4, 0, 4, 10},
+         "SECCION NOMINA",
+         "AREA FINANCIERA",
+         5},
+        {"mode 2, L4 unset, L3 set: the L3 node and the node above it",
+         {2, 2, 3, 0, 5},
+         "GERENCIA",
+         "AREA FINANCIERA",
+         3},
         {"mode 2, neither set: the node at level L2, no sub-unit", {2, 2, 0, 0, 1}, "GERENCIA", "", 3},
         {"a node not of level L4 climbs on from node 0: nothing", {1, 2, 3, 3, 10}, "", "", 3},
         {"negative tier codes count as unset", {1, 2, 3, -4, 5}, "AREA FINANCIERA", "", 2},
@@ -66,4 +74,4 @@ TEST(UnitClimb, EachModeNamesUnitAndSubUnit)
     }
 }
 
-} // namespace
+}  // namespace

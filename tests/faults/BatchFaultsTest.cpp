@@ -23,8 +23,8 @@ const QByteArray kPrevious = QByteArrayLiteral("%PDF-1.4 hoja anterior, que debe
 
 // Runs the demo road on `db` into a path that already holds a PDF and checks
 // that the road failed with `message` and left that PDF as it was.
-void expectFailureKeepingThePdf(const char* why, const QString& db, const QString& message,
-                                const QStringList& env = {}, bool pg = false)
+void expectFailureKeepingThePdf(const char* why, const QString& db, const QString& message, const QStringList& env = {},
+                                bool pg = false)
 {
     const QString pdf = TempPath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
     WriteFile(pdf, kPrevious);
@@ -69,8 +69,8 @@ TEST(BatchFaults, DatabaseFilesThatCannotServeEndWithTheirMessage)
         {"a database cut short", truncated, QStringLiteral("no es una base de datos SQLite válida")},
         {"an empty file has no tables", empty, QStringLiteral("no such table: GN_EMPRE")},
         {"a name longer than the system takes", TempPath(QString(300, u'n') + QStringLiteral(".sqlite")),
-         QStringLiteral("No se pudo abrir la base de datos SQLite «") + TempPath(QString(300, u'n')) +
-             QStringLiteral(".sqlite»: el nombre es demasiado largo")},
+         QStringLiteral("No se pudo abrir la base de datos SQLite «") + TempPath(QString(300, u'n'))
+             + QStringLiteral(".sqlite»: el nombre es demasiado largo")},
     };
     for (const auto& c : cases) expectFailureKeepingThePdf(c.why, c.db, c.message);
     EXPECT_FALSE(QFile::exists(cases[0].db)) << "a missing database is never created";
@@ -85,7 +85,8 @@ TEST(BatchFaults, DatabaseFilesThatCannotServeEndWithTheirMessage)
 // that folder first.
 TEST(BatchFaults, ADatabaseThatCannotBeReadOrWrittenBesideEndsWithItsCause)
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("zafrel-faults-") + QUuid::createUuid().toString(QUuid::Id128));
+    const QString dir =
+        QDir::temp().filePath(QStringLiteral("zafrel-faults-") + QUuid::createUuid().toString(QUuid::Id128));
     ASSERT_TRUE(QDir().mkpath(dir));
     QFile::setPermissions(dir, QFileDevice::Permissions(0x7777));
     QStringList env{QStringLiteral("HOME=") + dir, QStringLiteral("XDG_RUNTIME_DIR=")};
@@ -151,7 +152,8 @@ TEST(BatchFaults, ADatabaseThatCannotBeReadOrWrittenBesideEndsWithItsCause)
         QFile::setPermissions(pdf, QFileDevice::Permissions(0x6666));
         const ProcessOutcome r = RunProcess(program, prefix + DemoRoad(db, pdf), env);
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-        EXPECT_EQ(r.err.trimmed(), QStringLiteral("No se pudo abrir la base de datos SQLite «%1»: %2").arg(db, c.cause));
+        EXPECT_EQ(r.err.trimmed(),
+                  QStringLiteral("No se pudo abrir la base de datos SQLite «%1»: %2").arg(db, c.cause));
         EXPECT_EQ(ReadFile(pdf), kPrevious);
         QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
     }
@@ -165,10 +167,11 @@ public:
         : dir_(QDir::temp().filePath(QStringLiteral("zafrel-fs-") + QUuid::createUuid().toString(QUuid::Id128)))
     {
         QDir().mkpath(dir_);
-        mounted_ = RunProcess(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                        QStringLiteral("-o"), QStringLiteral("size=%1k").arg(kib),
-                                                        QStringLiteral("tmpfs"), dir_})
-                       .exitCode == 0;
+        mounted_ = RunProcess(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=%1k").arg(kib), QStringLiteral("tmpfs"), dir_})
+                       .exitCode
+            == 0;
     }
     ~SmallFileSystem()
     {
@@ -187,8 +190,8 @@ public:
     }
     bool MakeReadOnly() const
     {
-        return RunProcess(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir_})
-                   .exitCode == 0;
+        return RunProcess(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir_}).exitCode
+            == 0;
     }
 
 private:
@@ -218,9 +221,10 @@ TEST(BatchFaults, AFullOrReadOnlyFileSystemEndsWithItsCause)
         const QString db = fs.Path(QStringLiteral("registro.sqlite"));
         ASSERT_TRUE(QFile::copy(demo, db));
         if (c.readOnly) ASSERT_TRUE(fs.MakeReadOnly());
-        else fs.Fill();
-        expectFailureKeepingThePdf(c.what, db,
-                                   QStringLiteral("No se pudo abrir la base de datos SQLite «%1»: %2").arg(db, c.cause));
+        else
+            fs.Fill();
+        expectFailureKeepingThePdf(
+            c.what, db, QStringLiteral("No se pudo abrir la base de datos SQLite «%1»: %2").arg(db, c.cause));
         const QString pdf = fs.Path(QStringLiteral("hoja.pdf"));
         const ProcessOutcome r = Zhost(DemoRoad(demo, pdf));
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
@@ -241,8 +245,7 @@ TEST(BatchFaults, ADatabaseLockedByAnotherWriterEndsWithTheLockMessage)
         QString journal, locking;
     } cases[] = {
         {"an exclusive transaction on a rollback journal", QStringLiteral("DELETE"), QStringLiteral("NORMAL")},
-        {"a writer in exclusive locking mode on a write-ahead log", QStringLiteral("WAL"),
-         QStringLiteral("EXCLUSIVE")},
+        {"a writer in exclusive locking mode on a write-ahead log", QStringLiteral("WAL"), QStringLiteral("EXCLUSIVE")},
     };
     for (const auto& c : cases) {
         const QString db = DemoCopy({QStringLiteral("PRAGMA journal_mode = ") + c.journal});
@@ -282,17 +285,15 @@ TEST(BatchFaults, APostgresqlTableLockedByAnotherSessionEndsWithTheTimeoutMessag
     TestDb db(QStringLiteral("PG"), TestDb::Content::Demo);
     ASSERT_TRUE(db.Exec(QStringLiteral("BEGIN")));
     ASSERT_TRUE(db.Exec(QStringLiteral("LOCK TABLE FD_DPLIN IN ACCESS EXCLUSIVE MODE")));
-    expectFailureKeepingThePdf("an exclusive lock of another session", db.Params().Server,
-                               QStringLiteral("El servidor PostgreSQL no respondió a tiempo"),
-                               {QStringLiteral("PGPASSWORD=") + db.Params().Password,
-                                QStringLiteral("ZAFREL_PG_TIMEOUT=1")},
-                               true);
+    expectFailureKeepingThePdf(
+        "an exclusive lock of another session", db.Params().Server,
+        QStringLiteral("El servidor PostgreSQL no respondió a tiempo"),
+        {QStringLiteral("PGPASSWORD=") + db.Params().Password, QStringLiteral("ZAFREL_PG_TIMEOUT=1")}, true);
     ASSERT_TRUE(db.Exec(QStringLiteral("ROLLBACK")));
-    expectFailureKeepingThePdf("a setting that is no number of seconds", db.Params().Server,
-                               QStringLiteral("El valor «diez» de ZAFREL_PG_TIMEOUT no es válido"),
-                               {QStringLiteral("PGPASSWORD=") + db.Params().Password,
-                                QStringLiteral("ZAFREL_PG_TIMEOUT=diez")},
-                               true);
+    expectFailureKeepingThePdf(
+        "a setting that is no number of seconds", db.Params().Server,
+        QStringLiteral("El valor «diez» de ZAFREL_PG_TIMEOUT no es válido"),
+        {QStringLiteral("PGPASSWORD=") + db.Params().Password, QStringLiteral("ZAFREL_PG_TIMEOUT=diez")}, true);
 }
 
 // Rows that break what the sheet expects still make a whole sheet: a logo
@@ -309,23 +310,35 @@ TEST(BatchFaults, RowsThatBreakTheirFieldsStillMakeAWholeSheet)
     } cases[] = {
         {"a logo of random bytes", {QStringLiteral("UPDATE GN_EMPRE SET BMP_REPO = randomblob(4000)")}, {}, {}},
         {"a logo cut after the PNG signature",
-         {QStringLiteral("UPDATE GN_EMPRE SET BMP_REPO = X'89504E470D0A1A0A0000000D49484452'")}, {}, {}},
+         {QStringLiteral("UPDATE GN_EMPRE SET BMP_REPO = X'89504E470D0A1A0A0000000D49484452'")},
+         {},
+         {}},
         {"a logo stored as text", {QStringLiteral("UPDATE GN_EMPRE SET BMP_REPO = 'no soy una imagen'")}, {}, {}},
-        {"surnames of employees null", {QStringLiteral("UPDATE BI_EMPLE SET APE_EMPL = NULL")}, {},
+        {"surnames of employees null",
+         {QStringLiteral("UPDATE BI_EMPLE SET APE_EMPL = NULL")},
+         {},
          {QStringLiteral("Abad Torres")}},
-        {"session name null", {QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = NULL")}, {},
+        {"session name null",
+         {QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = NULL")},
+         {},
          {QStringLiteral("MÓDULO 1")}},
-        {"place null", {QStringLiteral("UPDATE FD_DPLSE SET LUG_SESI = NULL")}, {},
+        {"place null",
+         {QStringLiteral("UPDATE FD_DPLSE SET LUG_SESI = NULL")},
+         {},
          {QStringLiteral("SALA DE CAPACITACIÓN 2")}},
         {"a session name longer than its 100 characters",
-         {QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = '%1'").arg(longName)}, {QStringLiteral("NOMBRE LARGO")},
+         {QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = '%1'").arg(longName)},
+         {QStringLiteral("NOMBRE LARGO")},
          {QStringLiteral("MÁS ALLÁ DEL CAMPO")}},
         {"a place of 1000 characters", {QStringLiteral("UPDATE FD_DPLSE SET LUG_SESI = hex(randomblob(500))")}, {}, {}},
         {"bytes that are not UTF-8 in the session name",
          {QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = CAST(X'534553494F4E20FF20C328' AS TEXT)")},
-         {QStringLiteral("SESION")}, {}},
+         {QStringLiteral("SESION")},
+         {}},
         {"bytes that are not UTF-8 in surnames",
-         {QStringLiteral("UPDATE BI_EMPLE SET APE_EMPL = CAST(X'80C0E0F0EDA080' AS TEXT)")}, {}, {}},
+         {QStringLiteral("UPDATE BI_EMPLE SET APE_EMPL = CAST(X'80C0E0F0EDA080' AS TEXT)")},
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         const QString pdf = TempPath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
@@ -346,9 +359,10 @@ TEST(BatchFaults, RowsThatBreakTheirFieldsStillMakeAWholeSheet)
 TEST(BatchFaults, ANulInsideAStoredNameCutsNothingOfIt)
 {
     const QString pdf = TempPath(QStringLiteral("nul.pdf"));
-    const ProcessOutcome r = Zhost(DemoRoad(
-        DemoCopy({QStringLiteral("UPDATE BI_EMPLE SET NOM_EMPL = 'Án' || char(0) || 'gela' WHERE NOM_EMPL = 'Ángela'")}),
-        pdf));
+    const ProcessOutcome r =
+        Zhost(DemoRoad(DemoCopy({QStringLiteral(
+                           "UPDATE BI_EMPLE SET NOM_EMPL = 'Án' || char(0) || 'gela' WHERE NOM_EMPL = 'Ángela'")}),
+                       pdf));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QString line;
     for (const QString& l : PdfText(pdf).split(u'\n'))
@@ -368,9 +382,11 @@ TEST(BatchFaults, ThePasswordNeverReachesAnOutput)
     const QString wrong = QStringLiteral("Clave-Equivocada-7731");
 
     const QString refused = TempPath(QStringLiteral("rechazada.pdf"));
-    const ProcessOutcome no = Zhost(DemoRoad(db.Params().Server, refused, true), {QStringLiteral("PGPASSWORD=") + wrong});
+    const ProcessOutcome no =
+        Zhost(DemoRoad(db.Params().Server, refused, true), {QStringLiteral("PGPASSWORD=") + wrong});
     EXPECT_EQ(no.exitCode, 1) << no.err.toStdString();
-    EXPECT_TRUE(no.err.contains(QStringLiteral("No se pudo conectar con el servidor PostgreSQL"))) << no.err.toStdString();
+    EXPECT_TRUE(no.err.contains(QStringLiteral("No se pudo conectar con el servidor PostgreSQL")))
+        << no.err.toStdString();
     EXPECT_FALSE(QFile::exists(refused));
 
     const QString pdf = TempPath(QStringLiteral("aceptada.pdf"));

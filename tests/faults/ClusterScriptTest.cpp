@@ -17,7 +17,8 @@ TEST(TestCluster, AServerThatCannotStartFailsWithItsReason)
     RunProcess(script, {QStringLiteral("stop"), dir});
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("el servidor PostgreSQL no arrancó"))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("outside the valid range for parameter \"port\""))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("outside the valid range for parameter \"port\"")))
+        << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("ZAFREL_TEST_PG"))) << r.out.toStdString();
     EXPECT_FALSE(QDir(dir).exists());
 }

@@ -1,14 +1,14 @@
 // A host loads and unloads the module all day, and its users make sheets
 // with it: cycles in one process leave no widget, no database connection, no
 // open file and no growing memory.
-#include "setup/DemoData.h"
+#include "boundary/ZBoundary.h"
 #include "faults/FaultSupport.h"
 #include "framework/RptPreview.h"
 #include "report/Report.h"
+#include "setup/DemoData.h"
 #include "support/LookupAnswer.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
-#include "boundary/ZBoundary.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,7 +42,8 @@ long heapInUse()
 
 int openFiles()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -151,7 +152,8 @@ TEST_P(RoadCycles, TwoThousandWholeRoadsKeepMemoryFilesAndWidgetsFlat)
         ASSERT_NE(form, nullptr) << "cycle " << cycle << ": " << rec.all.join(u'\n').toStdString();
         form->findChild<QLineEdit*>(QStringLiteral("EdtFecSesi"))->setText(date);
         {
-            ModalAnswer pick([&](QDialog* d) { return AcceptLookupRow(d, SessionRow(s.Parametro, s.Secuencial, s.Sesion)); });
+            ModalAnswer pick(
+                [&](QDialog* d) { return AcceptLookupRow(d, SessionRow(s.Parametro, s.Secuencial, s.Sesion)); });
             form->findChild<QAbstractButton*>(QStringLiteral("ZPFieldCodCurs"))->click();
         }
         form->findChild<QAbstractButton*>(QStringLiteral("BitBtnAcepta"))->click();

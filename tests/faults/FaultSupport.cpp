@@ -58,7 +58,8 @@ ProcessOutcome RunProcess(const QString& program, const QStringList& args, const
     // suppressions, which name the library's function the leak comes from,
     // can tell cairo's own loss from an object left undestroyed.
     if (e.contains(QStringLiteral("ASAN_OPTIONS")))
-        e.insert(QStringLiteral("ASAN_OPTIONS"), e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
+        e.insert(QStringLiteral("ASAN_OPTIONS"),
+                 e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
     for (const QString& line : env) {
         const qsizetype eq = line.indexOf(u'=');
         e.insert(line.left(eq), line.mid(eq + 1));
@@ -111,11 +112,21 @@ QString CopyZhostInto(const QString& dir, QStringList& env)
 QStringList DemoRoad(const QString& db, const QString& pdf, bool pg)
 {
     const TSessionRef s = DemoSession();
-    return {QStringLiteral("report"), pg ? QStringLiteral("--pg") : QStringLiteral("--db"), db,
-            QStringLiteral("--empresa"), QString::number(s.Empresa), QStringLiteral("--fecha"),
-            s.Fecha.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("--parametro"),
-            QString::number(s.Parametro), QStringLiteral("--secuencial"), QString::number(s.Secuencial),
-            QStringLiteral("--sesion"), QString::number(s.Sesion), QStringLiteral("--pdf"), pdf};
+    return {QStringLiteral("report"),
+            pg ? QStringLiteral("--pg") : QStringLiteral("--db"),
+            db,
+            QStringLiteral("--empresa"),
+            QString::number(s.Empresa),
+            QStringLiteral("--fecha"),
+            s.Fecha.toString(QStringLiteral("dd/MM/yyyy")),
+            QStringLiteral("--parametro"),
+            QString::number(s.Parametro),
+            QStringLiteral("--secuencial"),
+            QString::number(s.Secuencial),
+            QStringLiteral("--sesion"),
+            QString::number(s.Sesion),
+            QStringLiteral("--pdf"),
+            pdf};
 }
 
 QString PdfText(const QString& path)
@@ -157,8 +168,10 @@ OwnPgCluster::OwnPgCluster()
         const qsizetype eq = line.indexOf(u'=');
         const QString key = line.left(eq), value = line.mid(eq + 1);
         if (key == u"ZAFREL_TEST_PG") conninfo_ = value;
-        else if (key == u"ZAFREL_TEST_PG_PASSWORD") password_ = value;
-        else if (key == u"ZAFREL_TEST_PG_CTL") ctl_ = value;
+        else if (key == u"ZAFREL_TEST_PG_PASSWORD")
+            password_ = value;
+        else if (key == u"ZAFREL_TEST_PG_CTL")
+            ctl_ = value;
     }
 }
 

@@ -1,21 +1,21 @@
 // The loaded form in-process: a server that goes away in the middle of a
 // report, a file locked after the load, typed texts and the statements they
 // cause, and the password kept out of every message and log.
+#include "boundary/ZBoundary.h"
 #include "clib/Application.h"
+#include "clib/Exceptions.h"
+#include "controls/TZFDBQbe.h"
 #include "data/DataServer.h"
+#include "faults/FaultSupport.h"
+#include "framework/RptPreview.h"
+#include "report/PreparedReport.h"
+#include "report/Report.h"
 #include "setup/DatabaseSetup.h"
 #include "setup/DemoData.h"
 #include "support/LinkedModule.h"
 #include "support/LookupAnswer.h"
-#include "clib/Exceptions.h"
-#include "faults/FaultSupport.h"
-#include "report/PreparedReport.h"
-#include "report/Report.h"
-#include "framework/RptPreview.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
-#include "controls/TZFDBQbe.h"
-#include "boundary/ZBoundary.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -43,7 +43,8 @@ public:
     LogRecorder()
     {
         lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines() << m; });
+        previous_ =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines() << m; });
     }
     ~LogRecorder() { qInstallMessageHandler(previous_); }
     static QStringList& lines()
@@ -89,7 +90,8 @@ protected:
                            const std::function<int(QDialog*)>& entry = {})
     {
         const TSessionRef s = DemoSession();
-        form->findChild<QLineEdit*>(QStringLiteral("EdtFecSesi"))->setText(s.Fecha.toString(QStringLiteral("dd/MM/yyyy")));
+        form->findChild<QLineEdit*>(QStringLiteral("EdtFecSesi"))
+            ->setText(s.Fecha.toString(QStringLiteral("dd/MM/yyyy")));
         ModalAnswer pick([&](QDialog* d) {
             if (d->objectName() != u"Captura") return entry ? entry(d) : int(QDialog::Rejected);
             if (inDialog) inDialog(d);
@@ -155,7 +157,8 @@ TEST_F(LoadedForm, AFileLockedAfterTheLoadEndsTheAcceptWithTheLockMessage)
     }
     QSqlDatabase::removeDatabase(name);
     ASSERT_EQ(rec.errors.size(), 1) << rec.errors.join(u'\n').toStdString();
-    EXPECT_TRUE(rec.errors[0].contains(QStringLiteral("está bloqueada por otra conexión"))) << rec.errors[0].toStdString();
+    EXPECT_TRUE(rec.errors[0].contains(QStringLiteral("está bloqueada por otra conexión")))
+        << rec.errors[0].toStdString();
     EXPECT_EQ(shown, 0);
 
     // Once the writer is gone the same Accept makes the sheet.
@@ -235,8 +238,8 @@ TEST_P(LoadedFormOnDriver, ASheetReadsOneStateOfTheData)
     // The header and its lookups are read; the attendees are not yet.
     server().OnStatement = [&](const QString&, const QVector<QVariant>&) {
         if (++seen == 6)
-            written = write(QStringLiteral("UPDATE BI_EMPLE SET NOM_EMPL = '%1'").arg(changed)) &&
-                      write(QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = '%1'").arg(changed));
+            written = write(QStringLiteral("UPDATE BI_EMPLE SET NOM_EMPL = '%1'").arg(changed))
+                && write(QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = '%1'").arg(changed));
     };
     accept();
     server().OnStatement = nullptr;
@@ -375,7 +378,8 @@ TEST_F(LoadedForm, TypedTextsReachTheDatabaseOnlyAsBoundValues)
             for (const char* column : {"COD_CURS", "NOM_CURS"}) {
                 auto* edit = entry->findChild<QLineEdit*>(QString::fromLatin1(column));
                 if (!edit) ADD_FAILURE() << "no entry for " << column;
-                else edit->setText(narrow ? hostile : QString());
+                else
+                    edit->setText(narrow ? hostile : QString());
             }
             return int(QDialog::Accepted);
         });

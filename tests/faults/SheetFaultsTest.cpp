@@ -20,10 +20,7 @@ namespace {
 
 const QByteArray kPrevious = QByteArrayLiteral("%PDF-1.4 hoja anterior, que debe seguir entera");
 
-QString freshPdf()
-{
-    return TempPath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
-}
+QString freshPdf() { return TempPath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf")); }
 
 QByteArray png(int w, int h)
 {
@@ -40,11 +37,10 @@ QByteArray png(int w, int h)
 QImage firstPage(const QString& pdf)
 {
     const QString base = TempPath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const ProcessOutcome r = RunProcess(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"),
-                                                                     QStringLiteral("-f"), QStringLiteral("1"),
-                                                                     QStringLiteral("-l"), QStringLiteral("1"),
-                                                                     QStringLiteral("-singlefile"), QStringLiteral("-png"),
-                                                                     pdf, base});
+    const ProcessOutcome r = RunProcess(QStringLiteral("pdftoppm"),
+                                        {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                         QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, base});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QImage(base + QStringLiteral(".png"));
 }
@@ -103,8 +99,8 @@ QString fontFolder()
 {
     const QString dir = TempPath(QStringLiteral("fuentes-") + QUuid::createUuid().toString(QUuid::Id128).left(8));
     EXPECT_TRUE(QDir().mkpath(dir));
-    for (const char* from : {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/noto",
-                             "/usr/share/fonts/opentype/noto"}) {
+    for (const char* from :
+         {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto"}) {
         for (QDirIterator it(QString::fromLatin1(from), QDir::Files); it.hasNext();) {
             const QString file = it.next();
             EXPECT_TRUE(QFile::link(file, QDir(dir).filePath(QFileInfo(file).fileName()))) << file.toStdString();
@@ -134,7 +130,8 @@ TEST(SheetFaults, AFontFolderWithoutThePinnedFontsEndsWithItsMessage)
         QString dir, message;
     } cases[] = {
         {"a folder without fonts", empty,
-         QStringLiteral("No se encontraron las fuentes del reporte en '%1': falta LiberationSans-Regular.ttf").arg(empty)},
+         QStringLiteral("No se encontraron las fuentes del reporte en '%1': falta LiberationSans-Regular.ttf")
+             .arg(empty)},
         {"a pipe named as a pinned font", pipe,
          QStringLiteral("La fuente del reporte '%1/LiberationSans-Bold.ttf' no es un archivo de fuentes").arg(pipe)},
         {"an empty file named as a pinned font", blank,
@@ -170,9 +167,11 @@ TEST(SheetFaults, AFontFolderWithoutThePinnedFontsIsSaidBeforeTheFormOpens)
     zhost.start(QStringLiteral(ZAFREL_BUILD_DIR "/zhost"),
                 {QStringLiteral("--db"), DemoCopy(), QStringLiteral("--empresa"), QStringLiteral("1")});
     const QString message =
-        QStringLiteral("No se encontraron las fuentes del reporte en '%1': falta LiberationSans-Regular.ttf").arg(empty);
+        QStringLiteral("No se encontraron las fuentes del reporte en '%1': falta LiberationSans-Regular.ttf")
+            .arg(empty);
     QString said;
-    while (!said.contains(message) && zhost.waitForReadyRead(30000)) said += QString::fromUtf8(zhost.readAllStandardError());
+    while (!said.contains(message) && zhost.waitForReadyRead(30000))
+        said += QString::fromUtf8(zhost.readAllStandardError());
     EXPECT_TRUE(said.split(u'\n').contains(message)) << said.toStdString();
     zhost.kill();
     zhost.waitForFinished(10000);
@@ -190,4 +189,4 @@ TEST(SheetFaults, APipeBesideThePinnedFontsIsNeverOpened)
     EXPECT_TRUE(fonts.out.contains(QStringLiteral("LiberationSans"))) << fonts.out.toStdString();
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,7 @@ struct DaySession {
     const char* sesion;
     const char* firstFrom;  // the first slot of the day
     const char* firstTo;
-    const char* file;       // its name with --carpeta
+    const char* file;  // its name with --carpeta
 };
 
 // In the order of the course lookup. Session 32's timetable lists 07:30
@@ -33,19 +33,43 @@ const DaySession kSessions[] = {
 
 QStringList dayBatch(const QString& db, const QString& option, const QString& target, const QString& date = kDay)
 {
-    return {QStringLiteral("report"), QStringLiteral("--db"), db, QStringLiteral("--empresa"), QStringLiteral("1"),
-            QStringLiteral("--fecha"), date, QStringLiteral("--todas"), QStringLiteral("--observaciones"),
-            kObservations, option, target};
+    return {QStringLiteral("report"),
+            QStringLiteral("--db"),
+            db,
+            QStringLiteral("--empresa"),
+            QStringLiteral("1"),
+            QStringLiteral("--fecha"),
+            date,
+            QStringLiteral("--todas"),
+            QStringLiteral("--observaciones"),
+            kObservations,
+            option,
+            target};
 }
 
 QStringList singleWalk(const QString& db, const DaySession& s, const QString& pdf)
 {
-    return {QStringLiteral("report"), QStringLiteral("--db"), db, QStringLiteral("--empresa"), QStringLiteral("1"),
-            QStringLiteral("--fecha"), kDay, QStringLiteral("--parametro"), QString::fromLatin1(s.parametro),
-            QStringLiteral("--secuencial"), QString::fromLatin1(s.secuencial), QStringLiteral("--sesion"),
-            QString::fromLatin1(s.sesion), QStringLiteral("--hora-inicial"), QString::fromLatin1(s.firstFrom),
-            QStringLiteral("--hora-final"), QString::fromLatin1(s.firstTo), QStringLiteral("--observaciones"),
-            kObservations, QStringLiteral("--pdf"), pdf};
+    return {QStringLiteral("report"),
+            QStringLiteral("--db"),
+            db,
+            QStringLiteral("--empresa"),
+            QStringLiteral("1"),
+            QStringLiteral("--fecha"),
+            kDay,
+            QStringLiteral("--parametro"),
+            QString::fromLatin1(s.parametro),
+            QStringLiteral("--secuencial"),
+            QString::fromLatin1(s.secuencial),
+            QStringLiteral("--sesion"),
+            QString::fromLatin1(s.sesion),
+            QStringLiteral("--hora-inicial"),
+            QString::fromLatin1(s.firstFrom),
+            QStringLiteral("--hora-final"),
+            QString::fromLatin1(s.firstTo),
+            QStringLiteral("--observaciones"),
+            kObservations,
+            QStringLiteral("--pdf"),
+            pdf};
 }
 
 // pdftotext ends every page with a form feed.
@@ -61,12 +85,14 @@ QStringList entries(const QString& dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-} // namespace
+}  // namespace
 
 TEST(DayBatch, EverySheetOfTheDayIsTheOneItsOwnWalkWrites)
 {
     const QString db = DemoCopy();
-    auto traced = [](const QString& name) { return QStringList{QStringLiteral("ZHOST_TRACE_STATEMENTS=") + TempPath(name)}; };
+    auto traced = [](const QString& name) {
+        return QStringList{QStringLiteral("ZHOST_TRACE_STATEMENTS=") + TempPath(name)};
+    };
     QList<QStringList> singles;
     QByteArray singleStatements;
     for (const DaySession& s : kSessions) {
@@ -101,7 +127,8 @@ TEST(DayBatch, EverySheetOfTheDayIsTheOneItsOwnWalkWrites)
         EXPECT_GT(at, last) << "progress of session " << i + 1 << " in order: " << one.err.toStdString();
         last = at;
     }
-    EXPECT_TRUE(one.err.contains(QStringLiteral("Sesión 2 de 3: 103 LIDERAZGO Y COMUNICACIÓN ASERTIVA, plan 1-3, sesión 32")))
+    EXPECT_TRUE(
+        one.err.contains(QStringLiteral("Sesión 2 de 3: 103 LIDERAZGO Y COMUNICACIÓN ASERTIVA, plan 1-3, sesión 32")))
         << one.err.toStdString();
 
     // A folder that does not exist yet: one PDF per session.
@@ -111,7 +138,8 @@ TEST(DayBatch, EverySheetOfTheDayIsTheOneItsOwnWalkWrites)
     QStringList names;
     for (const DaySession& s : kSessions) names << QString::fromLatin1(s.file);
     ASSERT_EQ(entries(folder), names);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(pagesOf(QDir(folder).filePath(names[i])), singles[i]) << names[i].toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pagesOf(QDir(folder).filePath(names[i])), singles[i]) << names[i].toStdString();
 }
 
 TEST(DayBatch, GivenHoursServeTheSessionsWhoseTimetableHoldsThem)
@@ -129,8 +157,9 @@ TEST(DayBatch, GivenHoursServeTheSessionsWhoseTimetableHoldsThem)
         const QString slot = m.captured(1) + u'-' + m.captured(2);
         if (shown.isEmpty() || shown.last() != slot) shown << slot;
     }
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("14:00-18:00"), QStringLiteral("10:00-12:00"),
-                                  QStringLiteral("13:00-17:00")}));
+    EXPECT_EQ(
+        shown,
+        (QStringList{QStringLiteral("14:00-18:00"), QStringLiteral("10:00-12:00"), QStringLiteral("13:00-17:00")}));
 }
 
 TEST(DayBatch, ADateWithoutSessionsSaysSoAndWritesNothing)
@@ -138,9 +167,13 @@ TEST(DayBatch, ADateWithoutSessionsSaysSoAndWritesNothing)
     const QString db = DemoCopy();
     const QString pdf = TempPath(QStringLiteral("vacio.pdf"));
     const QString folder = TempPath(QStringLiteral("vacia"));
-    const struct { const char* why; QStringList args; } cases[] = {
+    const struct {
+        const char* why;
+        QStringList args;
+    } cases[] = {
         {"a day with no timetable, one file", dayBatch(db, QStringLiteral("--pdf"), pdf, QStringLiteral("15/12/2026"))},
-        {"a day with no timetable, a folder", dayBatch(db, QStringLiteral("--carpeta"), folder, QStringLiteral("15/12/2026"))},
+        {"a day with no timetable, a folder",
+         dayBatch(db, QStringLiteral("--carpeta"), folder, QStringLiteral("15/12/2026"))},
         {"a company without sessions that day",
          [&] {
              QStringList a = dayBatch(db, QStringLiteral("--pdf"), pdf);
@@ -196,12 +229,24 @@ TEST(DayBatch, AFailingSessionStopsTheBatchAndLeavesNoFile)
     } cases[] = {
         {"one file", dayBatch(db, QStringLiteral("--pdf"), pdf), badRow, 2, dir, {QStringLiteral("dia.pdf")}},
         {"a new folder", dayBatch(db, QStringLiteral("--carpeta"), fresh), badRow, 2, fresh, {}},
-        {"a folder with an earlier sheet", dayBatch(db, QStringLiteral("--carpeta"), kept), badRow, 2, kept,
+        {"a folder with an earlier sheet",
+         dayBatch(db, QStringLiteral("--carpeta"), kept),
+         badRow,
+         2,
+         kept,
          {QString::fromLatin1(kSessions[0].file)}},
-        {"a folder where a session's file is a folder", dayBatch(DemoCopy(), QStringLiteral("--carpeta"), blocked),
-         QStringLiteral("es una carpeta"), 2, blocked, {QString::fromLatin1(kSessions[1].file)}},
-        {"a folder where a session's file is a link", dayBatch(DemoCopy(), QStringLiteral("--carpeta"), linked),
-         QStringLiteral("es un enlace simbólico"), 3, linked, {QString::fromLatin1(kSessions[2].file)}},
+        {"a folder where a session's file is a folder",
+         dayBatch(DemoCopy(), QStringLiteral("--carpeta"), blocked),
+         QStringLiteral("es una carpeta"),
+         2,
+         blocked,
+         {QString::fromLatin1(kSessions[1].file)}},
+        {"a folder where a session's file is a link",
+         dayBatch(DemoCopy(), QStringLiteral("--carpeta"), linked),
+         QStringLiteral("es un enlace simbólico"),
+         3,
+         linked,
+         {QString::fromLatin1(kSessions[2].file)}},
     };
     for (const auto& c : cases) {
         const ProcessOutcome r = Zhost(c.args);

@@ -1,8 +1,8 @@
 // zhost's window around the module, loaded into the test as zhost loads it,
 // on the demonstration database; and zhost started for a company the
 // database does not have.
-#include "host/CompanyCheck.h"
 #include "host/HostWindow.h"
+#include "host/CompanyCheck.h"
 #include "host/ModuleLoader.h"
 #include "setup/DatabaseSetup.h"
 #include "support/TestSupport.h"
@@ -82,7 +82,9 @@ TEST_F(HostWindow, ALargeWindowGivesTheFormItsRoomAndTheAnchoringFollows)
     THostWindow window(module, form);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const struct { int width, height, group; } cases[] = {
+    const struct {
+        int width, height, group;
+    } cases[] = {
         {743, 446, 665},   // the design size: no bar, the design layout
         {1000, 700, 922},  // the group box keeps its right margin
         {900, 400, 822},   // wider but lower: the height scrolls, the width follows
@@ -104,7 +106,8 @@ TEST_F(HostWindow, TheCompanyOfTheCommandLineIsLookedUpInTheFormsList)
 {
     EXPECT_EQ(CompanyIndex(form, QStringLiteral("1")), 0);
     EXPECT_GE(CompanyIndex(form, QStringLiteral("2")), 0);
-    for (const char* missing : {"9", "", "uno"}) EXPECT_EQ(CompanyIndex(form, QString::fromLatin1(missing)), -1) << missing;
+    for (const char* missing : {"9", "", "uno"})
+        EXPECT_EQ(CompanyIndex(form, QString::fromLatin1(missing)), -1) << missing;
 }
 
 // The window road for a company that does not exist: the message, in
@@ -117,15 +120,16 @@ TEST_F(HostWindow, ZhostSaysSoWhenTheCompanyDoesNotExist)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     zhost.setProcessEnvironment(env);
     zhost.setReadChannel(QProcess::StandardError);
-    zhost.start(QStringLiteral(ZAFREL_BUILD_DIR "/zhost"), {QStringLiteral("--db"), *db, QStringLiteral("--empresa"),
-                                                            QStringLiteral("9")});
+    zhost.start(QStringLiteral(ZAFREL_BUILD_DIR "/zhost"),
+                {QStringLiteral("--db"), *db, QStringLiteral("--empresa"), QStringLiteral("9")});
     const QString message = QStringLiteral("La empresa 9 no existe en la base de datos.");
     QString said;
-    while (!said.contains(message) && zhost.waitForReadyRead(30000)) said += QString::fromUtf8(zhost.readAllStandardError());
+    while (!said.contains(message) && zhost.waitForReadyRead(30000))
+        said += QString::fromUtf8(zhost.readAllStandardError());
     // A line of its own (the platform may add its notices around it).
     EXPECT_TRUE(said.split(u'\n').contains(message)) << said.toStdString();
     zhost.kill();
     zhost.waitForFinished(10000);
 }
 
-} // namespace
+}  // namespace

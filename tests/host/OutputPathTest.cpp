@@ -44,7 +44,8 @@ void removeRaw(const QByteArray& dir)
         const QByteArray path = dir + '/' + name;
         struct stat st {};
         if (lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) removeRaw(path);
-        else unlink(path.constData());
+        else
+            unlink(path.constData());
     }
     rmdir(dir.constData());
 }
@@ -68,10 +69,10 @@ ProcessOutcome zhostInShell(const QString& script, const QStringList& env)
                       env + QStringList{QStringLiteral("ZHOST=" ZAFREL_BUILD_DIR "/zhost")});
 }
 
-const QString kDemoRoad = QStringLiteral(
-    "report --empresa 1 --fecha 16/12/2026 --parametro 1 --secuencial 1 --sesion 11 ");
+const QString kDemoRoad =
+    QStringLiteral("report --empresa 1 --fecha 16/12/2026 --parametro 1 --secuencial 1 --sesion 11 ");
 
-} // namespace
+}  // namespace
 
 TEST(OutputPath, OnlyNothingOrARegularFileIsReplaced)
 {
@@ -81,8 +82,8 @@ TEST(OutputPath, OnlyNothingOrARegularFileIsReplaced)
     const QByteArray dbBytes = ReadFile(db);
     auto at = [&](const char* name) { return QDir(dir).filePath(QString::fromLatin1(name)); };
     auto road = [&](const QString& pdf) {
-        return kDemoRoad.split(u' ', Qt::SkipEmptyParts) +
-               QStringList{QStringLiteral("--db"), db, QStringLiteral("--pdf"), pdf};
+        return kDemoRoad.split(u' ', Qt::SkipEmptyParts)
+            + QStringList{QStringLiteral("--db"), db, QStringLiteral("--pdf"), pdf};
     };
 
     ASSERT_EQ(mkfifo(QFile::encodeName(at("tuberia.pdf")).constData(), 0644), 0);
@@ -94,7 +95,12 @@ TEST(OutputPath, OnlyNothingOrARegularFileIsReplaced)
     ASSERT_TRUE(QFile::link(target, at("enlace.pdf")));
     ASSERT_TRUE(QFile::link(TempPath(QStringLiteral("no-existe.pdf")), at("enlace-roto.pdf")));
 
-    const struct { const char* why; QString pdf; QString reason; mode_t type; } cases[] = {
+    const struct {
+        const char* why;
+        QString pdf;
+        QString reason;
+        mode_t type;
+    } cases[] = {
         {"a FIFO", at("tuberia.pdf"), QStringLiteral("es una tubería con nombre (FIFO)"), S_IFIFO},
         {"a device", at("nulo.pdf"), QStringLiteral("es un dispositivo"), S_IFCHR},
         {"a folder", at("carpeta.pdf"), QStringLiteral("es una carpeta"), S_IFDIR},
@@ -108,7 +114,8 @@ TEST(OutputPath, OnlyNothingOrARegularFileIsReplaced)
         {"a symbolic link", at("enlace.pdf"), QStringLiteral("es un enlace simbólico"), S_IFLNK},
         {"a dangling symbolic link", at("enlace-roto.pdf"), QStringLiteral("es un enlace simbólico"), S_IFLNK},
     };
-    const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const auto& c : cases) {
         const ProcessOutcome r = Zhost(road(c.pdf));
         EXPECT_EQ(r.exitCode, 1) << c.why << ": " << r.err.toStdString();
@@ -125,7 +132,8 @@ TEST(OutputPath, OnlyNothingOrARegularFileIsReplaced)
     // those the umask gives.
     const QString existing = at("hoja.pdf");
     WriteFile(existing, "hoja de ayer");
-    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(
+        QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     const QString created = at("nueva.pdf");
     for (const QString& pdf : {existing, created}) {
         const ProcessOutcome r = Zhost(road(pdf));
@@ -142,19 +150,25 @@ TEST(OutputPath, PathsKeepTheirBytes)
 {
     // Each name in a folder of its own: after the run the folder holds
     // exactly that name.
-    const struct { const char* why; const char* shell; QByteArray bytes; } names[] = {
+    const struct {
+        const char* why;
+        const char* shell;
+        QByteArray bytes;
+    } names[] = {
         {"a byte that is no UTF-8", "$'hoja\\xff.pdf'", QByteArray("hoja\xff.pdf")},
         {"a sequence cut short", "$'ho\\xc3ja.pdf'", QByteArray("ho\xc3ja.pdf")},
-        {"an overlong slash", "$'a\\xc0\\xafb.pdf'", QByteArray("a\xc0\xaf" "b.pdf")},
+        {"an overlong slash", "$'a\\xc0\\xafb.pdf'",
+         QByteArray("a\xc0\xaf"
+                    "b.pdf")},
         {"an encoded surrogate", "$'\\xed\\xa0\\x80.pdf'", QByteArray("\xed\xa0\x80.pdf")},
         {"valid UTF-8", "'año.pdf'", QByteArray("a\xc3\xb1o.pdf")},
     };
     const QString db = DemoCopy();
     for (const auto& n : names) {
         const QString dir = freshDir(QStringLiteral("bytes-%1").arg(&n - names));
-        const ProcessOutcome r = zhostInShell(kDemoRoad + QStringLiteral("--db \"$DB\" --pdf \"$DIR\"/") +
-                                                  QString::fromUtf8(n.shell),
-                                              {QStringLiteral("DB=") + db, QStringLiteral("DIR=") + dir});
+        const ProcessOutcome r =
+            zhostInShell(kDemoRoad + QStringLiteral("--db \"$DB\" --pdf \"$DIR\"/") + QString::fromUtf8(n.shell),
+                         {QStringLiteral("DB=") + db, QStringLiteral("DIR=") + dir});
         EXPECT_EQ(r.exitCode, 0) << n.why << ": " << r.err.toStdString();
         EXPECT_EQ(rawEntries(QFile::encodeName(dir)), QList<QByteArray>{n.bytes}) << n.why;
         removeRaw(QFile::encodeName(dir));
@@ -166,12 +180,13 @@ TEST(OutputPath, PathsKeepTheirBytes)
     const QByteArray dbName = QFile::encodeName(dir) + "/datos\xff.sqlite";
     ASSERT_EQ(std::rename(QFile::encodeName(DemoCopy()).constData(), dbName.constData()), 0);
     const QStringList env{QStringLiteral("DIR=") + dir};
-    const ProcessOutcome one = zhostInShell(kDemoRoad + QStringLiteral("--db \"$DIR\"/$'datos\\xff.sqlite' --pdf \"$DIR\"/hoja.pdf"), env);
+    const ProcessOutcome one =
+        zhostInShell(kDemoRoad + QStringLiteral("--db \"$DIR\"/$'datos\\xff.sqlite' --pdf \"$DIR\"/hoja.pdf"), env);
     EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
-    const ProcessOutcome day = zhostInShell(
-        QStringLiteral("report --empresa 1 --fecha 09/12/2026 --todas --db \"$DIR\"/$'datos\\xff.sqlite' "
-                       "--carpeta \"$DIR\"/$'hojas\\xff'"),
-        env);
+    const ProcessOutcome day =
+        zhostInShell(QStringLiteral("report --empresa 1 --fecha 09/12/2026 --todas --db \"$DIR\"/$'datos\\xff.sqlite' "
+                                    "--carpeta \"$DIR\"/$'hojas\\xff'"),
+                     env);
     EXPECT_EQ(day.exitCode, 0) << day.err.toStdString();
     // initdb creates a database under such a name, and no other.
     const ProcessOutcome created = zhostInShell(QStringLiteral("initdb --db \"$DIR\"/$'nueva\\xfe.sqlite'"), env);

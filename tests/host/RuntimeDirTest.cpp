@@ -27,7 +27,7 @@ Entry entryAt(const QString& path)
     return {st.st_mode, st.st_uid};
 }
 
-} // namespace
+}  // namespace
 
 TEST(RuntimeDir, WhatOthersPutInTheUsualPlaceIsNeverChanged)
 {
@@ -81,11 +81,11 @@ TEST(RuntimeDir, WhatOthersPutInTheUsualPlaceIsNeverChanged)
         const Entry before = entryAt(usual), beforeOther = entryAt(other);
         const QStringList listed = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-        const ProcessOutcome r = RunProcess(
-            QStringLiteral("env"),
-            QStringList{QStringLiteral("-u"), QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("TMPDIR=") + tmp,
-                        QStringLiteral(ZAFREL_BUILD_DIR "/zhost")} +
-                DemoRoad(db, pdf));
+        const ProcessOutcome r =
+            RunProcess(QStringLiteral("env"),
+                       QStringList{QStringLiteral("-u"), QStringLiteral("XDG_RUNTIME_DIR"),
+                                   QStringLiteral("TMPDIR=") + tmp, QStringLiteral(ZAFREL_BUILD_DIR "/zhost")}
+                           + DemoRoad(db, pdf));
         EXPECT_EQ(r.exitCode, 0) << c.why << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.trimmed().isEmpty()) << c.why << ": " << r.err.toStdString();
         const Entry after = entryAt(usual), afterOther = entryAt(other);
@@ -101,11 +101,11 @@ TEST(RuntimeDir, WhatOthersPutInTheUsualPlaceIsNeverChanged)
     ASSERT_TRUE(QDir().mkpath(tmp));
     const QString usual = QDir(tmp).filePath(name);
     for (int run = 0; run < 2; ++run) {
-        const ProcessOutcome r = RunProcess(
-            QStringLiteral("env"),
-            QStringList{QStringLiteral("-u"), QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("TMPDIR=") + tmp,
-                        QStringLiteral(ZAFREL_BUILD_DIR "/zhost")} +
-                DemoRoad(db, pdf));
+        const ProcessOutcome r =
+            RunProcess(QStringLiteral("env"),
+                       QStringList{QStringLiteral("-u"), QStringLiteral("XDG_RUNTIME_DIR"),
+                                   QStringLiteral("TMPDIR=") + tmp, QStringLiteral(ZAFREL_BUILD_DIR "/zhost")}
+                           + DemoRoad(db, pdf));
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         const Entry e = entryAt(usual);
         EXPECT_TRUE(S_ISDIR(e.mode));

@@ -59,7 +59,8 @@ std::vector<int> rowNumbers(const PdfElement& e)
 {
     std::vector<int> out;
     for (const PdfElement* table : e.All(u"Table"_qs)) {
-        EXPECT_EQ(table->Kids.at(0).KidTypes().toStdString(), "TH TH TH TH TH") << "each table opens with its header row";
+        EXPECT_EQ(table->Kids.at(0).KidTypes().toStdString(), "TH TH TH TH TH")
+            << "each table opens with its header row";
         for (std::size_t i = 1; i < table->Kids.size(); ++i) {
             const PdfElement& tr = table->Kids[i];
             out.push_back(tr.KidTypes() == u"TD TD TD TD TD" ? tr.Kids[0].Text.toInt() : -1);
@@ -75,15 +76,16 @@ std::vector<int> oneTo(int n)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TaggedSheet, TheSheetReadsTopToBottomWithHeadingsParagraphsAndTheAttendeeTable)
 {
     const QString db = DemoCopy();
     const QString pdf = TempPath(u"hoja-41.pdf"_qs);
-    const ProcessOutcome r = Zhost(road(db, {u"--parametro"_qs, u"2"_qs, u"--secuencial"_qs, u"1"_qs, u"--sesion"_qs,
-                                             u"41"_qs, u"--hora-inicial"_qs, u"13:00"_qs, u"--hora-final"_qs,
-                                             u"17:00"_qs, u"--observaciones"_qs, u"Traer carné."_qs, u"--pdf"_qs, pdf}));
+    const ProcessOutcome r = Zhost(road(db,
+                                        {u"--parametro"_qs, u"2"_qs, u"--secuencial"_qs, u"1"_qs, u"--sesion"_qs,
+                                         u"41"_qs, u"--hora-inicial"_qs, u"13:00"_qs, u"--hora-final"_qs, u"17:00"_qs,
+                                         u"--observaciones"_qs, u"Traer carné."_qs, u"--pdf"_qs, pdf}));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     expectTaggedAndWhole(pdf);
     const TaggedPdf t = read(pdf);
@@ -91,26 +93,57 @@ TEST(TaggedSheet, TheSheetReadsTopToBottomWithHeadingsParagraphsAndTheAttendeeTa
     ASSERT_EQ(t.Root.KidTypes().toStdString(), "Document");
     const PdfElement& doc = t.Root.Kids[0];
     EXPECT_EQ(doc.KidTypes().toStdString(),
-              "Figure Figure H1 P "                            // logos, title, form number
-              "H2 P P P P "                                    // the trainer
-              "H2 P P P P P P P P P P P P P P "                // the training
-              "H2 Table "                                      // the attendees
-              "H2 P P P P P P P P P");                         // the coordinator, the observations
+              "Figure Figure H1 P "              // logos, title, form number
+              "H2 P P P P "                      // the trainer
+              "H2 P P P P P P P P P P P P P P "  // the training
+              "H2 Table "                        // the attendees
+              "H2 P P P P P P P P P");           // the coordinator, the observations
 
-    const QStringList head{kTitle, u"1722"_qs,
-        u"Datos del Docente"_qs, u"18. Número de Identificación"_qs, u"Apellidos y Nombres"_qs, u"91222333"_qs,
-        u"Íñiguez Mora Raúl Andrés"_qs,
-        u"Información de la capacitación"_qs, u"24. Actividad académica"_qs, u"104"_qs,
-        u"BUENAS PRÁCTICAS DE MANUFACTURA"_qs, u"25. Sesión"_qs, u"41"_qs, u"BUENAS PRÁCTICAS DE MANUFACTURA EN PLANTA"_qs,
-        u"26. Lugar"_qs, u"PLANTA DE ENVASADO, ZONA INDUSTRIAL"_qs, u"27. Dependencia responsable"_qs, u"Cód."_qs,
-        u"28. Horario"_qs, u"ÁREA DE TALENTO HUMANO"_qs, u"120"_qs, u"De 13:00 Hasta 17:00"_qs,
-        u"Participantes"_qs, u"30. Apellidos y Nombres"_qs, u"31. No. Identificación"_qs, u"32. Dependencia"_qs,
-        u"33. Firmas"_qs,
-        u"1"_qs, u"Acuña Acuña Fabio"_qs, u"1110406007"_qs, u"DIRECCIÓN GENERAL ÁREA AGRÍCOLA"_qs};
-    const QStringList foot{u"8"_qs, u"Valencia Ruiz Gloria Inés"_qs, u"1110400000"_qs, u"ÁREA AGRÍCOLA SECCIÓN CULTIVOS"_qs,
-        u"Firma del coordinador"_qs, u"984  Apellidos y Nombres"_qs, u"QUIÑONES ACUÑA HERNÁN DARÍO"_qs, u"Año"_qs,
-        u"Mes"_qs, u"Día"_qs, u"985  Cargo"_qs, u"GERENTE DE TALENTO HUMANO"_qs, u"Fecha 2026 DICIEMBRE 09"_qs,
-        u"Observaciones: Traer carné."_qs};
+    const QStringList head{kTitle,
+                           u"1722"_qs,
+                           u"Datos del Docente"_qs,
+                           u"18. Número de Identificación"_qs,
+                           u"Apellidos y Nombres"_qs,
+                           u"91222333"_qs,
+                           u"Íñiguez Mora Raúl Andrés"_qs,
+                           u"Información de la capacitación"_qs,
+                           u"24. Actividad académica"_qs,
+                           u"104"_qs,
+                           u"BUENAS PRÁCTICAS DE MANUFACTURA"_qs,
+                           u"25. Sesión"_qs,
+                           u"41"_qs,
+                           u"BUENAS PRÁCTICAS DE MANUFACTURA EN PLANTA"_qs,
+                           u"26. Lugar"_qs,
+                           u"PLANTA DE ENVASADO, ZONA INDUSTRIAL"_qs,
+                           u"27. Dependencia responsable"_qs,
+                           u"Cód."_qs,
+                           u"28. Horario"_qs,
+                           u"ÁREA DE TALENTO HUMANO"_qs,
+                           u"120"_qs,
+                           u"De 13:00 Hasta 17:00"_qs,
+                           u"Participantes"_qs,
+                           u"30. Apellidos y Nombres"_qs,
+                           u"31. No. Identificación"_qs,
+                           u"32. Dependencia"_qs,
+                           u"33. Firmas"_qs,
+                           u"1"_qs,
+                           u"Acuña Acuña Fabio"_qs,
+                           u"1110406007"_qs,
+                           u"DIRECCIÓN GENERAL ÁREA AGRÍCOLA"_qs};
+    const QStringList foot{u"8"_qs,
+                           u"Valencia Ruiz Gloria Inés"_qs,
+                           u"1110400000"_qs,
+                           u"ÁREA AGRÍCOLA SECCIÓN CULTIVOS"_qs,
+                           u"Firma del coordinador"_qs,
+                           u"984  Apellidos y Nombres"_qs,
+                           u"QUIÑONES ACUÑA HERNÁN DARÍO"_qs,
+                           u"Año"_qs,
+                           u"Mes"_qs,
+                           u"Día"_qs,
+                           u"985  Cargo"_qs,
+                           u"GERENTE DE TALENTO HUMANO"_qs,
+                           u"Fecha 2026 DICIEMBRE 09"_qs,
+                           u"Observaciones: Traer carné."_qs};
     const QStringList order = t.ReadingOrder();
     EXPECT_EQ(order.mid(0, head.size()).join(u'|').toStdString(), head.join(u'|').toStdString());
     EXPECT_EQ(order.mid(order.size() - foot.size()).join(u'|').toStdString(), foot.join(u'|').toStdString());

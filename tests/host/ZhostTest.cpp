@@ -46,23 +46,25 @@ protected:
 
     static QStringList demoRoad(const QString& pdf)
     {
-        return {QStringLiteral("report"), QStringLiteral("--db"), *db, QStringLiteral("--empresa"), QStringLiteral("1"),
-                QStringLiteral("--fecha"), QStringLiteral("16/12/2026"), QStringLiteral("--parametro"),
-                QStringLiteral("1"), QStringLiteral("--secuencial"), QStringLiteral("1"), QStringLiteral("--sesion"),
-                QStringLiteral("11"), QStringLiteral("--pdf"), pdf};
+        return {QStringLiteral("report"),       QStringLiteral("--db"),        *db,
+                QStringLiteral("--empresa"),    QStringLiteral("1"),           QStringLiteral("--fecha"),
+                QStringLiteral("16/12/2026"),   QStringLiteral("--parametro"), QStringLiteral("1"),
+                QStringLiteral("--secuencial"), QStringLiteral("1"),           QStringLiteral("--sesion"),
+                QStringLiteral("11"),           QStringLiteral("--pdf"),       pdf};
     }
     static QStringList with(QStringList args, const QString& option, const QString& value)
     {
         const int i = args.indexOf(option);
         if (i >= 0) args[i + 1] = value;
-        else args << option << value;
+        else
+            args << option << value;
         return args;
     }
 
     static inline QString* db = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Zhost, ReportWritesTheDemoSheet)
 {
@@ -73,18 +75,31 @@ TEST_F(Zhost, ReportWritesTheDemoSheet)
     for (const char* expected :
          {"Reporte Firma de Asistencia de la Actividad", "Benítez Ruiz Óscar Iván", "SEGURIDAD Y SALUD EN EL TRABAJO",
           "MÓDULO 1: IDENTIFICACIÓN DE PELIGROS Y VALORACIÓN DE RIESGOS", "SALA DE CAPACITACIÓN 2",
-          "SECCIÓN FORMACIÓN Y DESARROLLO", "De 10:30 Hasta 12:00", "ORDÓÑEZ CASTAÑO LUZ MARINA",
-          "2026 DICIEMBRE 16", "Traer carné."})
+          "SECCIÓN FORMACIÓN Y DESARROLLO", "De 10:30 Hasta 12:00", "ORDÓÑEZ CASTAÑO LUZ MARINA", "2026 DICIEMBRE 16",
+          "Traer carné."})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
 
     // Every attendee, in Spanish surname order whatever the kind's name order.
-    const char* bySurname[] = {
-        "Fabio Abad Álvarez", "Abad Torres Andrés Felipe", "Ábalos García José Luis",
-        "Jorge Enrique Álvarez Martínez", "Álvarez Zapata Camilo", "Fabio Echeverri Jiménez",
-        "Gloria Inés Hernández Orozco", "Gloria Inés López Valencia", "Mora Ruiz Gloria Inés",
-        "José Luis Mora Zapata", "Ximena Muñoz Castaño", "Muñoz Peña Lucía", "Nieto Cardona Mónica",
-        "Ñúñez Ospina María Fernanda", "Orozco Bolaños Iván", "Peña Muñoz Ángela", "Peña Muñoz Paola",
-        "Gloria Inés Ramírez Íñiguez", "Ruiz Mora Sebastián", "Valencia Díaz Fabio"};
+    const char* bySurname[] = {"Fabio Abad Álvarez",
+                               "Abad Torres Andrés Felipe",
+                               "Ábalos García José Luis",
+                               "Jorge Enrique Álvarez Martínez",
+                               "Álvarez Zapata Camilo",
+                               "Fabio Echeverri Jiménez",
+                               "Gloria Inés Hernández Orozco",
+                               "Gloria Inés López Valencia",
+                               "Mora Ruiz Gloria Inés",
+                               "José Luis Mora Zapata",
+                               "Ximena Muñoz Castaño",
+                               "Muñoz Peña Lucía",
+                               "Nieto Cardona Mónica",
+                               "Ñúñez Ospina María Fernanda",
+                               "Orozco Bolaños Iván",
+                               "Peña Muñoz Ángela",
+                               "Peña Muñoz Paola",
+                               "Gloria Inés Ramírez Íñiguez",
+                               "Ruiz Mora Sebastián",
+                               "Valencia Díaz Fabio"};
     qsizetype last = -1;
     for (const char* name : bySurname) {
         const qsizetype at = text.indexOf(QString::fromUtf8(name));
@@ -96,7 +111,10 @@ TEST_F(Zhost, ReportWritesTheDemoSheet)
 TEST_F(Zhost, OptionsThatDoNotMatchEndWithTheSystemsMessageAndNoFile)
 {
     const QString pdf = TempPath(QStringLiteral("never.pdf"));
-    const struct { const char* why; QString option, value, message; } cases[] = {
+    const struct {
+        const char* why;
+        QString option, value, message;
+    } cases[] = {
         {"no such session in the lookup", QStringLiteral("--sesion"), QStringLiteral("999"),
          QStringLiteral("No existe la sesión")},
         {"an hour not in the lists", QStringLiteral("--hora-inicial"), QStringLiteral("23:59"),
@@ -137,9 +155,9 @@ TEST_F(Zhost, AnExistingPdfIsReplacedByASheetAndKeptByAFailure)
 TEST_F(Zhost, UsageErrorsExitWithTwoAndHelpIsSpanish)
 {
     const QStringList bad[] = {
-        {QStringLiteral("report"), QStringLiteral("--db"), *db},                   // options missing
+        {QStringLiteral("report"), QStringLiteral("--db"), *db},  // options missing
         {QStringLiteral("report"), QStringLiteral("--db"), *db, QStringLiteral("--bogus")},
-        {QStringLiteral("initdb")},                                                 // no database
+        {QStringLiteral("initdb")},  // no database
         {QStringLiteral("--db"), *db, QStringLiteral("--pg"), QStringLiteral("x")},
         // A day's sheets: no session of its own, and one place to write to.
         demoRoad(QStringLiteral("x.pdf")) + QStringList{QStringLiteral("--todas")},

@@ -1,18 +1,18 @@
-#include "controls/CourseDb.h"
-#include "plugin/DLLUFORM/DLLUFORM.h"
-#include "data/DataServer.h"
-#include "data/RemoteDataSet.h"
 #include "clib/FormatSettings.h"
-#include "support/TestSupport.h"
+#include "controls/CourseDb.h"
 #include "controls/TZFDBQbe.h"
 #include "controls/TZPField.h"
 #include "controls/TZafrelDBgrid.h"
 #include "controls/TZfCmbCodigo.h"
+#include "data/DataServer.h"
+#include "data/RemoteDataSet.h"
+#include "plugin/DLLUFORM/DLLUFORM.h"
+#include "support/TestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -34,9 +34,9 @@ protected:
         Captura = Application.CreateForm<TCaptura>(QStringLiteral("Captura"));
         field.RemoteServer = db.Connection();
         field.SQL = QStringList{CourseDb::CourseQuery};
-        field.Variables = QStringList{QStringLiteral("RMT_PARA"), QStringLiteral("RMT_PLCU"),
-                                      QStringLiteral("COD_SESI"), QStringLiteral("COD_CURS"),
-                                      QStringLiteral("NOM_CURS")};
+        field.Variables =
+            QStringList{QStringLiteral("RMT_PARA"), QStringLiteral("RMT_PLCU"), QStringLiteral("COD_SESI"),
+                        QStringLiteral("COD_CURS"), QStringLiteral("NOM_CURS")};
         field.Valores = field.Variables;  // design-time placeholders
         field.Titulos = QStringList{QStringLiteral("Parámetro"), QStringLiteral("Secuencial"), QStringLiteral("Sesión"),
                                     QStringLiteral("Cód. Curso"), QStringLiteral("Nombre Curso")};
@@ -102,8 +102,9 @@ TEST_F(Lookup, AceptarHandsBackTheChosenRowInVariableOrder)
         return c->result();
     });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(trimmed(field.Valores), (QStringList{QStringLiteral("11"), QStringLiteral("1"), QStringLiteral("103"),
-                                          QStringLiteral("C03"), QStringLiteral("Liderazgo")}));
+    EXPECT_EQ(trimmed(field.Valores),
+              (QStringList{QStringLiteral("11"), QStringLiteral("1"), QStringLiteral("103"), QStringLiteral("C03"),
+                           QStringLiteral("Liderazgo")}));
     EXPECT_FALSE(Captura->CdsTmp->Active());
     EXPECT_TRUE(messages.all.isEmpty()) << messages.all.join(u'|').toStdString();
 }
@@ -203,7 +204,8 @@ TEST_F(Lookup, TagNotZeroStartsWithTheEntryByExampleAndNoRows)
 TEST_F(Lookup, EntryByExampleNarrowsTheRows)
 {
     field.Tag = 1;
-    open([](TCaptura* c) {
+    open(
+        [](TCaptura* c) {
             EXPECT_EQ(c->CdsTmp->RecordCount(), 2);
             EXPECT_EQ(current(c, "RMT_PARA"), QStringLiteral("12"));
             return int(QDialog::Rejected);
@@ -240,16 +242,19 @@ TEST_P(LookupWhere, FirstOpeningAppendsTheEmptyCondition)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LookupWhere,
-    ::testing::Values(
-        WhereCase{"a WHERE in small letters counts",
-                  {QStringLiteral("select COD_CURS, NOM_CURS from FD_CURSO where COD_EMPR = 1")}, 1,
-                  QStringLiteral(" AND 1=0")},
-        WhereCase{"a WHERE on the third line counts",
-                  {QStringLiteral("SELECT COD_CURS,"), QStringLiteral("  NOM_CURS FROM FD_CURSO"),
-                   QStringLiteral(" Where COD_EMPR = 2")},
-                  1, QStringLiteral(" AND 1=0")},
-        WhereCase{"no WHERE at all", {QStringLiteral("SELECT COD_CURS, NOM_CURS FROM FD_CURSO")}, 0,
-                  QStringLiteral(" WHERE 1=0")}));
+    ::testing::Values(WhereCase{"a WHERE in small letters counts",
+                                {QStringLiteral("select COD_CURS, NOM_CURS from FD_CURSO where COD_EMPR = 1")},
+                                1,
+                                QStringLiteral(" AND 1=0")},
+                      WhereCase{"a WHERE on the third line counts",
+                                {QStringLiteral("SELECT COD_CURS,"), QStringLiteral("  NOM_CURS FROM FD_CURSO"),
+                                 QStringLiteral(" Where COD_EMPR = 2")},
+                                1,
+                                QStringLiteral(" AND 1=0")},
+                      WhereCase{"no WHERE at all",
+                                {QStringLiteral("SELECT COD_CURS, NOM_CURS FROM FD_CURSO")},
+                                0,
+                                QStringLiteral(" WHERE 1=0")}));
 
 struct FormatCase {
     const char* what;
@@ -267,17 +272,18 @@ TEST_P(LookupDateFormat, BlankShortDateFormatBecomesDayMonthYear)
     EXPECT_EQ(Captura->ZFDBQbe1->FormatoFecha, GetParam().after) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LookupDateFormat,
-                         ::testing::Values(FormatCase{"empty", QString(), QStringLiteral("dd/MM/yyyy")},
-                                           FormatCase{"blanks only", QStringLiteral("  "), QStringLiteral("dd/MM/yyyy")},
-                                           FormatCase{"set", QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-MM-dd")}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LookupDateFormat,
+    ::testing::Values(FormatCase{"empty", QString(), QStringLiteral("dd/MM/yyyy")},
+                      FormatCase{"blanks only", QStringLiteral("  "), QStringLiteral("dd/MM/yyyy")},
+                      FormatCase{"set", QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-MM-dd")}));
 
 TEST_F(Lookup, ComboShowsTitlesWhileSearchUsesFieldNames)
 {
     open([](TCaptura* c) {
-        EXPECT_EQ(comboItems(c), (QStringList{QStringLiteral("Parámetro"), QStringLiteral("Secuencial"),
-                                              QStringLiteral("Sesión"), QStringLiteral("Cód. Curso"),
-                                              QStringLiteral("Nombre Curso")}));
+        EXPECT_EQ(comboItems(c),
+                  (QStringList{QStringLiteral("Parámetro"), QStringLiteral("Secuencial"), QStringLiteral("Sesión"),
+                               QStringLiteral("Cód. Curso"), QStringLiteral("Nombre Curso")}));
         EXPECT_EQ(c->CmbCampos->Codigos.value(4), QStringLiteral("NOM_CURS"));
         EXPECT_EQ(c->DBGrid1->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Nombre Curso"));
         c->CmbCampos->setCurrentIndex(4);
@@ -292,9 +298,10 @@ TEST_F(Lookup, TitlesShorterThanColumnsFallBackToFieldNamesWithTheMessageAtEvery
     field.Titulos = QStringList{QStringLiteral("Parámetro"), QStringLiteral("Secuencial")};
     for (int round = 1; round <= 2; ++round) {
         open([](TCaptura* c) {
-            EXPECT_EQ(comboItems(c), (QStringList{QStringLiteral("Parámetro"), QStringLiteral("Secuencial"),
-                                                  QStringLiteral("COD_SESI"), QStringLiteral("COD_CURS"),
-                                                  QStringLiteral("NOM_CURS")}));
+            EXPECT_EQ(
+                comboItems(c),
+                (QStringList{QStringLiteral("Parámetro"), QStringLiteral("Secuencial"), QStringLiteral("COD_SESI"),
+                             QStringLiteral("COD_CURS"), QStringLiteral("NOM_CURS")}));
             EXPECT_EQ(c->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("RMT_PARA"));
             return int(QDialog::Rejected);
         });
@@ -394,7 +401,8 @@ TEST_F(Lookup, SecondOpeningShowsOnlyTheSecondQuery)
         c->edtValor->setText(QStringLiteral("algo"));
         return int(QDialog::Rejected);
     });
-    field.SQL = QStringList{QStringLiteral("SELECT COD_CURS, NOM_CURS FROM FD_CURSO"), QStringLiteral("WHERE COD_EMPR = 2")};
+    field.SQL =
+        QStringList{QStringLiteral("SELECT COD_CURS, NOM_CURS FROM FD_CURSO"), QStringLiteral("WHERE COD_EMPR = 2")};
     field.Titulos = QStringList{QStringLiteral("Código"), QStringLiteral("Nombre")};
     field.Variables = QStringList{QStringLiteral("NOM_CURS")};
     const bool ok = open([](TCaptura* c) {

@@ -209,7 +209,8 @@ TEST_F(Clerk, EnterAcceptsTheLookupAtEveryOpening)
             // Its own texts stay as they were written, Spanish catalogue or not.
             auto* qbe = lookup->findChild<QToolButton*>(QStringLiteral("ZFDBQbe1"));
             EXPECT_EQ(qbe->text(), QStringLiteral("Query     "));
-            EXPECT_EQ(lookup->findChild<QLabel*>(QStringLiteral("Label4"))->text(), QStringLiteral("Busqueda Incremental"));
+            EXPECT_EQ(lookup->findChild<QLabel*>(QStringLiteral("Label4"))->text(),
+                      QStringLiteral("Busqueda Incremental"));
             ClickMouse(qbe);
         },
         [](QWidget* entry) {
@@ -318,15 +319,14 @@ TEST_F(Clerk, ACompanyChangeDropsTheChosenSessionUntilTheNextLookup)
 TEST_F(Clerk, AMessageThatInterruptsAClickLeavesNoButtonPressed)
 {
     typeDate(QStringLiteral("31/02/2026"));
-    ModalScript script(
-        {[this](QWidget* box) {
-            EXPECT_EQ(static_cast<QMessageBox*>(box)->text(), kFechaInvalida);
-            // The user lets the button go while the message is up: the
-            // release belongs to the message's window.
-            ReleaseMouse(form->BitBtnAcepta);
-            TypeKey(Qt::Key_Return);
-        }},
-        3000);
+    ModalScript script({[this](QWidget* box) {
+                           EXPECT_EQ(static_cast<QMessageBox*>(box)->text(), kFechaInvalida);
+                           // The user lets the button go while the message is up: the
+                           // release belongs to the message's window.
+                           ReleaseMouse(form->BitBtnAcepta);
+                           TypeKey(Qt::Key_Return);
+                       }},
+                       3000);
     PressMouse(form->BitBtnAcepta);
     EXPECT_TRUE(script.Done());
     EXPECT_FALSE(form->BitBtnAcepta->isDown());
@@ -354,7 +354,10 @@ TEST_F(Clerk, TheDateFieldTakesTheEditingKeysAndFiltersWhatIsPasted)
 
     // A pasted text keeps only what could have been typed, within the
     // field's ten characters, and the paste can be undone.
-    const struct { const char* clip; const char* kept; } cases[] = {
+    const struct {
+        const char* clip;
+        const char* kept;
+    } cases[] = {
         {"19/12/2026\n", "19/12/2026"},
         {"fecha: 19-12-2026", "19122026"},
         {"2026/12/19 08:00 y más", "2026/12/19"},
@@ -473,8 +476,9 @@ TEST_F(ClerkPreview, PrintAndFileDialogsSpeakSpanish)
     dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(docs) + "\"\n");
     dirs.close();
 
-    const QStringList english = {"Pages", "Double Sided Printing", "Off", "Long side binding", "Short side binding",
-                                 "Folder", "Dec", "Print range", "Copies"};
+    const QStringList english = {
+        "Pages", "Double Sided Printing", "Off",   "Long side binding", "Short side binding", "Folder",
+        "Dec",   "Print range",           "Copies"};
     toPreview([&](QWidget* preview) {
         ModalScript nested({
             [&](QWidget* print) {
@@ -564,4 +568,4 @@ TEST_F(ClerkPreview, ExportOffersTheSheetInTheDocumentsFolderAsksBeforeReplacing
     qunsetenv("XDG_CONFIG_HOME");
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
 // The module loaded with dlopen, as the suite's host loads it.
+#include "boundary/ZBoundary.h"
 #include "clib/Application.h"
+#include "framework/Ugnproce.h"
 #include "setup/DatabaseSetup.h"
 #include "support/TestSupport.h"
-#include "framework/Ugnproce.h"
-#include "boundary/ZBoundary.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -14,10 +14,7 @@
 
 namespace {
 
-QString modulePath()
-{
-    return QStringLiteral(ZAFREL_BUILD_DIR "/RAzOzoru.zmod");
-}
+QString modulePath() { return QStringLiteral(ZAFREL_BUILD_DIR "/RAzOzoru.zmod"); }
 
 struct Module {
     void* handle = nullptr;
@@ -74,12 +71,9 @@ protected:
     Module m;
 };
 
-QString fromW(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
+QString fromW(const char16_t* s) { return QString::fromUtf16(s); }
 
-} // namespace
+}  // namespace
 
 TEST_F(ModuleExports, ExportsExactlyTheTwelveFunctions)
 {
@@ -90,14 +84,19 @@ TEST_F(ModuleExports, ExportsExactlyTheTwelveFunctions)
     for (const QString& line : QString::fromLocal8Bit(nm.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
         names << line.section(u' ', -1);
     names.sort();
-    EXPECT_EQ(names, (QStringList{"CambiarAltura", "CambiarTamano", "CambiarTamanoW", "ZOpLoadDll", "ZOpLoadDllW",
-                                  "ZOpUnLoadDll", "getServerGuidNet", "getServerGuidNetW", "getServerNameNet",
-                                  "getServerNameNetW", "getServerPublicT", "getServerPublicTW"}));
+    EXPECT_EQ(names,
+              (QStringList{"CambiarAltura", "CambiarTamano", "CambiarTamanoW", "ZOpLoadDll", "ZOpLoadDllW",
+                           "ZOpUnLoadDll", "getServerGuidNet", "getServerGuidNetW", "getServerNameNet",
+                           "getServerNameNetW", "getServerPublicT", "getServerPublicTW"}));
 }
 
 TEST_F(ModuleExports, NameTheDataServerBeforeAndAfterLoading)
 {
-    const struct { GetServerTextFn fn; GetServerTextWFn fnW; const char* text; } cases[] = {
+    const struct {
+        GetServerTextFn fn;
+        GetServerTextWFn fnW;
+        const char* text;
+    } cases[] = {
         {m.guid, m.guidW, "{5F9C1ABE-0B76-4651-9E5A-2C79DD79CFE1}"},
         {m.name, m.nameW, "ZRuZeduzBD.ZRuZeduz"},
         {m.token, m.tokenW, "7c41e05a93d2b6f8"},
@@ -158,8 +157,8 @@ TEST_F(ModuleExports, VersionWithoutSeparatorIsAllVersion)
 TEST_F(ModuleExports, TheStringVariantDoesTheSameWork)
 {
     auto b = [](const char16_t* s) { return ZBStrAlloc(s, ZWStrLen(s)); };
-    ZBStr args[8] = {b(u"SQLITE"), b(u"ZAFREL"), ZBStrAlloc(w(*db), db->size()), b(u"u"), b(u"c"), b(u"1"),
-                     b(u""), b(u"1.0;01/01/2027")};
+    ZBStr args[8] = {b(u"SQLITE"), b(u"ZAFREL"),        ZBStrAlloc(w(*db), db->size()), b(u"u"), b(u"c"), b(u"1"),
+                     b(u""),       b(u"1.0;01/01/2027")};
     const std::uintptr_t wid = m.load(0, args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7]);
     for (ZBStr a : args) ZBStrFree(a);
     ASSERT_NE(wid, 0u);

@@ -1,12 +1,12 @@
 #include "plugin/FormFixture.h"
 
 #include "clib/Application.h"
-#include "setup/DatabaseSetup.h"
-#include "support/LookupAnswer.h"
-#include "report/Report.h"
 #include "framework/RptPreview.h"
 #include "plugin/UCrearProceso/UCrearProceso.h"
 #include "plugin/URuZeduz/URuZeduz.h"
+#include "report/Report.h"
+#include "setup/DatabaseSetup.h"
+#include "support/LookupAnswer.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -39,7 +39,7 @@ const char* const kRows[] = {
     "INSERT INTO FD_ENTID VALUES (1, 5, 'ENTIDAD DE LA UNO')",
     "INSERT INTO FD_ENTID VALUES (7, 5, 'ENTIDAD DE LA SIETE')",
 };
-} // namespace
+}  // namespace
 
 void ParameterForm::exec(const QString& sql)
 {

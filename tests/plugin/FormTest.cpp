@@ -1,15 +1,15 @@
 // The parameter form on a real SQLite installation, driven as a user would.
 #include "clib/Application.h"
-#include "plugin/DRuZeduz/DRuZeduz.h"
-#include "plugin/DRuZeduz/DRuZeduzInstance.h"
-#include "data/DataServer.h"
-#include "data/DataSet.h"
-#include "plugin/FormFixture.h"
 #include "clib/FormatSettings.h"
 #include "controls/TZPField.h"
 #include "controls/TZfFecha.h"
-#include "plugin/URuZeduz/URuZeduz.h"
+#include "data/DataServer.h"
+#include "data/DataSet.h"
 #include "framework/Ugnproce.h"
+#include "plugin/DRuZeduz/DRuZeduz.h"
+#include "plugin/DRuZeduz/DRuZeduzInstance.h"
+#include "plugin/FormFixture.h"
+#include "plugin/URuZeduz/URuZeduz.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,11 +28,14 @@ QStringList items(const QComboBox* c)
     for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
     return l;
 }
-} // namespace
+}  // namespace
 
 TEST_F(ParameterForm, ChoosesTheHeaderStatementByTheExactDriverName)
 {
-    const struct { const char* driver; const char* cast; } cases[] = {
+    const struct {
+        const char* driver;
+        const char* cast;
+    } cases[] = {
         {"ORA", "CAST(MIN(D.COD_SESI) AS NUMBER(10))"},
         {"ora", "CAST(MIN(D.COD_SESI) AS INTEGER)"},
         {"", "CAST(MIN(D.COD_SESI) AS INTEGER)"},
@@ -86,7 +89,10 @@ TEST_F(ParameterForm, TheCalendarOpensOnTheTypedDateOrTodayAndWritesThePick)
         cal->setSelectedDate(QDate(2026, 12, 18));
         return int(QDialog::Accepted);
     });
-    const struct { const char* typed; QDate opensOn; } cases[] = {
+    const struct {
+        const char* typed;
+        QDate opensOn;
+    } cases[] = {
         {"31/02/2026", QDate::currentDate()},  // no valid date: today
         {"", QDate::currentDate()},
         {"5/1/27", QDate(2027, 1, 5)},
@@ -246,7 +252,9 @@ TEST_F(ParameterForm, AcceptTwiceShowsAFreshReportEachTime)
 
 TEST_F(ParameterForm, TheGroupAndTheObservationsKeepTheirRightMarginsOnResize)
 {
-    const struct { int width, group, memo; } cases[] = {
+    const struct {
+        int width, group, memo;
+    } cases[] = {
         {743, 665, 628},  // the designed size
         {900, 822, 785},
         {600, 522, 485},

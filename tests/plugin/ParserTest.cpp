@@ -1,5 +1,5 @@
-#include "plugin/UCrearProceso/ParametrosHost.h"
 #include "framework/Ugnproce.h"
+#include "plugin/UCrearProceso/ParametrosHost.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ QStringList L(std::initializer_list<const char*> items)
     for (const char* i : items) l << QString::fromUtf8(i);
     return l;
 }
-} // namespace
+}  // namespace
 
 TEST(HostParameterString, SplitsWordsAndPhrasesAndKeepsTheLastAndCondition)
 {

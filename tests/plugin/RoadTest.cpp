@@ -1,15 +1,15 @@
 // The whole road in one process: the export a host calls, the form driven as
 // a user drives it, and the prepared sheet read back view by view.
+#include "boundary/ZBoundary.h"
 #include "clib/Application.h"
+#include "framework/RptPreview.h"
+#include "report/PreparedReport.h"
+#include "report/Report.h"
 #include "setup/DatabaseSetup.h"
 #include "setup/DemoData.h"
 #include "support/LinkedModule.h"
 #include "support/LookupAnswer.h"
-#include "report/PreparedReport.h"
-#include "report/Report.h"
-#include "framework/RptPreview.h"
 #include "support/TestSupport.h"
-#include "boundary/ZBoundary.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -27,7 +27,7 @@ QStringList texts(const zrep::PreparedReport& r, const QString& view)
             if (v.Name == view) l << v.PlainText();
     return l;
 }
-} // namespace
+}  // namespace
 
 TEST(WholeRoad, FromTheLoadExportToThePreparedSheet)
 {
@@ -38,13 +38,14 @@ TEST(WholeRoad, FromTheLoadExportToThePreparedSheet)
     zrep::PreparedReport sheet;
     SetRptPreviewArrangement([&](zrep::TfrxReport& r) { sheet = r.Prepared(); });
 
-    const std::uintptr_t wid = ZOpLoadDllW(0, w(QStringLiteral("SQLITE")), w(QStringLiteral("ZAFREL")), w(db), u"",
-                                           u"", w(QString::number(s.Empresa)), u"", u"20.0;16/12/2026");
+    const std::uintptr_t wid = ZOpLoadDllW(0, w(QStringLiteral("SQLITE")), w(QStringLiteral("ZAFREL")), w(db), u"", u"",
+                                           w(QString::number(s.Empresa)), u"", u"20.0;16/12/2026");
     QWidget* form = QWidget::find(WId(wid));
     ASSERT_NE(form, nullptr) << rec.all.join(u'\n').toStdString();
     form->findChild<QLineEdit*>(QStringLiteral("EdtFecSesi"))->setText(s.Fecha.toString(QStringLiteral("dd/MM/yyyy")));
     {
-        ModalAnswer pick([&](QDialog* d) { return AcceptLookupRow(d, SessionRow(s.Parametro, s.Secuencial, s.Sesion)); });
+        ModalAnswer pick(
+            [&](QDialog* d) { return AcceptLookupRow(d, SessionRow(s.Parametro, s.Secuencial, s.Sesion)); });
         form->findChild<QAbstractButton*>(QStringLiteral("ZPFieldCodCurs"))->click();
     }
     auto* start = form->findChild<QComboBox*>(QStringLiteral("cmbHorInic"));

@@ -1,6 +1,6 @@
 // Expressions and the script, evaluated against a small table of values.
-#include "clib/Exceptions.h"
 #include "report/Expression.h"
+#include "clib/Exceptions.h"
 #include "report/ReportScript.h"
 #include "report/SimpleHtml.h"
 
@@ -31,7 +31,7 @@ public:
     int Line() override { return line; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ReportExpressions, TextsExpandTheirBracketedExpressions)
 {
@@ -75,7 +75,8 @@ TEST(ReportExpressions, HtmlTextsEscapeTheirValues)
 
 TEST(ReportExpressions, MalformedExpressionsAreReportedInSpanish)
 {
-    for (const char* bad : {"[Uppercase(]", "[Desconocida(1)]", "[Uppercase('x']", "[<gStHorInic]", "[FormatDateTime('x')]"}) {
+    for (const char* bad :
+         {"[Uppercase(]", "[Desconocida(1)]", "[Uppercase('x']", "[<gStHorInic]", "[FormatDateTime('x')]"}) {
         try {
             TextTemplate::Parse(QString::fromUtf8(bad));
             ADD_FAILURE() << bad;

@@ -1,6 +1,6 @@
 // The layout engine on its own: a small template over rows in memory.
-#include "clib/Exceptions.h"
 #include "report/LayoutEngine.h"
+#include "clib/Exceptions.h"
 #include "report/MemoryRowSource.h"
 #include "report/PaintMetrics.h"
 #include "report/TemplateLoader.h"
@@ -57,7 +57,7 @@ Pages layOut(int rows, const LayoutEngine::VariableFn& vars = {})
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LayoutEngine, RowsAndFooterBreakAtTheBottomMargin)
 {

@@ -26,7 +26,7 @@ void ExpectRect(const PreparedView* v, double x, double y, double w, double h, c
     EXPECT_NEAR(v->Rect.height(), h, kTol) << why << " " << v->Name.toStdString();
 }
 
-} // namespace
+}  // namespace
 
 TEST(SheetLayout, EveryTemplateViewPrintsOnceAtItsBandPosition)
 {
@@ -35,8 +35,11 @@ TEST(SheetLayout, EveryTemplateViewPrintsOnceAtItsBandPosition)
     const PreparedReport& r = f.Prepare();
     ASSERT_EQ(r.PageCount(), 1);
     // One attendee: bands follow each other from the top margin down.
-    const QHash<QString, double> bandTop{{u"PageHeader1"_qs, 10}, {u"GroupHeader1"_qs, 25}, {u"DetailData1"_qs, 87},
-                                         {u"Footer1"_qs, 91}, {u"ReportSummary1"_qs, 104}};
+    const QHash<QString, double> bandTop{{u"PageHeader1"_qs, 10},
+                                         {u"GroupHeader1"_qs, 25},
+                                         {u"DetailData1"_qs, 87},
+                                         {u"Footer1"_qs, 91},
+                                         {u"ReportSummary1"_qs, 104}};
     int views = 0;
     for (const TemplateBand& band : f.Report.Template().Bands) {
         for (const TemplateView& tv : band.Views) {
@@ -77,7 +80,8 @@ TEST(SheetLayout, ViewsCarryTheSheetsGeometryTextsAndLooks)
         {"Memo21", 140, 74, 20, 5, "12", 6, true, HAlign::Center, "LRB", "unit number"},
         {"MmoHorario", 160, 74, 40, 5, "De 08:00 Hasta 10:00", 6, true, HAlign::Center, "LRB",
          "schedule from the before-print script"},
-        {"Memo29", 100, 83, 60, 4, "32. Dependencia", 6, true, HAlign::Center, "LRTB", "heading over both unit columns"},
+        {"Memo29", 100, 83, 60, 4, "32. Dependencia", 6, true, HAlign::Center, "LRTB",
+         "heading over both unit columns"},
         {"SysMemo1", 10, 87, 10, 4, "1", 6, true, HAlign::Center, "LRT", "running number from 1"},
         {"Memo33", 70, 87, 30, 4, "1023456789", 6, false, HAlign::Center, "LRT", "identification without exponent"},
         {"Memo47", 10, 87, 190, 4, "", 6, false, HAlign::Left, "B", "rule under the row"},
@@ -140,9 +144,7 @@ TEST(SheetLayout, PageBreaksRepeatHeadersAndPrintTheFooterOnceAfterTheLastRow)
             EXPECT_NEAR(ViewNamed(p, u"Memo4"_qs)->Rect.y(), 10, kTol);
             const bool sessionPage = i < int(c.rowsPerPage.size());
             ASSERT_EQ(ViewsNamed(p, u"Memo5"_qs).size(), sessionPage ? 1u : 0u) << "session block on page " << i + 1;
-            if (sessionPage) {
-                EXPECT_NEAR(ViewNamed(p, u"Memo5"_qs)->Rect.y(), 25, kTol);
-            }
+            if (sessionPage) { EXPECT_NEAR(ViewNamed(p, u"Memo5"_qs)->Rect.y(), 25, kTol); }
             const auto numbers = ViewsNamed(p, u"SysMemo1"_qs);
             ASSERT_EQ(int(numbers.size()), sessionPage ? c.rowsPerPage[i] : 0) << "rows on page " << i + 1;
             for (size_t k = 0; k < numbers.size(); ++k) {
@@ -150,8 +152,10 @@ TEST(SheetLayout, PageBreaksRepeatHeadersAndPrintTheFooterOnceAfterTheLastRow)
                 EXPECT_NEAR(numbers[k]->Rect.y(), 87 + 4.0 * k, kTol);
                 EXPECT_LE(numbers[k]->Rect.bottom(), 287 + kTol);
             }
-            EXPECT_EQ(ViewsNamed(p, u"Memo31"_qs).size(), i + 1 == c.footerPage ? 1u : 0u) << "footer on page " << i + 1;
-            EXPECT_EQ(ViewsNamed(p, u"Memo9"_qs).size(), i + 1 == c.summaryPage ? 1u : 0u) << "summary on page " << i + 1;
+            EXPECT_EQ(ViewsNamed(p, u"Memo31"_qs).size(), i + 1 == c.footerPage ? 1u : 0u)
+                << "footer on page " << i + 1;
+            EXPECT_EQ(ViewsNamed(p, u"Memo9"_qs).size(), i + 1 == c.summaryPage ? 1u : 0u)
+                << "summary on page " << i + 1;
             for (const PreparedView& v : p.Views) EXPECT_LE(v.Rect.bottom(), 287 + kTol) << v.Name.toStdString();
         }
         EXPECT_EQ(line, c.rows);
@@ -212,7 +216,8 @@ TEST(SheetLayout, SessionWithoutAttendeesPrintsTheBlockButNoRowsOrFooter)
 
 TEST(SheetLayout, ObservationsPrintEscapedJustifiedAndGrowTheGreyBox)
 {
-    const QString longText = QString(u"La sesión se realizó con normalidad y los asistentes firmaron al ingresar. "_qs).repeated(12);
+    const QString longText =
+        QString(u"La sesión se realizó con normalidad y los asistentes firmaron al ingresar. "_qs).repeated(12);
     struct Case {
         QString observations;
         QString printed;
@@ -313,7 +318,8 @@ TEST(SheetLayout, SecondPreparationShowsOnlyTheNewValues)
 TEST(SheetLayout, ObservationsLongerThanAPageGoOnOverTheNextPages)
 {
     QString lines;
-    for (int i = 1; i <= 400; ++i) lines += QStringLiteral("Renglón %1 de las observaciones con <marcas> & más.\n").arg(i);
+    for (int i = 1; i <= 400; ++i)
+        lines += QStringLiteral("Renglón %1 de las observaciones con <marcas> & más.\n").arg(i);
     // One paragraph of 600 KiB: the whole of it is laid out a page at a time.
     QString paragraph;
     for (int i = 0; paragraph.size() < 600 * 1024; ++i)
@@ -340,14 +346,10 @@ TEST(SheetLayout, ObservationsLongerThanAPageGoOnOverTheNextPages)
             const auto boxes = ViewsNamed(r.Pages[i], u"Memo9"_qs);
             ASSERT_EQ(boxes.size(), 1u) << "page " << i + 1;
             EXPECT_LE(boxes[0]->Rect.bottom(), 287 + kTol);
-            if (i < r.PageCount() - 1) {
-                EXPECT_GT(boxes[0]->Rect.bottom(), 280) << "a full page of lines";
-            }
+            if (i < r.PageCount() - 1) { EXPECT_GT(boxes[0]->Rect.bottom(), 280) << "a full page of lines"; }
             EXPECT_NEAR(boxes[0]->Rect.y(), 25, kTol) << "right under the page header";
             EXPECT_EQ(ViewNamed(r.Pages[i], u"Memo5"_qs), nullptr) << "the session's group is over";
-            if (i > 1) {
-                EXPECT_FALSE(boxes[0]->Text.startsWith(u"<b>Observaciones"_qs));
-            }
+            if (i > 1) { EXPECT_FALSE(boxes[0]->Text.startsWith(u"<b>Observaciones"_qs)); }
             EXPECT_EQ(boxes[0]->Fill, QColor(192, 192, 192));
             printed += boxes[0]->PlainText();
         }

@@ -95,7 +95,7 @@ public:
     bool inSession = false;
 };
 
-} // namespace
+}  // namespace
 
 // A page holds fifty rows under the session block (87 + 50 x 4 = 287).
 TEST(PageBreaks, RowsFillPagesOfFiftyAndTheFooterFollowsTheLastRow)
@@ -105,14 +105,11 @@ TEST(PageBreaks, RowsFillPagesOfFiftyAndTheFooterFollowsTheLastRow)
         std::vector<int> perPage;
         int footerPage, observationsPage;
     } cases[] = {
-        {45, {45}, 1, 1},             // footer ends at 280, observations at 284
-        {46, {46}, 1, 2},             // observations would end at 288: on a page of their own
-        {49, {49, 0}, 2, 2},          // the footer would end at 296: it moves alone
-        {50, {50, 0}, 2, 2},          // the last row ends exactly at the margin
-        {51, {50, 1}, 2, 2},
-        {99, {50, 49, 0}, 3, 3},
-        {100, {50, 50, 0}, 3, 3},
-        {101, {50, 50, 1}, 3, 3},
+        {45, {45}, 1, 1},     // footer ends at 280, observations at 284
+        {46, {46}, 1, 2},     // observations would end at 288: on a page of their own
+        {49, {49, 0}, 2, 2},  // the footer would end at 296: it moves alone
+        {50, {50, 0}, 2, 2},  // the last row ends exactly at the margin
+        {51, {50, 1}, 2, 2}, {99, {50, 49, 0}, 3, 3}, {100, {50, 50, 0}, 3, 3}, {101, {50, 50, 1}, 3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -185,9 +182,7 @@ TEST(PageBreaks, ObservationsGoOnLineByLineOverAsManyPagesAsTheyNeed)
                 EXPECT_GT(end, first);
                 next = end;
                 EXPECT_LE(placed.piece.Y + v.Top + v.Height, kBottom + kTol) << "page " << p + 1;
-                if (p > 0) {
-                    EXPECT_NEAR(placed.piece.Y, kTop + kPageHeader, kTol) << "under the page header alone";
-                }
+                if (p > 0) { EXPECT_NEAR(placed.piece.Y, kTop + kPageHeader, kTol) << "under the page header alone"; }
                 const double base = first > 0 ? s.bottoms[first - 1] : 0;
                 // A part that ends the box is at least the box's own height.
                 const double least = first > 0 || end == c.lines ? 4.0 : 0.0;

@@ -40,8 +40,16 @@ TEST(Painter, ViewsSharingATextAreEachDrawnAsTheirOwnSettingsSay)
         {"wider", [](PreparedView& v) { v.Rect.setWidth(90); }},
         {"right aligned", [](PreparedView& v) { v.Align = HAlign::Right; }},
         {"centred", [](PreparedView& v) { v.Align = HAlign::Center; }},
-        {"justified and narrow", [](PreparedView& v) { v.Align = HAlign::Justify; v.Rect.setWidth(30); }},
-        {"not wrapped", [](PreparedView& v) { v.WordWrap = false; v.Rect.setWidth(30); }},
+        {"justified and narrow",
+         [](PreparedView& v) {
+             v.Align = HAlign::Justify;
+             v.Rect.setWidth(30);
+         }},
+        {"not wrapped",
+         [](PreparedView& v) {
+             v.WordWrap = false;
+             v.Rect.setWidth(30);
+         }},
         {"bold", [](PreparedView& v) { v.Font.Bold = true; }},
         {"italic", [](PreparedView& v) { v.Font.Italic = true; }},
         {"larger", [](PreparedView& v) { v.Font.SizePt = 14; }},
@@ -49,7 +57,11 @@ TEST(Painter, ViewsSharingATextAreEachDrawnAsTheirOwnSettingsSay)
         {"in red", [](PreparedView& v) { v.Font.Color = Qt::red; }},
         {"a wider gap", [](PreparedView& v) { v.GapX = 4; }},
         {"vertically centred", [](PreparedView& v) { v.VertAlign = VAlign::Center; }},
-        {"as simple HTML", [](PreparedView& v) { v.Html = true; v.Text = QStringLiteral("PLANTA <b>NORTE</b>"); }},
+        {"as simple HTML",
+         [](PreparedView& v) {
+             v.Html = true;
+             v.Text = QStringLiteral("PLANTA <b>NORTE</b>");
+         }},
     };
     PreparedPage all;
     all.Width = 100;
@@ -77,4 +89,4 @@ TEST(Painter, ViewsSharingATextAreEachDrawnAsTheirOwnSettingsSay)
     }
 }
 
-} // namespace
+}  // namespace

@@ -45,7 +45,7 @@ struct SheetExport : TfrxPDFExport {
     SheetExport() { Subject = u"Reporte Firma de Asistencia por Sesiones"_qs; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(PdfExport, WritesA4PagesWithSubjectAuthorAndSearchableTextInOrder)
 {
@@ -64,11 +64,18 @@ TEST(PdfExport, WritesA4PagesWithSubjectAuthorAndSearchableTextInOrder)
     EXPECT_EQ(info(pdf, u"Encrypted"_qs), u"no"_qs);
 
     const QString text = run(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs});
-    const QStringList inOrder{u"Reporte Firma de Asistencia de la Actividad"_qs, u"Académica por Sesión"_qs,
+    const QStringList inOrder{u"Reporte Firma de Asistencia de la Actividad"_qs,
+                              u"Académica por Sesión"_qs,
                               u"1722"_qs,
-                              u"Datos del Docente"_qs, u"De 08:00 Hasta 10:00"_qs, u"Asistente 001"_qs,
-                              u"Asistente 050"_qs, u"Datos del Docente"_qs, u"Asistente 060"_qs,
-                              u"Firma del coordinador"_qs, u"PEÑA MUÑOZ ÁNGELA"_qs, u"2026 DICIEMBRE 18"_qs,
+                              u"Datos del Docente"_qs,
+                              u"De 08:00 Hasta 10:00"_qs,
+                              u"Asistente 001"_qs,
+                              u"Asistente 050"_qs,
+                              u"Datos del Docente"_qs,
+                              u"Asistente 060"_qs,
+                              u"Firma del coordinador"_qs,
+                              u"PEÑA MUÑOZ ÁNGELA"_qs,
+                              u"2026 DICIEMBRE 18"_qs,
                               u"Observaciones: Sin novedad"_qs};
     qsizetype at = 0;
     for (const QString& piece : inOrder) {
@@ -79,9 +86,7 @@ TEST(PdfExport, WritesA4PagesWithSubjectAuthorAndSearchableTextInOrder)
     const QString fonts = run(u"pdffonts"_qs, {pdf});
     EXPECT_TRUE(fonts.contains(u"LiberationSans"_qs)) << "Arial drawn with the pinned font";
     for (const QString& line : fonts.split(u'\n').mid(2)) {
-        if (!line.isEmpty()) {
-            EXPECT_TRUE(line.contains(u" yes "_qs)) << "embedded: " << line.toStdString();
-        }
+        if (!line.isEmpty()) { EXPECT_TRUE(line.contains(u" yes "_qs)) << "embedded: " << line.toStdString(); }
     }
 }
 
@@ -158,7 +163,8 @@ TEST(PdfExport, PagesStreamedWhilePreparingMakeTheSameFile)
     EXPECT_EQ(info(streamed, u"Pages"_qs), u"2"_qs);
     EXPECT_EQ(info(streamed, u"Title"_qs), info(kept, u"Title"_qs));
     EXPECT_EQ(info(streamed, u"Subject"_qs), u"Reporte Firma de Asistencia por Sesiones"_qs);
-    EXPECT_EQ(run(u"pdftotext"_qs, {u"-layout"_qs, streamed, u"-"_qs}), run(u"pdftotext"_qs, {u"-layout"_qs, kept, u"-"_qs}));
+    EXPECT_EQ(run(u"pdftotext"_qs, {u"-layout"_qs, streamed, u"-"_qs}),
+              run(u"pdftotext"_qs, {u"-layout"_qs, kept, u"-"_qs}));
 
     // A sink that fails on the second page ends the preparation with its
     // message; the stream it came with is dropped and the file stays.
@@ -244,8 +250,10 @@ TEST(PdfExport, ADrawingFailureIsAnErrorAndTheEarlierFileStays)
         SheetExport().Export(broken, pdf);
         ADD_FAILURE() << "a page that could not be drawn";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("No se pudo exportar el reporte a '%1': la página 1 no se pudo dibujar "
-                                              "(una escala o posición no válida)").arg(pdf));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("No se pudo exportar el reporte a '%1': la página 1 no se pudo dibujar "
+                                 "(una escala o posición no válida)")
+                      .arg(pdf));
     }
     EXPECT_EQ(readAll(pdf), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"hoja.pdf"_qs}) << "no temporary file left";
@@ -255,9 +263,8 @@ TEST(PdfExport, ADrawingFailureIsAnErrorAndTheEarlierFileStays)
 // cell, read back from the PDF as stored, in fonts embedded in it.
 TEST(PdfExport, NamesInEveryPinnedScriptPrintAsStoredAndStaySearchable)
 {
-    const QStringList names{u"王小明"_qs,       u"山田 はなこ"_qs,  u"김민준"_qs,     u"محمد علي"_qs,
-                            u"דוד כהן"_qs,      u"राम शर्मा"_qs,    u"สมชาย ใจดี"_qs,
-                            QString(60, u'W')};
+    const QStringList names{u"王小明"_qs,  u"山田 はなこ"_qs, u"김민준"_qs,    u"محمد علي"_qs,
+                            u"דוד כהן"_qs, u"राम शर्मा"_qs,    u"สมชาย ใจดี"_qs, QString(60, u'W')};
     SheetFixture f;
     QList<Attendee> rows;
     for (const QString& n : names) rows.append({n, 100.0 + rows.size(), u"Planta"_qs, u"Turno A"_qs});
@@ -268,7 +275,8 @@ TEST(PdfExport, NamesInEveryPinnedScriptPrintAsStoredAndStaySearchable)
 
     // pdftotext marks right-to-left runs with directional controls.
     QString text = run(u"pdftotext"_qs, {pdf, u"-"_qs});
-    text.removeIf([](QChar c) { return c == QChar(0x200E) || c == QChar(0x200F) || (c >= QChar(0x202A) && c <= QChar(0x202E)); });
+    text.removeIf(
+        [](QChar c) { return c == QChar(0x200E) || c == QChar(0x200F) || (c >= QChar(0x202A) && c <= QChar(0x202E)); });
     for (const QString& n : names.mid(0, names.size() - 1)) EXPECT_TRUE(text.contains(n)) << n.toStdString();
     const QString words = QString(text).remove(u'\n');
     EXPECT_TRUE(words.contains(QString(60, u'W'))) << "the long word, broken over two lines, reads whole";
@@ -276,9 +284,7 @@ TEST(PdfExport, NamesInEveryPinnedScriptPrintAsStoredAndStaySearchable)
     for (const char* family : {"NotoSansCJK", "NotoSansArabic", "NotoSansHebrew", "NotoSansDevanagari", "NotoSansThai"})
         EXPECT_TRUE(fonts.contains(QString::fromLatin1(family))) << family << " embedded";
     for (const QString& line : fonts.split(u'\n').mid(2)) {
-        if (!line.isEmpty()) {
-            EXPECT_TRUE(line.contains(u" yes "_qs)) << "embedded: " << line.toStdString();
-        }
+        if (!line.isEmpty()) { EXPECT_TRUE(line.contains(u" yes "_qs)) << "embedded: " << line.toStdString(); }
     }
 }
 

@@ -39,7 +39,11 @@ TEST(PreviewExport, RefusesWhatIsNoRegularFileAndReplacesWhatIs)
     r.write("hoja de ayer");
     r.close();
 
-    const struct { const char* why; QString path; QString reason; } cases[] = {
+    const struct {
+        const char* why;
+        QString path;
+        QString reason;
+    } cases[] = {
         {"a FIFO", fifo, u"es una tubería con nombre (FIFO)"_qs},
         {"a symbolic link", link, u"es un enlace simbólico"_qs},
         {"a regular file", regular, QString()},
@@ -58,7 +62,8 @@ TEST(PreviewExport, RefusesWhatIsNoRegularFileAndReplacesWhatIs)
             EXPECT_TRUE(messages.errors.isEmpty()) << c.why << ": " << messages.errors.join(u'\n').toStdString();
         } else {
             ASSERT_EQ(messages.errors.size(), 1) << c.why;
-            EXPECT_TRUE(messages.errors.first().contains(c.reason)) << c.why << ": " << messages.errors.first().toStdString();
+            EXPECT_TRUE(messages.errors.first().contains(c.reason))
+                << c.why << ": " << messages.errors.first().toStdString();
         }
     }
     struct stat st {};

@@ -28,7 +28,7 @@ void click(QWidget* form, const char* name)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ReportPreview, TheModalPreviewOpensWithANavigator)
 {
@@ -182,14 +182,16 @@ TEST(ReportPreview, TemplateChoosesTheButtonsAndKeysTurnThePages)
     QFile in(TemplatePath());
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray json = in.readAll();
-    json.replace(R"("previewButtons": ["print", "load", "save", "export", "zoom", "find", "outline", "pageSetup", "tools", "navigator", "exportQuick"])",
-                 R"("previewButtons": ["navigator"])");
+    json.replace(
+        R"("previewButtons": ["print", "load", "save", "export", "zoom", "find", "outline", "pageSetup", "tools", "navigator", "exportQuick"])",
+        R"("previewButtons": ["navigator"])");
     const QString copy = TempPath(u"solo-navegador.json"_qs);
     {
         // The copy lives elsewhere, so its logo is named by its full path.
         QFile out(copy);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(json.replace(R"("image": "Picture2.png")", R"("image": ")" ZAFREL_SOURCE_DIR R"(/src/plugin/DRuZeduz/Picture2.png")"));
+        out.write(json.replace(R"("image": "Picture2.png")",
+                               R"("image": ")" ZAFREL_SOURCE_DIR R"(/src/plugin/DRuZeduz/Picture2.png")"));
     }
     f.Report.LoadFromFile(copy);
     ASSERT_EQ(f.Report.Template().Settings.PreviewButtons, QStringList{u"navigator"_qs});

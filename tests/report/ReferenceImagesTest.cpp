@@ -17,8 +17,8 @@ constexpr double kDpi = 100;
 // `n` attendees with names of the sheet's kind, in surname order.
 QList<Attendee> Named(int n)
 {
-    const QStringList surnames{u"Abad"_qs,  u"Bermúdez"_qs, u"Castaño"_qs, u"Díaz"_qs,  u"Echeverri"_qs,
-                               u"Fajardo"_qs, u"Gómez"_qs,  u"Hernández"_qs, u"Ibáñez"_qs, u"Jaramillo"_qs};
+    const QStringList surnames{u"Abad"_qs,    u"Bermúdez"_qs, u"Castaño"_qs,   u"Díaz"_qs,   u"Echeverri"_qs,
+                               u"Fajardo"_qs, u"Gómez"_qs,    u"Hernández"_qs, u"Ibáñez"_qs, u"Jaramillo"_qs};
     const QStringList names{u"Ana María"_qs, u"Carlos"_qs, u"Luz Marina"_qs, u"Óscar Iván"_qs, u"Ángela"_qs};
     QList<Attendee> out;
     for (int i = 0; i < n; ++i)
@@ -34,7 +34,7 @@ QImage page(const PreparedReport& r, int index)
     return r.PageCount() > index ? Painter::RenderPage(r.Pages[index], kDpi) : QImage();
 }
 
-} // namespace
+}  // namespace
 
 // Page 2 under the repeated page header and session block: with 51
 // attendees the last row and the footer, with 49 the footer alone.
@@ -59,14 +59,15 @@ TEST(ReferenceImages, TheLastPageOfALongObservation)
     // Short lines, then long justified paragraphs, the last one going on
     // from the page before.
     QString text;
-    for (int i = 1; i <= 90; ++i) text += QStringLiteral("Compromiso %1: revisar el procedimiento con el jefe inmediato.\n").arg(i);
+    for (int i = 1; i <= 90; ++i)
+        text += QStringLiteral("Compromiso %1: revisar el procedimiento con el jefe inmediato.\n").arg(i);
     for (int i = 1; i <= 6; ++i)
         text += QStringLiteral("%1. La sesión comenzó con la presentación del objetivo de la actividad académica "
                                "y la lectura del reglamento interno de trabajo; los asistentes firmaron al "
                                "ingresar y recibieron el material de apoyo impreso. ")
                     .arg(i)
                     .repeated(9)
-                + u'\n';
+            + u'\n';
     SheetFixture f;
     f.AddSession({.Attendees = Named(12)});
     f.Variables[u"gStObsErva"_qs] = text.trimmed();

@@ -8,7 +8,7 @@ QString TemplatePath() { return QStringLiteral(ZAFREL_SOURCE_DIR "/src/plugin/DR
 namespace {
 TFieldDef text(const QString& name, int size = 100) { return {name, TFieldType::String, size}; }
 TFieldDef typed(const QString& name, TFieldType t) { return {name, t, 0}; }
-} // namespace
+}  // namespace
 
 SheetFixture::SheetFixture()
 {
@@ -16,7 +16,8 @@ SheetFixture::SheetFixture()
     Header.AddField(typed(u"COD_SESI"_qs, TFieldType::Integer));
     Header.AddField(text(u"NOM_SESI"_qs));
     Header.AddField(typed(u"ENT_EXPO"_qs, TFieldType::Float));
-    for (const char* f : {"DtfNmbForm", "DtfCodCurso", "DtfNmbCurso", "LUG_SESI", "DtfDepResp", "DtfNmbResp", "DtfCarResp"})
+    for (const char* f :
+         {"DtfNmbForm", "DtfCodCurso", "DtfNmbCurso", "LUG_SESI", "DtfDepResp", "DtfNmbResp", "DtfCarResp"})
         Header.AddField(text(QString::fromLatin1(f)));
     Header.AddField(typed(u"DtfRmtNive"_qs, TFieldType::Integer));
     Header.CreateDataSet();
@@ -106,7 +107,8 @@ QList<Attendee> Attendees(int n)
 {
     QList<Attendee> out;
     for (int i = 1; i <= n; ++i)
-        out.append({QStringLiteral("Asistente %1").arg(i, 3, 10, QChar(u'0')), 1000000.0 + i, u"Planta"_qs, u"Turno A"_qs});
+        out.append(
+            {QStringLiteral("Asistente %1").arg(i, 3, 10, QChar(u'0')), 1000000.0 + i, u"Planta"_qs, u"Turno A"_qs});
     return out;
 }
 

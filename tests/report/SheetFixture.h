@@ -3,10 +3,10 @@
 // module's: a session header table whose scroll handler rebuilds the attendee
 // table for the current session, as the data module does, and a company table
 // holding the logo.
+#include "data/ClientDataSet.h"
 #include "data/DataSet.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
-#include "data/ClientDataSet.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,8 +1,8 @@
 // The structure written into PDFs, read back from the files: which element
 // holds which view, the catalog's language and title, and pages that look
 // and extract exactly as they did without structure.
-#include "report/SheetFixture.h"
 #include "support/TaggedPdf.h"
+#include "report/SheetFixture.h"
 #include "support/TestSupport.h"
 
 #include "report/Painter.h"
@@ -59,7 +59,8 @@ TaggedPdf read(const QString& pdf)
     return t;
 }
 
-QString writePdf(const PreparedReport& r, const QString& name, const PdfInfo& info = {u"Prueba"_qs, {}, {}, {}, u"es-ES"_qs})
+QString writePdf(const PreparedReport& r, const QString& name,
+                 const PdfInfo& info = {u"Prueba"_qs, {}, {}, {}, u"es-ES"_qs})
 {
     const QString path = TempPath(name);
     QFile f(path);
@@ -112,7 +113,7 @@ PreparedReport withoutRoles(PreparedReport r)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TaggedPdf, ViewsGoIntoTheElementsOfTheirRoles)
 {
@@ -154,7 +155,8 @@ TEST(TaggedPdf, ViewsGoIntoTheElementsOfTheirRoles)
          {{{"1", R::DataCell, true}, {"", R::DataCell}, {"", R::None}, {"2", R::DataCell, true}, {"", R::DataCell}}},
          "Document(Table(TR(TD[1] TD) TR(TD[2] TD)))"},
         {"a table goes on over a page until an element that is no cell",
-         {{{"h", R::HeaderCell, true}, {"1", R::DataCell, true}}, {{"2", R::DataCell, true}, {"pie", R::Paragraph, true}}},
+         {{{"h", R::HeaderCell, true}, {"1", R::DataCell, true}},
+          {{"2", R::DataCell, true}, {"pie", R::Paragraph, true}}},
          "Document(Table(TR(TH[h]) TR(TD[1]) TR(TD[2])) P[pie])"},
     };
     int n = 0;
@@ -178,7 +180,10 @@ TEST(TaggedPdf, TheCatalogNamesTheLanguageAndTheViewerShowsTheTitle)
         const char* lang;
         bool showsTitle;
     } cases[] = {
-        {"title and language", {u"Hoja de firmas"_qs, u"Asunto"_qs, u"Autor"_qs, u"Creador"_qs, u"es-ES"_qs}, "es-ES", true},
+        {"title and language",
+         {u"Hoja de firmas"_qs, u"Asunto"_qs, u"Autor"_qs, u"Creador"_qs, u"es-ES"_qs},
+         "es-ES",
+         true},
         {"neither", {}, "", false},
         {"what is no language tag is left out", {u"Hoja"_qs, {}, {}, {}, u"es) /Evil (x"_qs}, "", true},
     };
@@ -224,7 +229,8 @@ TEST(TaggedPdf, TagsLeaveEveryPageAsDrawnAndItsTextAsExtracted)
     const QString dir = TempPath(u"rasters"_qs);
     ASSERT_TRUE(QDir().mkpath(dir));
     for (const QString& pdf : {withTags, without})
-        ASSERT_EQ(run(u"pdftoppm"_qs, {u"-r"_qs, u"150"_qs, pdf, QDir(dir).filePath(QFileInfo(pdf).baseName())}).code, 0);
+        ASSERT_EQ(run(u"pdftoppm"_qs, {u"-r"_qs, u"150"_qs, pdf, QDir(dir).filePath(QFileInfo(pdf).baseName())}).code,
+                  0);
     for (const char* page : {"1", "2"}) {
         auto pixels = [&](const char* name) {
             QFile ppm(QDir(dir).filePath(QStringLiteral("%1-%2.ppm").arg(QLatin1String(name), QLatin1String(page))));

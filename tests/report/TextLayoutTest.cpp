@@ -30,7 +30,7 @@ int glyphs(PangoLayout* layout)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TextLayout, ThePinnedFontsCoverTheScriptsOfNamesAndRightToLeftStartsAtTheRight)
 {
@@ -38,10 +38,11 @@ TEST(TextLayout, ThePinnedFontsCoverTheScriptsOfNamesAndRightToLeftStartsAtTheRi
         const char* name;
         bool rightToLeft;
     } cases[] = {
-        {"Peña Muñoz Ángela", false}, {"Παπαδόπουλος Νίκος", false}, {"Иванов Пётр", false},
-        {"王小明", false},             {"山田 はなこ", false},          {"김민준", false},
-        {"محمد علي", true},           {"דוד כהן", true},             {"राम शर्मा", false},
-        {"สมชาย ใจดี", false},
+        {"Peña Muñoz Ángela", false}, {"Παπαδόπουλος Νίκος", false},
+        {"Иванов Пётр", false},       {"王小明", false},
+        {"山田 はなこ", false},       {"김민준", false},
+        {"محمد علي", true},           {"דוד כהן", true},
+        {"राम शर्मा", false},          {"สมชาย ใจดี", false},
     };
     for (const auto& c : cases) {
         const QString name = QString::fromUtf8(c.name);

@@ -21,7 +21,7 @@ int AcceptLookupRow(QDialog* dialog, const TLookupRowMatch& match)
 TLookupRowMatch SessionRow(int parametro, int secuencial, int sesion)
 {
     return [=](const QAbstractItemModel& m, int row) {
-        return m.index(row, 0).data().toInt() == parametro && m.index(row, 1).data().toInt() == secuencial &&
-               m.index(row, 2).data().toInt() == sesion;
+        return m.index(row, 0).data().toInt() == parametro && m.index(row, 1).data().toInt() == secuencial
+            && m.index(row, 2).data().toInt() == sesion;
     };
 }

@@ -51,12 +51,13 @@ void ModalScript::poll()
     if (modal == handled_ || next_ >= steps_.size()) {
         waitedMs_ += kPollMs;
         if (waitedMs_ < patienceMs_) return;
-        ADD_FAILURE() << "the modal window \"" << modal->windowTitle().toStdString() << "\" (" << 
-            modal->metaObject()->className() << ") stayed open without a step to answer it";
+        ADD_FAILURE() << "the modal window \"" << modal->windowTitle().toStdString() << "\" ("
+                      << modal->metaObject()->className() << ") stayed open without a step to answer it";
         handled_ = nullptr;
         waitedMs_ = 0;
         if (auto* d = qobject_cast<QDialog*>(modal)) d->done(QDialog::Rejected);
-        else modal->close();
+        else
+            modal->close();
         return;
     }
     // Steps act as a user, who types only into an active window.
@@ -97,7 +98,7 @@ QWidget* keyTarget()
     if (QWidget* focus = QApplication::focusWidget()) return focus;
     return QApplication::activeWindow();
 }
-} // namespace
+}  // namespace
 
 void TypeKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
@@ -123,7 +124,7 @@ QWindow* windowOf(QWidget* widget, QPoint& at)
     at = widget->mapTo(top, at);
     return top->windowHandle();
 }
-} // namespace
+}  // namespace
 
 void PressMouse(QWidget* widget, QPoint at)
 {

@@ -22,7 +22,7 @@ const QString kOutputDir = QStringLiteral(ZAFREL_BUILD_DIR "/reference-images");
 bool differs(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) > kChannelStep || std::abs(qGreen(a) - qGreen(b)) > kChannelStep
-           || std::abs(qBlue(a) - qBlue(b)) > kChannelStep;
+        || std::abs(qBlue(a) - qBlue(b)) > kChannelStep;
 }
 
 QString regenerate(const QString& name)
@@ -32,7 +32,7 @@ QString regenerate(const QString& name)
         .arg(kReferenceDir, name);
 }
 
-} // namespace
+}  // namespace
 
 void ExpectLikeReference(const QImage& rendered, const QString& name)
 {
@@ -75,16 +75,15 @@ void ExpectLikeReference(const QImage& rendered, const QString& name)
     actual.save(actualPath);
     if (!diff.isNull()) diff.save(diffPath);
     ADD_FAILURE() << name.toStdString() << " differs from its reference: "
-                  << (expected.size() == actual.size()
-                          ? QStringLiteral("%1 pixels of %2 (at most %3 allowed)")
-                                .arg(different)
-                                .arg(qsizetype(actual.width()) * actual.height())
-                                .arg(allowed)
-                          : QStringLiteral("%1x%2 instead of %3x%4")
-                                .arg(actual.width())
-                                .arg(actual.height())
-                                .arg(expected.width())
-                                .arg(expected.height()))
+                  << (expected.size() == actual.size() ? QStringLiteral("%1 pixels of %2 (at most %3 allowed)")
+                                                             .arg(different)
+                                                             .arg(qsizetype(actual.width()) * actual.height())
+                                                             .arg(allowed)
+                                                       : QStringLiteral("%1x%2 instead of %3x%4")
+                                                             .arg(actual.width())
+                                                             .arg(actual.height())
+                                                             .arg(expected.width())
+                                                             .arg(expected.height()))
                          .toStdString()
                   << ". The rendered page is " << actualPath.toStdString()
                   << (diff.isNull() ? std::string() : ", the differences in red " + diffPath.toStdString()) << ". "

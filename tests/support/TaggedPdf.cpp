@@ -34,7 +34,8 @@ public:
     QJsonObject Dict(const QJsonValue& v) const { return Resolve(v).toObject(); }
     QByteArray Data(const QJsonValue& ref) const
     {
-        const QJsonObject s = all_.value(QStringLiteral("obj:") + ref.toString()).toObject().value(u"stream").toObject();
+        const QJsonObject s =
+            all_.value(QStringLiteral("obj:") + ref.toString()).toObject().value(u"stream").toObject();
         return QByteArray::fromBase64(s.value(u"data").toString().toLatin1());
     }
     QJsonObject Trailer() const { return all_.value(u"trailer").toObject().value(u"value").toObject(); }
@@ -53,7 +54,8 @@ QString utf16(const QByteArray& hex)
 {
     const QByteArray bytes = QByteArray::fromHex(hex);
     QString s;
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) s += QChar(char16_t((uchar(bytes[i]) << 8) | uchar(bytes[i + 1])));
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        s += QChar(char16_t((uchar(bytes[i]) << 8) | uchar(bytes[i + 1])));
     return s;
 }
 
@@ -83,7 +85,8 @@ struct CMap {
         section(u"bfchar"_qs, [&](const QString& body) {
             QStringList h;
             for (auto it = hex.globalMatch(body); it.hasNext();) h << it.next().captured(1);
-            for (qsizetype i = 0; i + 1 < h.size(); i += 2) m.Text.insert(h[i].toUInt(nullptr, 16), utf16(h[i + 1].toLatin1()));
+            for (qsizetype i = 0; i + 1 < h.size(); i += 2)
+                m.Text.insert(h[i].toUInt(nullptr, 16), utf16(h[i + 1].toLatin1()));
         });
         section(u"bfrange"_qs, [&](const QString& body) {
             static const QRegularExpression range(
@@ -154,8 +157,10 @@ private:
     {
         while (i_ < s_.size()) {
             if (white(s_[i_])) ++i_;
-            else if (s_[i_] == '%') while (i_ < s_.size() && s_[i_] != '\n' && s_[i_] != '\r') ++i_;
-            else break;
+            else if (s_[i_] == '%')
+                while (i_ < s_.size() && s_[i_] != '\n' && s_[i_] != '\r') ++i_;
+            else
+                break;
         }
     }
 
@@ -355,7 +360,8 @@ QHash<int, QString> pageTexts(const Objects& objs, const QJsonObject& page)
             for (const Operand& item : args.back().Items) {
                 if (item.K == Operand::String) t += font ? font->Decode(item.Bytes) : QString::fromLatin1(item.Bytes);
                 // A gap of more than a quarter of the font's size reads as a blank.
-                else if (item.K == Operand::Number && item.Num < -250 && !t.isEmpty() && !t.back().isSpace()) t += u' ';
+                else if (item.K == Operand::Number && item.Num < -250 && !t.isEmpty() && !t.back().isSpace())
+                    t += u' ';
             }
             add(t);
         }
@@ -414,7 +420,7 @@ void texts(const PdfElement& e, QStringList& out)
     for (const PdfElement& k : e.Kids) texts(k, out);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<const PdfElement*> PdfElement::All(const QString& type) const
 {
@@ -447,8 +453,9 @@ QStringList TaggedPdf::ReadingOrder() const
 bool TaggedPdf::Read(const QString& path, QString* error)
 {
     QProcess qpdf;
-    qpdf.start(u"qpdf"_qs, {u"--json"_qs, u"--json-key=qpdf"_qs, u"--json-stream-data=inline"_qs,
-                            u"--decode-level=generalized"_qs, path});
+    qpdf.start(
+        u"qpdf"_qs,
+        {u"--json"_qs, u"--json-key=qpdf"_qs, u"--json-stream-data=inline"_qs, u"--decode-level=generalized"_qs, path});
     qpdf.waitForFinished(-1);
     // 3: warnings, the file was read.
     if (qpdf.exitStatus() != QProcess::NormalExit || (qpdf.exitCode() != 0 && qpdf.exitCode() != 3)) {

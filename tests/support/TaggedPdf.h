@@ -35,7 +35,7 @@ struct TaggedPdf {
     // file has no structure tree.
     bool Read(const QString& path, QString* error);
 
-    PdfElement Root;  // Type "StructTreeRoot"
+    PdfElement Root;               // Type "StructTreeRoot"
     bool Marked = false;           // the catalog's /MarkInfo /Marked
     QString Lang;                  // the catalog's /Lang
     bool DisplayDocTitle = false;  // the catalog's /ViewerPreferences

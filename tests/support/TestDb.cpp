@@ -1,7 +1,7 @@
 #include "support/TestDb.h"
 
-#include "setup/DatabaseSetup.h"
 #include "clib/Exceptions.h"
+#include "setup/DatabaseSetup.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -13,10 +13,7 @@
 
 namespace {
 
-QString uniqueName()
-{
-    return QStringLiteral("zt_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(20));
-}
+QString uniqueName() { return QStringLiteral("zt_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(20)); }
 
 void dropPg(const QString& name)
 {
@@ -30,17 +27,11 @@ void dropPg(const QString& name)
     }
 }
 
-} // namespace
+}  // namespace
 
-bool TestDb::PgAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("ZAFREL_TEST_PG");
-}
+bool TestDb::PgAvailable() { return !qEnvironmentVariableIsEmpty("ZAFREL_TEST_PG"); }
 
-bool TestDb::PgRequired()
-{
-    return !qEnvironmentVariableIsEmpty("ZAFREL_TEST_PG_REQUIRED");
-}
+bool TestDb::PgRequired() { return !qEnvironmentVariableIsEmpty("ZAFREL_TEST_PG_REQUIRED"); }
 
 SDCOMConnection::Params TestDb::PgAdminParams()
 {
@@ -83,13 +74,11 @@ TestDb::~TestDb()
 {
     server_.reset();
     if (!pgName_.isEmpty()) dropPg(pgName_);
-    else QFile::remove(params_.Server);
+    else
+        QFile::remove(params_.Server);
 }
 
-QSqlDatabase& TestDb::Db()
-{
-    return server_->Database();
-}
+QSqlDatabase& TestDb::Db() { return server_->Database(); }
 
 bool TestDb::Exec(const QString& sql, const QVariantList& values)
 {
@@ -109,7 +98,8 @@ bool TestDb::Exec(const QString& sql, const QVariantList& values)
     for (qsizetype i = 0; i < values.size(); ++i) {
         QVariant v = values[i];
         if (v.typeId() == QMetaType::QDateTime) v = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        else if (v.typeId() == QMetaType::QDate) v = v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+        else if (v.typeId() == QMetaType::QDate)
+            v = v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
         q.bindValue(int(i), v);
     }
     if (!q.exec()) {

@@ -13,9 +13,9 @@
 // The PostgreSQL instance skips when ZAFREL_TEST_PG is not set, and fails
 // instead when ZAFREL_TEST_PG_REQUIRED is (./test.sh sets it): a suite run
 // never passes by skipping its server.
+#include "data/DCOMConnection.h"
 #include "data/DataServer.h"
 #include "data/DataSet.h"
-#include "data/DCOMConnection.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -80,16 +80,16 @@ private:
     std::unique_ptr<SDCOMConnection> conn_;
 };
 
-#define ZAFREL_INSTANTIATE_DRIVERS(Suite)                                                  \
-    INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::Values("SQLITE", "PG"),           \
+#define ZAFREL_INSTANTIATE_DRIVERS(Suite)                                                                              \
+    INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::Values("SQLITE", "PG"),                                        \
                              [](const ::testing::TestParamInfo<std::string>& i) { return i.param; })
 
 // Ends a PostgreSQL case without a server: a skip when none is configured, a
 // failure when one is required.
-#define ZAFREL_REQUIRE_PG()                                                                          \
-    do {                                                                                             \
-        if (!TestDb::PgAvailable()) {                                                                \
-            if (TestDb::PgRequired()) FAIL() << "ZAFREL_TEST_PG no está definida y el servidor es obligatorio"; \
-            GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";                                       \
-        }                                                                                            \
+#define ZAFREL_REQUIRE_PG()                                                                                            \
+    do {                                                                                                               \
+        if (!TestDb::PgAvailable()) {                                                                                  \
+            if (TestDb::PgRequired()) FAIL() << "ZAFREL_TEST_PG no está definida y el servidor es obligatorio";        \
+            GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";                                                         \
+        }                                                                                                              \
     } while (0)

@@ -11,10 +11,7 @@ namespace {
 QTemporaryDir* tempDir = nullptr;
 }
 
-QString TempPath(const QString& name)
-{
-    return QDir(tempDir->path()).filePath(name);
-}
+QString TempPath(const QString& name) { return QDir(tempDir->path()).filePath(name); }
 
 int main(int argc, char** argv)
 {

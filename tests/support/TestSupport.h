@@ -20,7 +20,12 @@ public:
     }
     ~MessageRecorder() { Application.SetMessageSink({}); }
     QStringList errors, infos, all;
-    void clear() { errors.clear(); infos.clear(); all.clear(); }
+    void clear()
+    {
+        errors.clear();
+        infos.clear();
+        all.clear();
+    }
 };
 
 // Answers modal dialogs with `answer` for one test's lifetime.
@@ -32,10 +37,7 @@ public:
 
 // A QString as the UTF-16 text the module's wide exports take; valid while
 // `s` lives.
-inline const char16_t* w(const QString& s)
-{
-    return reinterpret_cast<const char16_t*>(s.utf16());
-}
+inline const char16_t* w(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
 
 // Path of a fresh file name in a temporary folder removed at exit.
 QString TempPath(const QString& name);

@@ -3,7 +3,6 @@
 #include "ui_DLLUFORM.h"
 
 #include "clib/Application.h"
-#include "data/DataSet.h"
 #include "clib/Dispatch.h"
 #include "clib/Exceptions.h"
 #include "clib/FormatSettings.h"
@@ -13,10 +12,11 @@
 #include "controls/TZPField.h"
 #include "controls/TZafrelDBgrid.h"
 #include "controls/TZfCmbCodigo.h"
-#include "framework/SpanishInterface.h"
-#include "data/RemoteDataSet.h"
 #include "data/DCOMConnection.h"
+#include "data/DataSet.h"
 #include "data/DataSource.h"
+#include "data/RemoteDataSet.h"
+#include "framework/SpanishInterface.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -52,9 +52,7 @@ QVariant searchValue(const QString& text, TFieldType type)
 {
     switch (type) {
     case TFieldType::Smallint:
-    case TFieldType::Integer:
-        try {
-            return StrToInt(text);
+    case TFieldType::Integer: try { return StrToInt(text);
         } catch (const EConvertError&) {
             return {};
         }
@@ -120,8 +118,8 @@ TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     DBGrid1->ColorFoco = palette().color(QPalette::Highlight);
     DBGrid1->SetDataSource(Datos1);
     ZNavegador1->SetDataSource(Datos1);
-    ZNavegador1->SetVisibleButtons(TZNavegador::nbFirst | TZNavegador::nbPrior | TZNavegador::nbNext |
-                                   TZNavegador::nbLast);
+    ZNavegador1->SetVisibleButtons(TZNavegador::nbFirst | TZNavegador::nbPrior | TZNavegador::nbNext
+                                   | TZNavegador::nbLast);
     ZNavegador1->SetFlat(true);
     ZFDBQbe1->PermiteFiltro = false;
     ZFDBQbe1->Refrescar = true;
@@ -171,7 +169,8 @@ void TCaptura::settleFocus()
     BitBtnAceptar->setDefault(true);
     aceptarLostFocus_ = false;
     if (BitBtnAceptar->isEnabled()) BitBtnAceptar->setFocus(Qt::OtherFocusReason);
-    else DBGrid1->setFocus(Qt::OtherFocusReason);
+    else
+        DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
 void TCaptura::enableAceptar(bool enabled)
@@ -205,10 +204,11 @@ void TCaptura::FormShow(QObject*)
 {
     ZFDBQbe1->setAutoRaise(false);
     const QDateTime now = QDateTime::currentDateTime();
-    LblVersion->setText(kVersion.arg(FormatDateTime(QStringLiteral("YY"), now),
-                                     FormatDateTime(QStringLiteral("yyyy"), now)));
+    LblVersion->setText(
+        kVersion.arg(FormatDateTime(QStringLiteral("YY"), now), FormatDateTime(QStringLiteral("yyyy"), now)));
     if (FBoAbrir) ZFDBQbe1->Zquery(QString());
-    else ZFDBQbe1->click();
+    else
+        ZFDBQbe1->click();
 
     CmbCampos->clear();
     CmbCampos->Codigos.clear();
@@ -238,10 +238,7 @@ void TCaptura::CmbCamposClick(QObject*)
     edtValor->clear();
 }
 
-void TCaptura::edtBusquedaKeyPress(QObject*, QChar&)
-{
-    gStBusqueda = edtBusqueda->text();
-}
+void TCaptura::edtBusquedaKeyPress(QObject*, QChar&) { gStBusqueda = edtBusqueda->text(); }
 
 void TCaptura::edtBusquedaChange(QObject*)
 {
@@ -281,10 +278,7 @@ void TCaptura::BitBtnAceptarClick(QObject*)
     }
 }
 
-void TCaptura::Datos1DataChange(QObject*, TField*)
-{
-    enableAceptar(CdsTmp->Active() && CdsTmp->RecordCount() > 0);
-}
+void TCaptura::Datos1DataChange(QObject*, TField*) { enableAceptar(CdsTmp->Active() && CdsTmp->RecordCount() > 0); }
 
 void TCaptura::CdsTmpAfterOpen(TDataSet* DataSet)
 {

@@ -84,9 +84,9 @@ private:
     friend bool AbrirCapturaCampo(TZPField* field);
 
     std::unique_ptr<Ui::TCaptura> ui;
-    bool FBoAbrir = true;     // true: list every row when shown; false: start with the entry by example
-    QStringList FValores;     // the chosen row's values, one per variable
-    QStringList FVariables;   // the column names whose values are handed back
+    bool FBoAbrir = true;            // true: list every row when shown; false: start with the entry by example
+    QStringList FValores;            // the chosen row's values, one per variable
+    QStringList FVariables;          // the column names whose values are handed back
     bool aceptarLostFocus_ = false;  // Aceptar gave the focus to the grid when it was turned off
 };
 

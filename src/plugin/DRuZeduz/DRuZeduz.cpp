@@ -4,15 +4,15 @@
 #include <QFile>
 #include <cmath>
 #include <initializer_list>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "clib/Application.h"
-#include "plugin/DRuZeduz/DRuZeduzSql.h"
 #include "clib/Exceptions.h"
 #include "clib/Strings.h"
+#include "plugin/DRuZeduz/DRuZeduzSql.h"
 #include "plugin/DRuZeduz/UnitClimb.h"
 
 namespace {
@@ -57,8 +57,7 @@ void AddFields(TDataSet* ds, std::initializer_list<FieldSpec> fields)
 
 void AddParams(SClientDataSet* ds, std::initializer_list<const char*> names)
 {
-    for (const char* n : names)
-        ds->Params().Add(QString::fromLatin1(n));
+    for (const char* n : names) ds->Params().Add(QString::fromLatin1(n));
 }
 
 SClientDataSet* Remote(QObject* owner, const char* name, const char* provider)
@@ -73,8 +72,7 @@ SClientDataSet* Remote(QObject* owner, const char* name, const char* provider)
     return ds;
 }
 
-template <class T>
-T* Component(QObject* owner, const char* name)
+template<class T> T* Component(QObject* owner, const char* name)
 {
     auto* c = new T(owner);
     c->setObjectName(QString::fromLatin1(name));
@@ -83,15 +81,9 @@ T* Component(QObject* owner, const char* name)
 
 // The company chosen on the form, which the host keeps in the application
 // object's tag; the server's company columns are 16-bit.
-qint16 CompanyCode()
-{
-    return qint16(int(Application.Tag));
-}
+qint16 CompanyCode() { return qint16(int(Application.Tag)); }
 
-QString Field(TDataSet* ds, const QString& name)
-{
-    return ds->FieldByName(name)->AsString();
-}
+QString Field(TDataSet* ds, const QString& name) { return ds->FieldByName(name)->AsString(); }
 
 // Display name: both parts trimmed, one blank between them, the whole left
 // as it is (a missing part leaves the blank at an end).
@@ -111,105 +103,113 @@ std::optional<int> EntityCode(double number)
     return int(code);
 }
 
-} // namespace
+}  // namespace
 
 TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
 {
     QryQbe = Remote(this, "QryQbe", "DtsPQbe");
     QryQbe->SetCommandText(DRuZeduzSql::Qbe);
-    AddFields(QryQbe, {
-        {"COD_EMPR", Int16, 0, Req},
-        {"COD_EMPL", Float, 0, Req},
-        {"NOM_EMPL", Text, 25, Fixed},
-        {"APE_EMPL", Text, 40, Req | Fixed},
-    });
+    AddFields(QryQbe,
+              {
+                  {"COD_EMPR", Int16, 0, Req},
+                  {"COD_EMPL", Float, 0, Req},
+                  {"NOM_EMPL", Text, 25, Fixed},
+                  {"APE_EMPL", Text, 40, Req | Fixed},
+              });
 
     // The form gives it its statement (SessionHeaderStatement) before the first open.
     QryFdDplse = Remote(this, "QryFdDplse", "DtsPFdDplse");
-    AddParams(QryFdDplse, {"P_COD_EMPR", "P_RMT_PARA", "P_RMT_PLCU", "P_FEC_SESI", "P_FEC_SESI", "P_COD_SESI",
-                           "P_ANO_CALE", "P_MES_CALE", "P_DIA_CALE"});
-    AddFields(QryFdDplse, {
-        {"RMT_PARA", Int16, 0, Req | Key | Origin},
-        {"RMT_PLCU", Int16, 0, Req | Key | Origin},
-        {"COD_SESI", Int32, 0, Req | Key | Origin},
-        {"NOM_SESI", Text, 100, Req | Fixed | Origin},
-        {"FEC_INIC", Stamp, 0, Req | Origin},
-        {"HOR_INIC", Stamp, 0, Req | Origin},
-        {"HOR_FINA", Stamp, 0, Req | Origin},
-        {"RES_PONS", Float, 0, Req | Origin},
-        {"TIP_FORM", Text, 1, Fixed | Origin},
-        {"ENT_EXPO", Float, 0, Origin},
-        {"LUG_SESI", Text, 255, Req | Fixed | Origin},
-        {"DtfNmbResp", Text, 80, Calc},
-        {"DtfNmbForm", Text, 65, Calc},
-        {"DtfDepResp", Text, 90, Calc},
-        {"DtfCarResp", Text, 60, Calc},
-        {"DtfRmtNive", Int32, 0, Calc},
-        {"DtfNmbCurso", Text, 100, Calc},
-        {"DtfCodCurso", Int32, 0, Calc},
-    });
+    AddParams(QryFdDplse,
+              {"P_COD_EMPR", "P_RMT_PARA", "P_RMT_PLCU", "P_FEC_SESI", "P_FEC_SESI", "P_COD_SESI", "P_ANO_CALE",
+               "P_MES_CALE", "P_DIA_CALE"});
+    AddFields(QryFdDplse,
+              {
+                  {"RMT_PARA", Int16, 0, Req | Key | Origin},
+                  {"RMT_PLCU", Int16, 0, Req | Key | Origin},
+                  {"COD_SESI", Int32, 0, Req | Key | Origin},
+                  {"NOM_SESI", Text, 100, Req | Fixed | Origin},
+                  {"FEC_INIC", Stamp, 0, Req | Origin},
+                  {"HOR_INIC", Stamp, 0, Req | Origin},
+                  {"HOR_FINA", Stamp, 0, Req | Origin},
+                  {"RES_PONS", Float, 0, Req | Origin},
+                  {"TIP_FORM", Text, 1, Fixed | Origin},
+                  {"ENT_EXPO", Float, 0, Origin},
+                  {"LUG_SESI", Text, 255, Req | Fixed | Origin},
+                  {"DtfNmbResp", Text, 80, Calc},
+                  {"DtfNmbForm", Text, 65, Calc},
+                  {"DtfDepResp", Text, 90, Calc},
+                  {"DtfCarResp", Text, 60, Calc},
+                  {"DtfRmtNive", Int32, 0, Calc},
+                  {"DtfNmbCurso", Text, 100, Calc},
+                  {"DtfCodCurso", Int32, 0, Calc},
+              });
     QryFdDplse->AfterOpen = [this](TDataSet* ds) { QryFdDplseAfterOpen(ds); };
     QryFdDplse->AfterScroll = [this](TDataSet* ds) { QryFdDplseAfterScroll(ds); };
     QryFdDplse->OnCalcFields = [this](TDataSet* ds) { QryFdDplseCalcFields(ds); };
 
     QryFdDplin = Remote(this, "QryFdDplin", "DtsPFdDplin");
     AddParams(QryFdDplin, {"P_COD_EMPR", "P_RMT_PARA", "P_RMT_PLCU", "P_COD_SESI"});
-    AddFields(QryFdDplin, {
-        {"RMT_PARA", Int16, 0, Req},
-        {"RMT_PLCU", Int16, 0, Req},
-        {"COD_SESI", Int32, 0, Req},
-        {"TIP_ASIS", Text, 1, Req | Fixed},
-        {"IDE_NTIF", Float, 0, Req},
-        {"COD_ARBO", Int16, 0, 0},
-        {"IDE_ARBO", Text, 2, Fixed},
-        {"RMT_NIVE", Int32, 0, 0},
-        {"COD_EMIN", Int16, 0, 0},
-        {"COD_NIV1", Int32, 0, 0},
-        {"COD_NIV2", Int32, 0, 0},
-        {"COD_NIV3", Int32, 0, 0},
-        {"COD_NIV4", Int32, 0, 0},
-        {"DtfNmbAsis", Text, 128, Calc},
-        {"DtfNmbDepe", Text, 90, Calc},
-        {"DftApeAsis", Text, 100, Calc},
-        {"DtfNmbDepe1", Text, 90, Calc},
-    });
+    AddFields(QryFdDplin,
+              {
+                  {"RMT_PARA", Int16, 0, Req},
+                  {"RMT_PLCU", Int16, 0, Req},
+                  {"COD_SESI", Int32, 0, Req},
+                  {"TIP_ASIS", Text, 1, Req | Fixed},
+                  {"IDE_NTIF", Float, 0, Req},
+                  {"COD_ARBO", Int16, 0, 0},
+                  {"IDE_ARBO", Text, 2, Fixed},
+                  {"RMT_NIVE", Int32, 0, 0},
+                  {"COD_EMIN", Int16, 0, 0},
+                  {"COD_NIV1", Int32, 0, 0},
+                  {"COD_NIV2", Int32, 0, 0},
+                  {"COD_NIV3", Int32, 0, 0},
+                  {"COD_NIV4", Int32, 0, 0},
+                  {"DtfNmbAsis", Text, 128, Calc},
+                  {"DtfNmbDepe", Text, 90, Calc},
+                  {"DftApeAsis", Text, 100, Calc},
+                  {"DtfNmbDepe1", Text, 90, Calc},
+              });
     QryFdDplin->AfterOpen = [this](TDataSet* ds) { QryFdDplinAfterOpen(ds); };
     QryFdDplin->OnCalcFields = [this](TDataSet* ds) { QryFdDplinCalcFields(ds); };
 
     QryGnTerce = Remote(this, "QryGnTerce", "DtsPGnTerce");
     AddParams(QryGnTerce, {"P_COD_EMPR", "P_COD_TERC"});
-    AddFields(QryGnTerce, {
-        {"COD_TERC", Float, 0, Req},
-        {"NOM_TERC", Text, 40, Req | Fixed},
-        {"APE_TERC", Text, 40, Req | Fixed},
-    });
+    AddFields(QryGnTerce,
+              {
+                  {"COD_TERC", Float, 0, Req},
+                  {"NOM_TERC", Text, 40, Req | Fixed},
+                  {"APE_TERC", Text, 40, Req | Fixed},
+              });
 
     // The server publishes this provider as "DstPBiEmple"; every use sets its statement.
     QryBiEmple = Remote(this, "QryBiEmple", "DstPBiEmple");
     AddParams(QryBiEmple, {"P_COD_EMPR", "P_COD_EMPL"});
-    AddFields(QryBiEmple, {
-        {"COD_EMPL", Float, 0, Req},
-        {"NOM_EMPL", Text, 25, Fixed},
-        {"APE_EMPL", Text, 40, Req | Fixed},
-    });
+    AddFields(QryBiEmple,
+              {
+                  {"COD_EMPL", Float, 0, Req},
+                  {"NOM_EMPL", Text, 25, Fixed},
+                  {"APE_EMPL", Text, 40, Req | Fixed},
+              });
 
     QryGnNivel = Remote(this, "QryGnNivel", "DtsPGnNivel");
     AddParams(QryGnNivel, {"P_COD_EMPR", "P_COD_ARBO", "P_IDE_ARBO", "P_RMT_ANIV"});
-    AddFields(QryGnNivel, {
-        {"COD_NIVE", Int16, 0, Req},
-        {"NOM_NIVE", Text, 90, Req | Fixed},
-    });
+    AddFields(QryGnNivel,
+              {
+                  {"COD_NIVE", Int16, 0, Req},
+                  {"NOM_NIVE", Text, 90, Req | Fixed},
+              });
 
     frxRptRuZeduz = Component<zrep::TfrxReport>(this, "frxRptRuZeduz");
 
     QryGnEmpre = Remote(this, "QryGnEmpre", "DtsPGnEmpre");
-    AddFields(QryGnEmpre, {
-        {"COD_EMPR", Int16, 0, Req | Key | Origin},
-        {"NOM_EMPR", Text, 80, Req | Fixed | Origin},
-        {"INI_EMPR", Text, 10, Req | Fixed | Origin},
-        {"NIT_EMPR", Float, 0, Req | Origin},
-        {"BMP_REPO", Blob, 0, Origin},
-    });
+    AddFields(QryGnEmpre,
+              {
+                  {"COD_EMPR", Int16, 0, Req | Key | Origin},
+                  {"NOM_EMPR", Text, 80, Req | Fixed | Origin},
+                  {"INI_EMPR", Text, 10, Req | Fixed | Origin},
+                  {"NIT_EMPR", Float, 0, Req | Origin},
+                  {"BMP_REPO", Blob, 0, Origin},
+              });
 
     frxPDFExport = Component<zrep::TfrxPDFExport>(this, "frxPDFExport");
     frxPDFExport->UseFileCache = true;
@@ -232,10 +232,11 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
 
     QryFdEntid = Remote(this, "QryFdEntid", "DtsPFdEntid");
     AddParams(QryFdEntid, {"P_COD_EMPR"});
-    AddFields(QryFdEntid, {
-        {"COD_ENTI", Int16, 0, Req},
-        {"NOM_ENTI", Text, 60, Fixed},
-    });
+    AddFields(QryFdEntid,
+              {
+                  {"COD_ENTI", Int16, 0, Req},
+                  {"NOM_ENTI", Text, 60, Fixed},
+              });
 
     frxDBDtsFdDplse = Component<zrep::TfrxDBDataset>(this, "frxDBDtsFdDplse");
     frxDBDtsFdDplse->UserName = QStringLiteral("QryFdDplse");
@@ -253,10 +254,9 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     frxDBDtsFdDplin = Component<zrep::TfrxDBDataset>(this, "frxDBDtsFdDplin");
     frxDBDtsFdDplin->UserName = QStringLiteral("QryFdDplin");
     frxDBDtsFdDplin->FieldAliases = {
-        QStringLiteral("RMT_PARA"), QStringLiteral("RMT_PLCU"), QStringLiteral("COD_SESI"),
-        QStringLiteral("TIP_ASIS"), QStringLiteral("IDE_NTIF"), QStringLiteral("COD_ARBO"),
-        QStringLiteral("IDE_ARBO"), QStringLiteral("RMT_NIVE"), QStringLiteral("COD_EMIN"),
-        QStringLiteral("NOM_ASIS"), QStringLiteral("NOM_DEPE"), QStringLiteral("APE_ASIS"),
+        QStringLiteral("RMT_PARA"), QStringLiteral("RMT_PLCU"), QStringLiteral("COD_SESI"), QStringLiteral("TIP_ASIS"),
+        QStringLiteral("IDE_NTIF"), QStringLiteral("COD_ARBO"), QStringLiteral("IDE_ARBO"), QStringLiteral("RMT_NIVE"),
+        QStringLiteral("COD_EMIN"), QStringLiteral("NOM_ASIS"), QStringLiteral("NOM_DEPE"), QStringLiteral("APE_ASIS"),
         QStringLiteral("NOM_DEP1"),
     };
 
@@ -265,21 +265,22 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     frxDBDtsGnEmpre->DataSet = QryGnEmpre;
 
     RpFdDplin = Component<TClientDataSet>(this, "RpFdDplin");
-    AddFields(RpFdDplin, {
-        {"RMT_PARA", Int16, 0, Req},
-        {"RMT_PLCU", Int16, 0, Req},
-        {"COD_SESI", Int32, 0, Req},
-        {"TIP_ASIS", Text, 1, Req | Fixed},
-        {"IDE_NTIF", Float, 0, Req},
-        {"COD_ARBO", Int16, 0, 0},
-        {"IDE_ARBO", Text, 2, Fixed},
-        {"RMT_NIVE", Int32, 0, 0},
-        {"COD_EMIN", Int16, 0, 0},
-        {"NOM_ASIS", Text, 128, 0},
-        {"NOM_DEPE", Text, 90, 0},
-        {"APE_ASIS", Text, 100, 0},
-        {"NOM_DEP1", Text, 90, 0},
-    });
+    AddFields(RpFdDplin,
+              {
+                  {"RMT_PARA", Int16, 0, Req},
+                  {"RMT_PLCU", Int16, 0, Req},
+                  {"COD_SESI", Int32, 0, Req},
+                  {"TIP_ASIS", Text, 1, Req | Fixed},
+                  {"IDE_NTIF", Float, 0, Req},
+                  {"COD_ARBO", Int16, 0, 0},
+                  {"IDE_ARBO", Text, 2, Fixed},
+                  {"RMT_NIVE", Int32, 0, 0},
+                  {"COD_EMIN", Int16, 0, 0},
+                  {"NOM_ASIS", Text, 128, 0},
+                  {"NOM_DEPE", Text, 90, 0},
+                  {"APE_ASIS", Text, 100, 0},
+                  {"NOM_DEP1", Text, 90, 0},
+              });
     RpFdDplin->IndexFieldName = QStringLiteral("APE_ASIS");
     RpFdDplin->CreateDataSet();
     frxDBDtsFdDplin->DataSet = RpFdDplin;
@@ -293,8 +294,7 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     frxRptRuZeduz->OnGetValue = [this](const QString& name, QVariant& value) { frxRptRuZeduzGetValue(name, value); };
     // The template is a resource of the plug-in; a build without it (the data
     // module's own tests) still gets a working data module.
-    if (QFile::exists(TemplatePath))
-        frxRptRuZeduz->LoadFromFile(TemplatePath);
+    if (QFile::exists(TemplatePath)) frxRptRuZeduz->LoadFromFile(TemplatePath);
 }
 
 TDtmRuZeduz::~TDtmRuZeduz()
@@ -315,11 +315,9 @@ const QString& TDtmRuZeduz::SessionHeaderStatement(const QString& driver)
 
 SClientDataSet* TDtmRuZeduz::QryAuxiliar() const
 {
-    if (qryAuxiliar_)
-        return qryAuxiliar_;
+    if (qryAuxiliar_) return qryAuxiliar_;
     if (QObject* form = Application.FindComponent(FormName))
-        if (auto* q = form->findChild<SClientDataSet*>(QStringLiteral("QryAuxiliar")))
-            return q;
+        if (auto* q = form->findChild<SClientDataSet*>(QStringLiteral("QryAuxiliar"))) return q;
     throw EDatabaseError(MsgNoAuxiliar);
 }
 
@@ -332,15 +330,9 @@ QComboBox* TDtmRuZeduz::formCombo(const QString& name) const
 // ---------------------------------------------------------------------------
 // Session header
 
-void TDtmRuZeduz::QryFdDplseAfterOpen(TDataSet*)
-{
-    openAttendees();
-}
+void TDtmRuZeduz::QryFdDplseAfterOpen(TDataSet*) { openAttendees(); }
 
-void TDtmRuZeduz::QryFdDplseAfterScroll(TDataSet*)
-{
-    openAttendees();
-}
+void TDtmRuZeduz::QryFdDplseAfterScroll(TDataSet*) { openAttendees(); }
 
 // On an empty header every field reads 0, which opens an empty attendee list.
 void TDtmRuZeduz::openAttendees()
@@ -405,8 +397,7 @@ void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
             const bool anyCompany = Field(QryFdParam, QStringLiteral("CUR_MUEM")) == QLatin1String("S");
             QryBiEmple->Close();
             QryBiEmple->SetCommandText(anyCompany ? DRuZeduzSql::EmployeeAnyCompany : DRuZeduzSql::Employee);
-            if (!anyCompany)
-                QryBiEmple->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
+            if (!anyCompany) QryBiEmple->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
             QryBiEmple->ParamByName(QStringLiteral("P_COD_EMPL")).SetAsFloat(entExpo->AsFloat());
             QryBiEmple->Open();
             nmbForm->SetAsString(JoinName(QryBiEmple, QStringLiteral("APE_EMPL"), QStringLiteral("NOM_EMPL")));
@@ -442,9 +433,9 @@ void TDtmRuZeduz::QryFdDplinCalcFields(TDataSet* DataSet)
         // Every lookup about the attendee runs in the attendee's own company.
         auto lookUp = [&](SClientDataSet* ds, const QString* statement, const QString& codeParam) {
             ds->Close();
-            if (statement)
-                ds->SetCommandText(*statement);
-            ds->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(qint16(field(QStringLiteral("COD_EMIN"))->AsInteger()));
+            if (statement) ds->SetCommandText(*statement);
+            ds->ParamByName(QStringLiteral("P_COD_EMPR"))
+                .SetAsSmallInt(qint16(field(QStringLiteral("COD_EMIN"))->AsInteger()));
             ds->ParamByName(codeParam).SetAsFloat(ideNtif->AsFloat());
             ds->Open();
         };
@@ -494,31 +485,26 @@ void TDtmRuZeduz::resolveUnits(TDataSet* attendee)
     SClientDataSet* aux = nullptr;
     auto lookup = [&](TUnitClimb::Lookup kind, int level, int node) {
         using L = TUnitClimb::Lookup;
-        if (!aux)
-            aux = QryAuxiliar();
+        if (!aux) aux = QryAuxiliar();
         aux->Close();
         aux->SetCommandText(kind == L::NodeAtLevel ? DRuZeduzSql::NodeAtLevel
-                            : kind == L::Node      ? DRuZeduzSql::Node
+                                : kind == L::Node  ? DRuZeduzSql::Node
                                                    : DRuZeduzSql::NodeNameAtLevel);
         aux->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
         aux->ParamByName(QStringLiteral("P_COD_ARBO")).SetAsSmallInt(tree);
         aux->ParamByName(QStringLiteral("P_IDE_ARBO")).SetAsString(treeId);
-        if (kind != L::Node)
-            aux->ParamByName(QStringLiteral("P_COD_NIVE")).SetAsInteger(level);
+        if (kind != L::Node) aux->ParamByName(QStringLiteral("P_COD_NIVE")).SetAsInteger(level);
         aux->ParamByName(QStringLiteral("P_RMT_ANIV")).SetAsInteger(node);
         aux->Open();
         TUnitClimb::Found found;
         found.Name = Trim(Field(aux, QStringLiteral("NOM_NIVE")));
-        if (kind != L::NodeNameAtLevel)
-            found.Above = aux->FieldByName(QStringLiteral("RMT_ANTE"))->AsInteger();
+        if (kind != L::NodeNameAtLevel) found.Above = aux->FieldByName(QStringLiteral("RMT_ANTE"))->AsInteger();
         return found;
     };
 
     const TUnitClimb::Result units = TUnitClimb::Resolve(in, lookup);
-    if (units.Unit)
-        attendee->FieldByName(QStringLiteral("DtfNmbDepe"))->SetAsString(*units.Unit);
-    if (units.SubUnit)
-        attendee->FieldByName(QStringLiteral("DtfNmbDepe1"))->SetAsString(*units.SubUnit);
+    if (units.Unit) attendee->FieldByName(QStringLiteral("DtfNmbDepe"))->SetAsString(*units.Unit);
+    if (units.SubUnit) attendee->FieldByName(QStringLiteral("DtfNmbDepe1"))->SetAsString(*units.SubUnit);
 }
 
 // Moving to a row computes its calculated fields, so the copy carries the
@@ -533,12 +519,12 @@ void TDtmRuZeduz::QryFdDplinAfterOpen(TDataSet* DataSet)
         As Kind;
     };
     static constexpr Column Columns[] = {
-        {"RMT_PARA", "RMT_PARA", As::Integer},   {"RMT_PLCU", "RMT_PLCU", As::Integer},
-        {"COD_SESI", "COD_SESI", As::Integer},   {"TIP_ASIS", "TIP_ASIS", As::Text},
-        {"IDE_NTIF", "IDE_NTIF", As::Float},     {"COD_ARBO", "COD_ARBO", As::Integer},
-        {"IDE_ARBO", "IDE_ARBO", As::Text},      {"RMT_NIVE", "RMT_NIVE", As::Integer},
-        {"COD_EMIN", "COD_EMIN", As::Integer},   {"NOM_ASIS", "DtfNmbAsis", As::Text},
-        {"NOM_DEPE", "DtfNmbDepe", As::Text},    {"APE_ASIS", "DftApeAsis", As::Text},
+        {"RMT_PARA", "RMT_PARA", As::Integer}, {"RMT_PLCU", "RMT_PLCU", As::Integer},
+        {"COD_SESI", "COD_SESI", As::Integer}, {"TIP_ASIS", "TIP_ASIS", As::Text},
+        {"IDE_NTIF", "IDE_NTIF", As::Float},   {"COD_ARBO", "COD_ARBO", As::Integer},
+        {"IDE_ARBO", "IDE_ARBO", As::Text},    {"RMT_NIVE", "RMT_NIVE", As::Integer},
+        {"COD_EMIN", "COD_EMIN", As::Integer}, {"NOM_ASIS", "DtfNmbAsis", As::Text},
+        {"NOM_DEPE", "DtfNmbDepe", As::Text},  {"APE_ASIS", "DftApeAsis", As::Text},
         {"NOM_DEP1", "DtfNmbDepe1", As::Text},
     };
     struct Pair {
@@ -573,10 +559,8 @@ void TDtmRuZeduz::QryFdDplinAfterOpen(TDataSet* DataSet)
 
 void TDtmRuZeduz::frxRptRuZeduzGetValue(const QString& VarName, QVariant& Value)
 {
-    if (VarName == QLatin1String("gStObsErva"))
-        Value = gStObsErva;
-    if (VarName == QLatin1String("gDtFecSesi"))
-        Value = gDtFecSesi;
+    if (VarName == QLatin1String("gStObsErva")) Value = gStObsErva;
+    if (VarName == QLatin1String("gDtFecSesi")) Value = gDtFecSesi;
     // The hours are read from the form each time: the user may change them
     // between two runs of the same report.
     if (VarName == QLatin1String("gStHorInic")) {

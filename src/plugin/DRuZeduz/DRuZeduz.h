@@ -19,10 +19,10 @@
 #include <QString>
 #include <QVariant>
 
-#include "data/DataSet.h"
-#include "report/Report.h"
 #include "data/ClientDataSet.h"
+#include "data/DataSet.h"
 #include "data/RemoteDataSet.h"
+#include "report/Report.h"
 
 class QComboBox;
 class QWidget;

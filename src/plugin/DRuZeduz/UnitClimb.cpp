@@ -16,7 +16,7 @@ TUnitClimb::Found StepFromAttendee(const TUnitClimb::Input& in, const TUnitClimb
     return lookup(Lookup::NodeAtLevel, in.L3, in.Node);
 }
 
-} // namespace
+}  // namespace
 
 TUnitClimb::Result TUnitClimb::Resolve(const Input& in, const LookupFn& lookup)
 {

@@ -1,13 +1,13 @@
 #include "plugin/UCrearProceso/UCrearProceso.h"
 
 #include "clib/Application.h"
+#include "clib/Strings.h"
+#include "framework/Ugnproce.h"
 #include "plugin/DLLUFORM/DLLUFORM.h"
 #include "plugin/DRuZeduz/DRuZeduz.h"
 #include "plugin/DRuZeduz/DRuZeduzInstance.h"
 #include "plugin/UCrearProceso/ParametrosHost.h"
-#include "clib/Strings.h"
 #include "plugin/URuZeduz/URuZeduz.h"
-#include "framework/Ugnproce.h"
 
 #include <QPointer>
 
@@ -15,11 +15,8 @@ namespace {
 // The bridge's own reference to the form it returned the handle of.
 QPointer<TFrmRuZeduz> form;
 
-QString text(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-} // namespace
+QString text(const char16_t* s) { return QString::fromUtf16(s); }
+}  // namespace
 
 std::uintptr_t LoadModule(const TLoadArgs& a)
 {
@@ -87,7 +84,4 @@ void ResizeModule(const QString& width, const QString& height)
     ResizeModule(w, h);
 }
 
-TFrmRuZeduz* LoadedForm()
-{
-    return form.data();
-}
+TFrmRuZeduz* LoadedForm() { return form.data(); }

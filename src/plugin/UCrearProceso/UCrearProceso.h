@@ -17,14 +17,14 @@ inline constexpr char16_t kPublicKeyToken[] = u"7c41e05a93d2b6f8";
 
 // Load arguments 2 to 9, as the host passes them.
 struct TLoadArgs {
-    QString Protocolo;   // 2
-    QString Alias;       // 3
-    QString Servidor;    // 4
-    QString Usuario;     // 5
-    QString Clave;       // 6
-    QString Empresa;     // 7
-    QString ParamHost;   // 8
-    QString Version;     // 9: "version;date"
+    QString Protocolo;  // 2
+    QString Alias;      // 3
+    QString Servidor;   // 4
+    QString Usuario;    // 5
+    QString Clave;      // 6
+    QString Empresa;    // 7
+    QString ParamHost;  // 8
+    QString Version;    // 9: "version;date"
 };
 
 // Writes the session globals, parses the host parameter string, creates the

@@ -1,13 +1,6 @@
 #include "plugin/URuZeduz/URuZeduz.h"
 
 #include "clib/Application.h"
-#include "plugin/DLLUFORM/DLLUFORM.h"
-#include "plugin/DRuZeduz/DRuZeduz.h"
-#include "plugin/DRuZeduz/DRuZeduzInstance.h"
-#include "data/DCOMConnection.h"
-#include "data/DataSet.h"
-#include "data/DataSource.h"
-#include "data/ReadSnapshot.h"
 #include "clib/Dispatch.h"
 #include "clib/Exceptions.h"
 #include "clib/FormatSettings.h"
@@ -16,8 +9,15 @@
 #include "controls/TZNotas.h"
 #include "controls/TZPField.h"
 #include "controls/TZfFecha.h"
-#include "plugin/URuZeduz/URuZeduzTextos.h"
+#include "data/DCOMConnection.h"
+#include "data/DataSet.h"
+#include "data/DataSource.h"
+#include "data/ReadSnapshot.h"
 #include "framework/Ugnproce.h"
+#include "plugin/DLLUFORM/DLLUFORM.h"
+#include "plugin/DRuZeduz/DRuZeduz.h"
+#include "plugin/DRuZeduz/DRuZeduzInstance.h"
+#include "plugin/URuZeduz/URuZeduzTextos.h"
 #include "ui_URuZeduz.h"
 
 #include <QAction>
@@ -84,7 +84,7 @@ void showFromStart(QLineEdit* edit, const QString& text)
     // blank-filled one) to its tail.
     edit->setCursorPosition(0);
 }
-} // namespace
+}  // namespace
 
 TFrmRuZeduz::TFrmRuZeduz(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::make_unique<Ui::TFrmRuZeduz>())
 {
@@ -197,8 +197,8 @@ bool TFrmRuZeduz::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonRelease:
         // The middle button pastes the selection where the system keeps one.
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
-            QGuiApplication::clipboard()->supportsSelection()) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton
+            && QGuiApplication::clipboard()->supportsSelection()) {
             pasteIntoDate(QGuiApplication::clipboard()->text(QClipboard::Selection));
             return true;
         }

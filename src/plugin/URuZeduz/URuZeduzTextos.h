@@ -38,4 +38,4 @@ inline const QString ConsultaHorario = QStringLiteral(
     "(RMT_PLCU = :P_RMT_PLCU) AND  (COD_SESI = :P_COD_SESI) AND  (ANO_CALE = :P_ANO_CALE) AND  (MES_CALE = "
     ":P_MES_CALE) AND  (DIA_CALE = :P_DIA_CALE) ");
 
-} // namespace URuZeduzTextos
+}  // namespace URuZeduzTextos
