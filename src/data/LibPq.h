@@ -5,12 +5,14 @@
 // copy Qt's QPSQL driver then uses too).
 #include <libpq-fe.h>
 
-#define ZDATA_PQ_FUNCTIONS(F)                                                                                          \
-    F(PQprepare)                                                                                                       \
-    F(PQsendQueryPrepared) F(PQconsumeInput) F(PQisBusy) F(PQgetResult) F(PQexec) F(PQresultStatus)                    \
-        F(PQresultErrorMessage) F(PQresultErrorField) F(PQerrorMessage) F(PQclear) F(PQstatus) F(PQtransactionStatus)  \
-            F(PQntuples) F(PQnfields) F(PQfname) F(PQftype) F(PQgetisnull) F(PQgetvalue) F(PQgetlength)                \
-                F(PQunescapeBytea) F(PQfreemem) F(PQconninfoParse) F(PQconninfoFree)
+// clang-format off
+#define ZDATA_PQ_FUNCTIONS(F) \
+    F(PQprepare) F(PQsendQueryPrepared) F(PQconsumeInput) F(PQisBusy) F(PQgetResult) F(PQexec) \
+    F(PQresultStatus) F(PQresultErrorMessage) F(PQresultErrorField) F(PQerrorMessage) F(PQclear) \
+    F(PQstatus) F(PQtransactionStatus) F(PQntuples) F(PQnfields) F(PQfname) F(PQftype) \
+    F(PQgetisnull) F(PQgetvalue) F(PQgetlength) F(PQunescapeBytea) F(PQfreemem) F(PQconninfoParse) \
+    F(PQconninfoFree)
+// clang-format on
 
 struct TLibPq {
 #define ZDATA_PQ_MEMBER(name) decltype(&::name) name = nullptr;
