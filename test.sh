@@ -2,6 +2,8 @@
 # Builds and runs every test: unit, widget (offscreen) and PostgreSQL tests on
 # a throwaway cluster. `./test.sh --sanitize` builds and runs the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL cap the compile jobs and
+# the tests run at once (default: one a core), for a machine shared with others.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -43,12 +45,12 @@ export ZAFREL_TEST_PG_REQUIRED=1
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
 if [ -z "$sanitize" ]; then
-  ctest --test-dir "$builddir" --output-on-failure -j"$(nproc)"
+  ctest --test-dir "$builddir" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 else
   # LeakSanitizer's own tracer dies of a signal at the exit of
   # plugin_exports_tests (the module opened with RTLD_NODELETE), so those
   # cases run without the leak check, under ASan and UBSan all the same.
-  ctest --test-dir "$builddir" --output-on-failure -j"$(nproc)" -E '^ModuleExports\.'
+  ctest --test-dir "$builddir" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" -E '^ModuleExports\.'
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-    ctest --test-dir "$builddir" --output-on-failure -j"$(nproc)" -R '^ModuleExports\.'
+    ctest --test-dir "$builddir" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" -R '^ModuleExports\.'
 fi

@@ -18,7 +18,7 @@ if [ ! -e "$(clang -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m)
 fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAFREL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 targets=(fuzz_parametros fuzz_fechas fuzz_qbe fuzz_formulario)
-cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
