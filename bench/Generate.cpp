@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: zbench-gen (--db FILE | --pg CONNINFO) N\n");
         return 2;
     }
-    SDCOMConnection::Params p;
+    TConnectionParams p;
     p.Protocol = a[1] == u"--db" ? QStringLiteral("SQLITE") : QStringLiteral("PG");
     p.Server = a[2];
     p.Password = qEnvironmentVariable("PGPASSWORD");

@@ -6,10 +6,10 @@
 #include "boundary/ZBoundary.h"
 #include "clib/Application.h"
 #include "controls/TZfCmbCodigo.h"
-#include "data/DataServer.h"
 #include "fuzz/FuzzInput.h"
 #include "plugin/DLLUFORM/DLLUFORM.h"
 #include "plugin/URuZeduz/URuZeduzTextos.h"
+#include "server/DataServer.h"
 #include "setup/DatabaseSetup.h"
 #include "setup/DemoData.h"
 
@@ -50,7 +50,7 @@ void typeInto(QWidget* edit, const QString& text)
 // Only these messages may follow a typed text.
 bool expected(const QString& m)
 {
-    return m == URuZeduzTextos::MsgFechaInvalida || m.endsWith(QStringLiteral(" no es un valor entero válido"));
+    return m == URuZeduzTextos::kMsgFechaInvalida || m.endsWith(QStringLiteral(" no es un valor entero válido"));
 }
 }  // namespace
 

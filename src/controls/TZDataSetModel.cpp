@@ -1,7 +1,7 @@
 #include "controls/TZDataSetModel.h"
 
-#include "data/DataSet.h"
-#include "data/FieldValue.h"
+#include "dataset/DataSet.h"
+#include "datatypes/FieldValue.h"
 
 TZDataSetModel::TZDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -4,8 +4,8 @@
 #include "clib/Dispatch.h"
 #include "clib/Strings.h"
 #include "controls/TZQbeConsulta.h"
-#include "data/DataSet.h"
-#include "data/RemoteDataSet.h"
+#include "dataset/DataSet.h"
+#include "dataset/RemoteDataSet.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,7 +15,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-const char* const TZFDBQbe::DialogName = "ZQbeEntrada";
+const char* const TZFDBQbe::kDialogName = "ZQbeEntrada";
 
 namespace {
 const QString kTituloEntrada = QStringLiteral("Consulta por ejemplo");
@@ -86,7 +86,7 @@ bool TZFDBQbe::Entrada()
     }
 
     QDialog dialog(window());
-    dialog.setObjectName(QString::fromLatin1(DialogName));
+    dialog.setObjectName(QString::fromLatin1(kDialogName));
     dialog.setWindowTitle(kTituloEntrada);
     auto* form = new QFormLayout;
     QList<QPair<TField*, QLineEdit*>> edits;

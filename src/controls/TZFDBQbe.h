@@ -70,7 +70,7 @@ public:
 
     // Object name of the entry dialog; its line edits are named after the
     // dataset's fields.
-    static const char* const DialogName;  // "ZQbeEntrada"
+    static const char* const kDialogName;  // "ZQbeEntrada"
 
 private:
     SClientDataSet* ds_ = nullptr;

@@ -1,8 +1,8 @@
 #include "controls/TZNavegador.h"
 
 #include "clib/Dispatch.h"
-#include "data/DataSet.h"
-#include "data/DataSource.h"
+#include "dataset/DataSet.h"
+#include "dataset/DataSource.h"
 
 #include <QHBoxLayout>
 #include <QStyle>

@@ -2,7 +2,7 @@
 // One query-by-example condition: the column and what the user typed for it.
 #include <QString>
 
-#include "data/DataSet.h"
+#include "dataset/DataSet.h"
 
 struct TZQbeCondicion {
     QString Campo;  // a result column of the base query

@@ -33,8 +33,8 @@ double toNumber(const QString& text)
 
 QString TZQbeConsulta::Identificador(const QString& campo)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (plain.match(campo).hasMatch()) return campo;
+    static const QRegularExpression kPlain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (kPlain.match(campo).hasMatch()) return campo;
     QString quoted = campo;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';

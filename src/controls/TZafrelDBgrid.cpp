@@ -2,8 +2,8 @@
 
 #include "clib/Dispatch.h"
 #include "controls/TZDataSetModel.h"
-#include "data/DataSet.h"
-#include "data/DataSource.h"
+#include "dataset/DataSet.h"
+#include "dataset/DataSource.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>

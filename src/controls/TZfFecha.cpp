@@ -11,8 +11,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-const char* const TZfFecha::DialogName = "ZfFechaCalendario";
-const char* const TZfFecha::CalendarName = "Calendario";
+const char* const TZfFecha::kDialogName = "ZfFechaCalendario";
+const char* const TZfFecha::kCalendarName = "Calendario";
 
 TZfFecha::TZfFecha(QWidget* parent) : QToolButton(parent)
 {
@@ -43,10 +43,10 @@ void TZfFecha::pickDate()
     if (!TryStrToDate(Fecha, start)) start = QDate::currentDate();
 
     QDialog dialog(window());
-    dialog.setObjectName(QString::fromLatin1(DialogName));
+    dialog.setObjectName(QString::fromLatin1(kDialogName));
     dialog.setWindowTitle(QStringLiteral("Calendario"));
     auto* calendar = new QCalendarWidget(&dialog);
-    calendar->setObjectName(QString::fromLatin1(CalendarName));
+    calendar->setObjectName(QString::fromLatin1(kCalendarName));
     calendar->setSelectedDate(start);
     calendar->setGridVisible(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

@@ -31,8 +31,8 @@ public:
 
     // Object names of the calendar dialog and its calendar, for the code that
     // answers the dialog without a screen.
-    static const char* const DialogName;    // "ZfFechaCalendario"
-    static const char* const CalendarName;  // "Calendario"
+    static const char* const kDialogName;    // "ZfFechaCalendario"
+    static const char* const kCalendarName;  // "Calendario"
 
 signals:
     void mouseDown(Qt::MouseButton button);

@@ -1,6 +1,7 @@
 #include "host/BatchRoad.h"
 
 #include "host/FormWalk.h"
+#include "host/HostTexts.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
 
@@ -63,11 +64,8 @@ void walk(TFormWalk& w, const THostOptions& o)
         listed = false;
         return -1;
     });
-    if (!listed)
-        w.Stop(QStringLiteral("No existe la sesión con parámetro %1, secuencial %2 y sesión %3 en la lista de cursos "
-                              "de la empresa.")
-                   .arg(wanted.Parametro, wanted.Secuencial, wanted.Sesion));
-    if (!accepted) w.Stop(QStringLiteral("La consulta de cursos no se aceptó."));
+    if (!listed) w.Stop(kMsgSessionNotListed.arg(wanted.Parametro, wanted.Secuencial, wanted.Sesion));
+    if (!accepted) w.Stop(kMsgLookupNotAccepted);
     const struct {
         const char* list;
         const std::optional<QString>& hour;
@@ -76,9 +74,7 @@ void walk(TFormWalk& w, const THostOptions& o)
     for (const auto& h : hours) {
         if (!h.hour) continue;
         const int index = w.Hours(h.list).indexOf(*h.hour);
-        if (index < 0)
-            w.Stop(QStringLiteral("La hora %1 %2 no está en el horario de la sesión.")
-                       .arg(QLatin1String(h.which), *h.hour));
+        if (index < 0) w.Stop(kMsgHourNotInTimetable.arg(QLatin1String(h.which), *h.hour));
         w.ChooseHour(h.list, index);
     }
     w.TypeObservations(o.observaciones);

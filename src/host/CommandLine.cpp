@@ -1,35 +1,7 @@
 #include "host/CommandLine.h"
 
 #include "clib/FileNames.h"
-
-const char* const kHelpText =
-    "Uso:\n"
-    "  zhost [--db ARCHIVO | --pg CONEXION] [--empresa N]\n"
-    "      Abre la ventana del anfitrión con el módulo «Reporte Firma de Asistencia por Sesiones».\n"
-    "  zhost initdb (--db ARCHIVO | --pg CONEXION) [--demo]\n"
-    "      Crea el esquema de la base de datos; con --demo, también los datos de demostración.\n"
-    "  zhost report (--db ARCHIVO | --pg CONEXION) --empresa N --fecha DD/MM/AAAA\n"
-    "               --parametro N --secuencial N --sesion N\n"
-    "               [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXTO]\n"
-    "               --pdf ARCHIVO\n"
-    "      Recorre el camino del usuario sin pantalla y escribe la hoja de asistencia en PDF.\n"
-    "  zhost report (--db ARCHIVO | --pg CONEXION) --empresa N --fecha DD/MM/AAAA --todas\n"
-    "               [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXTO]\n"
-    "               (--pdf ARCHIVO | --carpeta CARPETA)\n"
-    "      Escribe la hoja de cada sesión de la empresa con horario en esa fecha: todas en un\n"
-    "      PDF, o con --carpeta un PDF por sesión. Cada sesión toma su primera franja horaria,\n"
-    "      o las horas indicadas cuando están en su horario.\n"
-    "\n"
-    "Opciones:\n"
-    "  --db ARCHIVO       base de datos SQLite (por omisión, la de demostración)\n"
-    "  --pg CONEXION      cadena de conexión de PostgreSQL, sin contraseña\n"
-    "                     (la contraseña se toma de PGPASSWORD o se pregunta)\n"
-    "  --empresa N        código de la empresa (por omisión 1)\n"
-    "  --pdf ARCHIVO      reemplaza solo un archivo regular (o crea uno); un enlace simbólico,\n"
-    "                     una carpeta, un dispositivo o la base de datos abierta se rechazan\n"
-    "  -h, --help         muestra esta ayuda\n"
-    "\n"
-    "Códigos de salida: 0 correcto, 1 error con su mensaje, 2 error de uso.\n";
+#include "host/HostTexts.h"
 
 std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& error)
 {
@@ -54,7 +26,7 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         // A path keeps every byte; any other value is a text.
         auto value = [&](QString& target, bool path = false) {
             if (i + 1 >= args.size()) {
-                error = QStringLiteral("Falta el valor de la opción %1.").arg(a);
+                error = kMsgMissingValue.arg(a);
                 return false;
             }
             target = path ? args[++i] : FileNameAsText(args[++i]);
@@ -89,39 +61,39 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         else if (report && a == QLatin1String("--carpeta"))
             ok = value(o.carpeta, true);
         else {
-            error = QStringLiteral("Opción desconocida: %1").arg(FileNameAsText(a));
+            error = kMsgUnknownOption.arg(FileNameAsText(a));
             return std::nullopt;
         }
         if (!ok) return std::nullopt;
     }
     if (!o.db.isEmpty() && !o.pg.isEmpty()) {
-        error = QStringLiteral("Indique --db o --pg, no ambas.");
+        error = kMsgDbOrPg;
         return std::nullopt;
     }
     if (o.command != THostOptions::Command::Window && o.db.isEmpty() && o.pg.isEmpty()) {
-        error = QStringLiteral("Indique la base de datos con --db ARCHIVO o --pg CONEXION.");
+        error = kMsgNoDatabase;
         return std::nullopt;
     }
     if (o.command == THostOptions::Command::Report) {
         if (!empresaGiven) {
-            error = QStringLiteral("Falta la opción --empresa.");
+            error = kMsgNoCompany;
             return std::nullopt;
         }
         if (o.todas) {
             if (!o.parametro.isEmpty() || !o.secuencial.isEmpty() || !o.sesion.isEmpty()) {
-                error = QStringLiteral("Con --todas no se indican --parametro, --secuencial ni --sesion.");
+                error = kMsgAllWithSession;
                 return std::nullopt;
             }
             if (!o.pdf.isEmpty() && !o.carpeta.isEmpty()) {
-                error = QStringLiteral("Indique --pdf o --carpeta, no ambas.");
+                error = kMsgPdfOrFolder;
                 return std::nullopt;
             }
             if (o.pdf.isEmpty() && o.carpeta.isEmpty()) {
-                error = QStringLiteral("Falta la opción --pdf o --carpeta.");
+                error = kMsgNoOutput;
                 return std::nullopt;
             }
         } else if (!o.carpeta.isEmpty()) {
-            error = QStringLiteral("La opción --carpeta se usa con --todas.");
+            error = kMsgFolderWithoutAll;
             return std::nullopt;
         }
         const struct {
@@ -135,7 +107,7 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
                         {"--pdf", o.pdf, !o.todas}};
         for (const auto& r : required)
             if (r.needed && r.value.isEmpty()) {
-                error = QStringLiteral("Falta la opción %1.").arg(QLatin1String(r.name));
+                error = kMsgMissingOption.arg(QLatin1String(r.name));
                 return std::nullopt;
             }
     }

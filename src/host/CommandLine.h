@@ -38,5 +38,3 @@ struct THostOptions {
 // FileNameFromBytes. Returns the options, or sets `error` to a Spanish usage
 // message.
 std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& error);
-
-extern const char* const kHelpText;

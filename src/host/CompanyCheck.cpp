@@ -1,4 +1,5 @@
 #include "host/CompanyCheck.h"
+#include "host/HostTexts.h"
 
 #include <QComboBox>
 #include <QWidget>
@@ -11,7 +12,4 @@ int CompanyIndex(QWidget* form, const QString& code)
     return list && ok ? list->findData(value) : -1;
 }
 
-QString MissingCompanyMessage(const QString& code)
-{
-    return QStringLiteral("La empresa %1 no existe en la base de datos.").arg(code);
-}
+QString MissingCompanyMessage(const QString& code) { return kMsgNoSuchCompany.arg(code); }

@@ -4,9 +4,9 @@
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
 #include "clib/FormatSettings.h"
-#include "data/RemoteDataSet.h"
+#include "dataset/RemoteDataSet.h"
 #include "host/FormWalk.h"
-#include "plugin/URuZeduz/URuZeduzTextos.h"
+#include "host/HostTexts.h"
 #include "report/Report.h"
 #include "report/ReportTemplate.h"
 
@@ -20,20 +20,6 @@
 #include <vector>
 
 namespace {
-
-const QString kProviderTemporal = QStringLiteral("DtsPTemporal");
-// The sessions with a timetable on one day, by the conditions the form's
-// timetable statement puts on one session.
-const QString kSqlDaySessions = QStringLiteral(
-    " SELECT RMT_PARA, RMT_PLCU, COD_SESI  FROM FD_DHORA  WHERE (COD_EMPR = :P_COD_EMPR) AND  (ANO_CALE = :P_ANO_CALE) "
-    "AND  (MES_CALE = :P_MES_CALE) AND  (DIA_CALE = :P_DIA_CALE) ");
-const QString kMsgProgress = QStringLiteral("Sesión %1 de %2: %3 %4, plan %5-%6, sesión %7");
-const QString kMsgGone = QStringLiteral("La sesión %1 del plan %2-%3 ya no está en la lista de cursos.");
-const QString kMsgOneFile = QStringLiteral("%1 hojas escritas en «%2».");
-const QString kMsgFolder = QStringLiteral("%1 hojas escritas en la carpeta «%2».");
-const QString kMsgNoFolder = QStringLiteral("No se pudo crear la carpeta «%1»: %2");
-const QString kMsgNotFolder = QStringLiteral("«%1» no es una carpeta.");
-const QString kMsgFileName = QStringLiteral("curso-%1_plan-%2-%3_sesion-%4.pdf");
 
 // A part of a file name: letters and digits stay, anything else (a slash, a
 // dot, a blank) becomes "_", so a course code cannot lead out of the folder.
@@ -236,7 +222,7 @@ int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
         } catch (const Exception& e) {
             w.Stop(e.Message());
         }
-        if (today.isEmpty() || walkSessions(w, options, sheets, today) == 0) w.Stop(URuZeduzTextos::MsgSinSesiones);
+        if (today.isEmpty() || walkSessions(w, options, sheets, today) == 0) w.Stop(kMsgNoSessions);
         try {
             sheets.Commit();
         } catch (const Exception& e) {

@@ -2,11 +2,12 @@
 
 #include "clib/Application.h"
 #include "clib/Exceptions.h"
-#include "data/DCOMConnection.h"
-#include "data/StatementTrace.h"
+#include "dataset/DCOMConnection.h"
 #include "framework/RptPreview.h"
 #include "host/CompanyCheck.h"
+#include "host/HostTexts.h"
 #include "report/Report.h"
+#include "server/StatementTrace.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -27,7 +28,7 @@ namespace {
 
 // Diagnostics for the benchmark (bench/), read from the environment.
 //   ZHOST_TRACE_STATEMENTS=FILE  every statement sent once the module is
-//       loaded, one line each (the data layer's trace, data/StatementTrace.h).
+//       loaded, one line each (the data layer's trace, server/StatementTrace.h).
 QString diagnosticPath(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
 QList<TCourseRow> rowsOf(const QAbstractItemModel& m)
@@ -91,7 +92,7 @@ void TFormWalk::check()
 template<class T> T* TFormWalk::child(const char* name)
 {
     T* w = form_->findChild<T*>(QString::fromLatin1(name));
-    if (!w) Stop(QStringLiteral("El formulario del módulo no tiene el control %1.").arg(QLatin1String(name)));
+    if (!w) Stop(kMsgNoControl.arg(QLatin1String(name)));
     return w;
 }
 
@@ -102,7 +103,7 @@ void TFormWalk::Load()
     const std::uintptr_t wid = module_.Load(connection_);
     check();
     form_ = QWidget::find(WId(wid));
-    if (!form_) Stop(QStringLiteral("El módulo no devolvió su formulario."));
+    if (!form_) Stop(kMsgNoForm);
     traceStatements();
 }
 
@@ -112,7 +113,7 @@ void TFormWalk::traceStatements()
 {
     const QString path = diagnosticPath("ZHOST_TRACE_STATEMENTS");
     if (path.isEmpty()) return;
-    if (!StatementTrace::Start(path)) Stop(QStringLiteral("No se pudo crear el archivo de sentencias %1.").arg(path));
+    if (!StatementTrace::Start(path)) Stop(kMsgNoTraceFile.arg(path));
     trace_ = std::make_unique<Trace>();
 }
 
@@ -185,9 +186,9 @@ void TFormWalk::TypeObservations(const QString& text) { child<QPlainTextEdit>("M
 void TFormWalk::Accept()
 {
     auto* accept = child<QAbstractButton>("BitBtnAcepta");
-    if (!accept->isEnabled()) Stop(QStringLiteral("El botón Aceptar está deshabilitado."));
+    if (!accept->isEnabled()) Stop(kMsgAcceptDisabled);
     shown_ = false;
     accept->click();
     check();
-    if (!shown_) Stop(QStringLiteral("El reporte no produjo ninguna hoja."));
+    if (!shown_) Stop(kMsgNoSheet);
 }

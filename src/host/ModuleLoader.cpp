@@ -1,4 +1,5 @@
 #include "host/ModuleLoader.h"
+#include "host/HostTexts.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -17,14 +18,14 @@ bool TModuleLoader::Open(const QString& path, QString& error)
 {
     handle_ = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle_) {
-        error = QStringLiteral("No se pudo cargar el módulo %1: %2").arg(path, QString::fromLocal8Bit(dlerror()));
+        error = kMsgModuleNotLoaded.arg(path, QString::fromLocal8Bit(dlerror()));
         return false;
     }
     load_ = reinterpret_cast<ZOpLoadDllWFn>(dlsym(handle_, "ZOpLoadDllW"));
     unload_ = reinterpret_cast<ZOpUnLoadDllFn>(dlsym(handle_, "ZOpUnLoadDll"));
     resize_ = reinterpret_cast<CambiarTamanoFn>(dlsym(handle_, "CambiarTamano"));
     if (!load_ || !unload_ || !resize_) {
-        error = QStringLiteral("El módulo %1 no ofrece las funciones de carga esperadas.").arg(path);
+        error = kMsgModuleIncomplete.arg(path);
         Close();
         return false;
     }

@@ -4,12 +4,13 @@
 #include "clib/Application.h"
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
-#include "data/DataSet.h"
+#include "dataset/DataSet.h"
 #include "framework/SpanishInterface.h"
 #include "host/BatchRoad.h"
 #include "host/CommandLine.h"
 #include "host/CompanyCheck.h"
 #include "host/DayBatch.h"
+#include "host/HostTexts.h"
 #include "host/HostWindow.h"
 #include "host/ModuleLoader.h"
 #include "host/Password.h"
@@ -30,8 +31,8 @@ void printLine(const QString& s) { std::fprintf(stderr, "%s\n", s.toUtf8().const
 // The user a PostgreSQL connection string names, else PGUSER.
 QString userOf(const QString& conninfo)
 {
-    static const QRegularExpression user(QStringLiteral("(?:^|\\s)user\\s*=\\s*'?([^\\s']+)"));
-    const QRegularExpressionMatch m = user.match(conninfo);
+    static const QRegularExpression kUser(QStringLiteral("(?:^|\\s)user\\s*=\\s*'?([^\\s']+)"));
+    const QRegularExpressionMatch m = kUser.match(conninfo);
     return m.hasMatch() ? m.captured(1) : qEnvironmentVariable("PGUSER");
 }
 
@@ -46,8 +47,8 @@ TConnectionArgs connectionFor(const THostOptions& o, bool windowed)
         bool found = false;
         c.clave = PasswordFromEnvironment(found);
         if (!found) {
-            const QString prompt = QStringLiteral("Contraseña de PostgreSQL: ");
-            c.clave = windowed ? QInputDialog::getText(nullptr, QStringLiteral("Conexión"), prompt, QLineEdit::Password)
+            const QString prompt = kMsgPasswordPrompt;
+            c.clave = windowed ? QInputDialog::getText(nullptr, kCaptionPassword, prompt, QLineEdit::Password)
                                : AskPasswordOnTerminal(prompt);
         }
     } else {
@@ -66,8 +67,7 @@ int runInitDb(const THostOptions& o)
         printLine(e.Message());
         return 1;
     }
-    printLine(o.demo ? QStringLiteral("Base de datos creada con los datos de demostración: %1").arg(c.servidor)
-                     : QStringLiteral("Base de datos creada: %1").arg(c.servidor));
+    printLine(o.demo ? kMsgCreatedWithDemo.arg(c.servidor) : kMsgCreated.arg(c.servidor));
     return 0;
 }
 
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     const std::optional<THostOptions> parsed = ParseCommandLine(args, error);
     if (!parsed) {
         printLine(error);
-        printLine(QStringLiteral("Use «zhost --help» para ver las opciones."));
+        printLine(kMsgSeeHelp);
         return 2;
     }
     const THostOptions& o = *parsed;
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (o.command == THostOptions::Command::Window && !hasDisplay()) {
-        printLine(QStringLiteral("No hay pantalla disponible. Use «zhost report» para escribir la hoja en PDF."));
+        printLine(kMsgNoDisplay);
         return 1;
     }
     // Without a window the road runs on the offscreen platform; the plug-in

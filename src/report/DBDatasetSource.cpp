@@ -4,8 +4,8 @@
 
 #include "clib/Exceptions.h"
 #include "clib/Strings.h"
-#include "data/DataSet.h"
-#include "data/Names.h"
+#include "dataset/DataSet.h"
+#include "datatypes/Names.h"
 
 namespace zrep {
 

@@ -150,8 +150,8 @@ private:
         if (!inAngles && take(u'(')) {
             n->kind = Node::Kind::Call;
             n->a = name.toLower();
-            static const QStringList known{u"uppercase"_qs, u"lowercase"_qs, u"trim"_qs, u"formatdatetime"_qs};
-            if (!known.contains(n->a)) throw Exception(kMsgUnknownFunction.arg(name));
+            static const QStringList kKnown{u"uppercase"_qs, u"lowercase"_qs, u"trim"_qs, u"formatdatetime"_qs};
+            if (!kKnown.contains(n->a)) throw Exception(kMsgUnknownFunction.arg(name));
             if (!take(u')')) {
                 do n->args.push_back(parseSum());
                 while (take(u','));

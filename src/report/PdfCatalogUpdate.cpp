@@ -27,7 +27,7 @@ void PdfCatalogUpdate::Written(const char* data, qsizetype size)
     // The marker is matched byte by byte from each slash on, so a marker
     // split between two writes is found too and a write costs little more
     // than a search for its slashes.
-    static const std::array<int, kMarker.size()> fallback = [] {
+    static const std::array<int, kMarker.size()> kFallback = [] {
         std::array<int, kMarker.size()> f{};
         for (qsizetype i = 1, k = 0; i < kMarker.size(); ++i) {
             while (k > 0 && kMarker[i] != kMarker[k]) k = f[k - 1];
@@ -60,7 +60,7 @@ void PdfCatalogUpdate::Written(const char* data, qsizetype size)
             i = static_cast<const char*>(slash) - data;
         }
         const char c = data[i++];
-        while (matched_ > 0 && c != kMarker[matched_]) matched_ = fallback[matched_ - 1];
+        while (matched_ > 0 && c != kMarker[matched_]) matched_ = kFallback[matched_ - 1];
         if (c == kMarker[matched_] && ++matched_ == kMarker.size()) {
             catalog_ = kMarker.toByteArray();
             inCatalog_ = true;
@@ -100,17 +100,17 @@ QByteArray PdfCatalogUpdate::Update(const QList<Entry>& entries) const
     const QByteArray last = tailSize_ < kTail
         ? QByteArray(tail_, tailSize_)
         : QByteArray(tail_ + tailPos_, kTail - tailPos_) + QByteArray(tail_, tailPos_);
-    static const QRegularExpression trailer(QStringLiteral("trailer\\s*<<(.*)>>\\s*startxref\\s+(\\d+)\\s+%%EOF\\s*$"),
-                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression kTrailer(QStringLiteral("trailer\\s*<<(.*)>>\\s*startxref\\s+(\\d+)\\s+%%EOF\\s*$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
     const QString tail = QString::fromLatin1(last);
-    const QRegularExpressionMatch t = trailer.match(tail, tail.lastIndexOf(u"trailer"));
+    const QRegularExpressionMatch t = kTrailer.match(tail, tail.lastIndexOf(u"trailer"));
     if (!t.hasMatch()) return {};
     const QString dict = t.captured(1);
-    static const QRegularExpression size(QStringLiteral("/Size\\s+(\\d+)"));
-    static const QRegularExpression root(QStringLiteral("/Root\\s+(\\d+)\\s+(\\d+)\\s+R"));
-    static const QRegularExpression info(QStringLiteral("/Info\\s+\\d+\\s+\\d+\\s+R"));
-    static const QRegularExpression id(QStringLiteral("/ID\\s*\\[[^\\]]*\\]"));
-    const QRegularExpressionMatch s = size.match(dict), r = root.match(dict);
+    static const QRegularExpression kSize(QStringLiteral("/Size\\s+(\\d+)"));
+    static const QRegularExpression kRoot(QStringLiteral("/Root\\s+(\\d+)\\s+(\\d+)\\s+R"));
+    static const QRegularExpression kInfo(QStringLiteral("/Info\\s+\\d+\\s+\\d+\\s+R"));
+    static const QRegularExpression kId(QStringLiteral("/ID\\s*\\[[^\\]]*\\]"));
+    const QRegularExpressionMatch s = kSize.match(dict), r = kRoot.match(dict);
     if (!s.hasMatch() || !r.hasMatch()) return {};
     const qint64 object = r.captured(1).toLongLong();
 
@@ -124,8 +124,8 @@ QByteArray PdfCatalogUpdate::Update(const QList<Entry>& entries) const
         + r.captured(2).toLatin1().rightJustified(5, '0') + " n \n";
     out += "trailer\n<< /Size " + QByteArray::number(std::max(s.captured(1).toLongLong(), object + 1)) + " /Root "
         + r.captured(1).toLatin1() + ' ' + r.captured(2).toLatin1() + " R";
-    if (const QRegularExpressionMatch i = info.match(dict); i.hasMatch()) out += ' ' + i.captured(0).toLatin1();
-    if (const QRegularExpressionMatch m = id.match(dict); m.hasMatch()) out += ' ' + m.captured(0).toLatin1();
+    if (const QRegularExpressionMatch i = kInfo.match(dict); i.hasMatch()) out += ' ' + i.captured(0).toLatin1();
+    if (const QRegularExpressionMatch m = kId.match(dict); m.hasMatch()) out += ' ' + m.captured(0).toLatin1();
     out += " /Prev " + t.captured(2).toLatin1() + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }

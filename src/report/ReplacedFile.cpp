@@ -3,7 +3,7 @@
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
 #include "clib/SystemErrors.h"
-#include "data/OpenDatabaseFiles.h"
+#include "server/OpenDatabaseFiles.h"
 
 #include <QIODevice>
 #include <cerrno>

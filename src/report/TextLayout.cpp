@@ -221,9 +221,9 @@ FontSetup setUp()
 // Found once per process: the environment does not change while it runs.
 const FontSetup& fonts()
 {
-    static const FontSetup setup = setUp();
-    if (!setup.error.isEmpty()) throw Exception(setup.error);
-    return setup;
+    static const FontSetup kSetup = setUp();
+    if (!kSetup.error.isEmpty()) throw Exception(kSetup.error);
+    return kSetup;
 }
 
 // Whether a line of `layout` starts where Pango inserts a hyphen.

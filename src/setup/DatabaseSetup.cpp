@@ -2,8 +2,8 @@
 
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
-#include "data/DataServer.h"
-#include "data/SchemaCatalogue.h"
+#include "server/DataServer.h"
+#include "server/SchemaCatalogue.h"
 #include "setup/DemoData.h"
 
 #include <QSet>
@@ -21,7 +21,7 @@ namespace {
 // Runs `fill` on a database that gets the schema first, all in one
 // transaction. A SQLite file that did not exist is created here and removed
 // again when anything fails.
-void setUp(const SDCOMConnection::Params& params, const std::function<void(TRowWriter&)>& fill)
+void setUp(const TConnectionParams& params, const std::function<void(TRowWriter&)>& fill)
 {
     const bool sqlite = params.Protocol.trimmed().compare(QStringLiteral("SQLITE"), Qt::CaseInsensitive) == 0;
     bool created = false;
@@ -77,14 +77,14 @@ void setUp(const SDCOMConnection::Params& params, const std::function<void(TRowW
 
 }  // namespace
 
-void InitDatabase(const SDCOMConnection::Params& params, bool withDemo)
+void InitDatabase(const TConnectionParams& params, bool withDemo)
 {
     setUp(params, [withDemo](TRowWriter& w) {
         if (withDemo) WriteDemoData(w);
     });
 }
 
-TSessionRef GenerateSynthetic(const SDCOMConnection::Params& params, int attendees)
+TSessionRef GenerateSynthetic(const TConnectionParams& params, int attendees)
 {
     setUp(params, [attendees](TRowWriter& w) { WriteSyntheticData(w, attendees); });
     return SyntheticSession(attendees);

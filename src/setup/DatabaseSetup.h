@@ -9,13 +9,13 @@
 // transaction, so a failure leaves no partial schema behind. A SQLite
 // database is set to write-ahead logging, so that a report's read and a
 // writer do not wait for each other.
-#include "data/DCOMConnection.h"
+#include "server/ConnectionParams.h"
 #include "setup/SessionRef.h"
 
 // Creates the schema; with `withDemo` also the demonstration data.
-void InitDatabase(const SDCOMConnection::Params& params, bool withDemo);
+void InitDatabase(const TConnectionParams& params, bool withDemo);
 
 // Creates the schema and one company with a four-level tree and one session
 // of `attendees` attendees of mixed kinds, every one resolved in mode 2 with
 // COD_NIV4 set (the most expensive unit resolution). Returns that session.
-TSessionRef GenerateSynthetic(const SDCOMConnection::Params& params, int attendees);
+TSessionRef GenerateSynthetic(const TConnectionParams& params, int attendees);

@@ -1,9 +1,9 @@
-#include "controls/CourseDb.h"
 #include "controls/TZNavegador.h"
 #include "controls/TZafrelDBgrid.h"
-#include "data/ClientDataSet.h"
-#include "data/DataSource.h"
-#include "data/RemoteDataSet.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSource.h"
+#include "dataset/RemoteDataSet.h"
+#include "support/CourseDb.h"
 #include "support/TestSupport.h"
 
 #include <QHeaderView>
@@ -19,7 +19,7 @@ protected:
     {
         ds.ProviderName = QStringLiteral("DtsPTemporal");
         ds.RemoteServer = db.Connection();
-        ds.SetCommandText(CourseDb::CourseQuery + QStringLiteral(" ORDER BY PL.COD_CURS"));
+        ds.SetCommandText(CourseDb::kCourseQuery + QStringLiteral(" ORDER BY PL.COD_CURS"));
         source.SetDataSet(&ds);
         grid.SetDataSource(&source);
         nav.SetDataSource(&source);
@@ -85,7 +85,7 @@ TEST_F(Grid, NavigatorMovesTheCursorAndFollowsIt)
 
 TEST_F(Grid, DoubleClickIsSignalledAlsoOnAnEmptyGrid)
 {
-    ds.SetCommandText(CourseDb::CourseQuery + QStringLiteral(" AND 1=0"));
+    ds.SetCommandText(CourseDb::kCourseQuery + QStringLiteral(" AND 1=0"));
     ds.Open();
     EXPECT_FALSE(enabled(TZNavegador::nbNext));
     QSignalSpy spy(&grid, &TZafrelDBgrid::DblClick);

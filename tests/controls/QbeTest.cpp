@@ -1,8 +1,8 @@
 #include "clib/Exceptions.h"
-#include "controls/CourseDb.h"
 #include "controls/TZFDBQbe.h"
 #include "controls/TZQbeConsulta.h"
-#include "data/RemoteDataSet.h"
+#include "dataset/RemoteDataSet.h"
+#include "support/CourseDb.h"
 #include "support/TestSupport.h"
 
 #include <QLineEdit>
@@ -15,7 +15,7 @@ namespace {
 std::function<int(QDialog*)> typeInto(const QList<QPair<QString, QString>>& typed, int answer = QDialog::Accepted)
 {
     return [typed, answer](QDialog* d) {
-        EXPECT_EQ(d->objectName(), QString::fromLatin1(TZFDBQbe::DialogName));
+        EXPECT_EQ(d->objectName(), QString::fromLatin1(TZFDBQbe::kDialogName));
         for (const auto& [field, text] : typed) {
             auto* edit = d->findChild<QLineEdit*>(field);
             EXPECT_NE(edit, nullptr) << field.toStdString();
@@ -41,7 +41,7 @@ protected:
     {
         ds.ProviderName = QStringLiteral("DtsPTemporal");
         ds.RemoteServer = db.Connection();
-        ds.SetCommandText(CourseDb::CourseQuery);
+        ds.SetCommandText(CourseDb::kCourseQuery);
         qbe.SetDataset(&ds);
         qbe.Tag = 1;
         qbe.Limpiar = true;

@@ -30,8 +30,8 @@ TEST_P(ZfFechaPick, MouseDownComesFirstAndTheClickSeesThePickedDate)
     QObject::connect(&button, &TZfFecha::Click, [&] { events << QStringLiteral("click:") + button.Fecha; });
     QDate opened;
     ModalAnswer answer([&](QDialog* d) {
-        EXPECT_EQ(d->objectName(), QString::fromLatin1(TZfFecha::DialogName));
-        auto* cal = d->findChild<QCalendarWidget*>(QString::fromLatin1(TZfFecha::CalendarName));
+        EXPECT_EQ(d->objectName(), QString::fromLatin1(TZfFecha::kDialogName));
+        auto* cal = d->findChild<QCalendarWidget*>(QString::fromLatin1(TZfFecha::kCalendarName));
         opened = cal->selectedDate();
         cal->setSelectedDate(QDate(2027, 1, 20));
         return c.answer;

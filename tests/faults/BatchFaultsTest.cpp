@@ -2,7 +2,7 @@
 // reach, and on rows that break what the sheet expects: every road ends with
 // the system's own message and exit 1, or with a whole sheet; never a crash,
 // a hang or a broken PDF, and a PDF already at the target path stays whole.
-#include "faults/FaultSupport.h"
+#include "support/FaultSupport.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 

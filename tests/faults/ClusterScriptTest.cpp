@@ -1,7 +1,7 @@
 // The throwaway cluster the suite runs on: when the server cannot start, the
 // script fails with the server's own reason and gives no connection to use,
 // so the suite that relies on it stops instead of running without it.
-#include "faults/FaultSupport.h"
+#include "support/FaultSupport.h"
 
 #include <QDir>
 #include <QUuid>

@@ -2,10 +2,10 @@
 // with it: cycles in one process leave no widget, no database connection, no
 // open file and no growing memory.
 #include "boundary/ZBoundary.h"
-#include "faults/FaultSupport.h"
 #include "framework/RptPreview.h"
 #include "report/Report.h"
 #include "setup/DemoData.h"
+#include "support/FaultSupport.h"
 #include "support/LookupAnswer.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 // logo Cairo cannot take, and a font folder that lacks the pinned fonts or
 // holds a pipe. The sheet is whole, or the road ends with a Spanish message,
 // exit 1 and the earlier PDF as it was; it never hangs.
-#include "faults/FaultSupport.h"
+#include "support/FaultSupport.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 // Every session of a day through zhost report --todas, on the demo data: on
 // 9 December 2026 company 1 has three sessions with a timetable.
-#include "faults/FaultSupport.h"
+#include "support/FaultSupport.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -152,8 +152,8 @@ TEST(DayBatch, GivenHoursServeTheSessionsWhoseTimetableHoldsThem)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // The hours of each sheet, as its pages show them.
     QStringList shown;
-    static const QRegularExpression hours(QStringLiteral("De (\\d\\d:\\d\\d) Hasta (\\d\\d:\\d\\d)"));
-    for (const QRegularExpressionMatch& m : hours.globalMatch(PdfText(pdf))) {
+    static const QRegularExpression kHours(QStringLiteral("De (\\d\\d:\\d\\d) Hasta (\\d\\d:\\d\\d)"));
+    for (const QRegularExpressionMatch& m : kHours.globalMatch(PdfText(pdf))) {
         const QString slot = m.captured(1) + u'-' + m.captured(2);
         if (shown.isEmpty() || shown.last() != slot) shown << slot;
     }

@@ -1,6 +1,6 @@
 // What zhost report may write to: only nothing or a regular file is
 // replaced, and a path from the command line keeps every byte.
-#include "faults/FaultSupport.h"
+#include "support/FaultSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

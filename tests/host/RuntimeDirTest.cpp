@@ -1,7 +1,7 @@
 // The runtime folder zhost uses when XDG_RUNTIME_DIR is unset: what stands
 // in its usual place under the temporary folder is used only when it is a
 // private folder of zhost's own user, and is never changed otherwise.
-#include "faults/FaultSupport.h"
+#include "support/FaultSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // screen reader or an extraction in structure order reads them. Demo data:
 // on 9 December 2026 company 1 has sessions 21 (120 attendees, three pages),
 // 32 (10) and 41 (8).
-#include "faults/FaultSupport.h"
+#include "support/FaultSupport.h"
 #include "support/TaggedPdf.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // Positions are millimetres on the paper: the page header starts at the top
 // margin (10), the session block under it (25), the first attendee row under
 // the session block (87); rows may reach the bottom margin (287).
-#include "report/SheetFixture.h"
+#include "support/SheetFixture.h"
 
 #include "clib/Exceptions.h"
 #include "report/PreparedReport.h"

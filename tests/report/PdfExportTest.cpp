@@ -1,5 +1,5 @@
 // PDF export read back with poppler's pdfinfo and pdftotext.
-#include "report/SheetFixture.h"
+#include "support/SheetFixture.h"
 #include "support/TestSupport.h"
 
 #include "clib/Exceptions.h"

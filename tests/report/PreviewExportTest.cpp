@@ -1,6 +1,6 @@
 // The preview's PDF export replaces what the batch road may replace, and
 // refuses the rest with the same reason.
-#include "report/SheetFixture.h"
+#include "support/SheetFixture.h"
 #include "support/TestSupport.h"
 
 #include "report/PreviewForm.h"

@@ -1,6 +1,6 @@
 // The preview window driven under the offscreen platform; dialogs are
 // answered through the application's modal responder.
-#include "report/SheetFixture.h"
+#include "support/SheetFixture.h"
 #include "support/TestSupport.h"
 
 #include "clib/Exceptions.h"

@@ -1,8 +1,8 @@
 // Pages of the sheet drawn at 100 dots per inch and compared with the
 // committed reference images (tests/report/reference, README there): what a
 // page looks like, beyond where its views are.
-#include "report/SheetFixture.h"
 #include "support/ReferenceImage.h"
+#include "support/SheetFixture.h"
 
 #include "report/Painter.h"
 

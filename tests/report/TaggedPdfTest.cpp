@@ -2,7 +2,7 @@
 // holds which view, the catalog's language and title, and pages that look
 // and extract exactly as they did without structure.
 #include "support/TaggedPdf.h"
-#include "report/SheetFixture.h"
+#include "support/SheetFixture.h"
 #include "support/TestSupport.h"
 
 #include "report/Painter.h"

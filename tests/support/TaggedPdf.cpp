@@ -21,8 +21,8 @@ public:
 
     static bool IsRef(const QJsonValue& v)
     {
-        static const QRegularExpression ref(QStringLiteral("^\\d+ \\d+ R$"));
-        return v.isString() && ref.match(v.toString()).hasMatch();
+        static const QRegularExpression kRef(QStringLiteral("^\\d+ \\d+ R$"));
+        return v.isString() && kRef.match(v.toString()).hasMatch();
     }
 
     QJsonValue Resolve(const QJsonValue& v) const
@@ -67,7 +67,7 @@ struct CMap {
     static CMap Parse(const QByteArray& src)
     {
         CMap m;
-        static const QRegularExpression hex(QStringLiteral("<([0-9a-fA-F]*)>"));
+        static const QRegularExpression kHex(QStringLiteral("<([0-9a-fA-F]*)>"));
         const QString s = QString::fromLatin1(src);
         auto section = [&s](const QString& name, const std::function<void(const QString&)>& take) {
             qsizetype at = 0;
@@ -79,25 +79,25 @@ struct CMap {
             }
         };
         section(u"codespacerange"_qs, [&](const QString& body) {
-            const auto it = hex.globalMatch(body);
+            const auto it = kHex.globalMatch(body);
             if (it.hasNext()) m.Bytes = std::max(1, int(it.peekNext().captured(1).size() / 2));
         });
         section(u"bfchar"_qs, [&](const QString& body) {
             QStringList h;
-            for (auto it = hex.globalMatch(body); it.hasNext();) h << it.next().captured(1);
+            for (auto it = kHex.globalMatch(body); it.hasNext();) h << it.next().captured(1);
             for (qsizetype i = 0; i + 1 < h.size(); i += 2)
                 m.Text.insert(h[i].toUInt(nullptr, 16), utf16(h[i + 1].toLatin1()));
         });
         section(u"bfrange"_qs, [&](const QString& body) {
-            static const QRegularExpression range(
+            static const QRegularExpression kRange(
                 QStringLiteral("<([0-9a-fA-F]+)>\\s*<([0-9a-fA-F]+)>\\s*(<[0-9a-fA-F]+>|\\[[^\\]]*\\])"));
-            for (auto it = range.globalMatch(body); it.hasNext();) {
+            for (auto it = kRange.globalMatch(body); it.hasNext();) {
                 const auto r = it.next();
                 const uint lo = r.captured(1).toUInt(nullptr, 16), hi = r.captured(2).toUInt(nullptr, 16);
                 const QString dst = r.captured(3);
                 if (dst.startsWith(u'[')) {
                     uint code = lo;
-                    for (auto d = hex.globalMatch(dst); d.hasNext() && code <= hi; ++code)
+                    for (auto d = kHex.globalMatch(dst); d.hasNext() && code <= hi; ++code)
                         m.Text.insert(code, utf16(d.next().captured(1).toLatin1()));
                 } else {
                     const QString first = utf16(dst.mid(1, dst.size() - 2).toLatin1());

@@ -50,8 +50,8 @@ TestDb::TestDb(const QString& protocol, Content content, const QString& pgCreate
                 throw EDatabaseError(QStringLiteral("CREATE DATABASE: %1").arg(q.lastError().text()));
         }
         params_ = PgAdminParams();
-        static const QRegularExpression dbname(QStringLiteral(R"(\bdbname\s*=\s*\S+)"));
-        params_.Server.remove(dbname);
+        static const QRegularExpression kDbname(QStringLiteral(R"(\bdbname\s*=\s*\S+)"));
+        params_.Server.remove(kDbname);
         params_.Server = params_.Server.simplified() + QStringLiteral(" dbname=") + pgName_;
     } else {
         params_.Protocol = QStringLiteral("SQLITE");

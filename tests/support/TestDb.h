@@ -13,9 +13,9 @@
 // The PostgreSQL instance skips when ZAFREL_TEST_PG is not set, and fails
 // instead when ZAFREL_TEST_PG_REQUIRED is (./test.sh sets it): a suite run
 // never passes by skipping its server.
-#include "data/DCOMConnection.h"
-#include "data/DataServer.h"
-#include "data/DataSet.h"
+#include "dataset/DCOMConnection.h"
+#include "dataset/DataSet.h"
+#include "server/DataServer.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -12,10 +12,10 @@
 #include "controls/TZPField.h"
 #include "controls/TZafrelDBgrid.h"
 #include "controls/TZfCmbCodigo.h"
-#include "data/DCOMConnection.h"
-#include "data/DataSet.h"
-#include "data/DataSource.h"
-#include "data/RemoteDataSet.h"
+#include "dataset/DCOMConnection.h"
+#include "dataset/DataSet.h"
+#include "dataset/DataSource.h"
+#include "dataset/RemoteDataSet.h"
 #include "framework/SpanishInterface.h"
 
 #include <QDateTime>

@@ -17,11 +17,11 @@
 
 namespace {
 
-const QString ConnectionName = QStringLiteral("FrmRuZeduz.DCOMCnction");
-const QString FormName = QStringLiteral("FrmRuZeduz");
-const QString TemplatePath = QStringLiteral(":/DRuZeduz/frxRptRuZeduz.json");
-const QString ReportSubject = QStringLiteral("Reporte Firma de Asistencia por Sesiones");
-const QString MsgNoAuxiliar = QStringLiteral("No se encontró la consulta auxiliar del formulario FrmRuZeduz");
+const QString kConnectionName = QStringLiteral("FrmRuZeduz.DCOMCnction");
+const QString kFormName = QStringLiteral("FrmRuZeduz");
+const QString kTemplatePath = QStringLiteral(":/DRuZeduz/frxRptRuZeduz.json");
+const QString kReportSubject = QStringLiteral("Reporte Firma de Asistencia por Sesiones");
+const QString kMsgNoAuxiliar = QStringLiteral("No se encontró la consulta auxiliar del formulario FrmRuZeduz");
 
 enum Flag : unsigned { Req = 1, Fixed = 2, Key = 4, Origin = 8, Calc = 16 };
 
@@ -32,12 +32,12 @@ struct FieldSpec {
     unsigned Flags;
 };
 
-constexpr TFieldType Int16 = TFieldType::Smallint;
-constexpr TFieldType Int32 = TFieldType::Integer;
-constexpr TFieldType Float = TFieldType::Float;
-constexpr TFieldType Stamp = TFieldType::DateTime;
-constexpr TFieldType Text = TFieldType::String;
-constexpr TFieldType Blob = TFieldType::Blob;
+constexpr TFieldType kInt16 = TFieldType::Smallint;
+constexpr TFieldType kInt32 = TFieldType::Integer;
+constexpr TFieldType kFloat = TFieldType::Float;
+constexpr TFieldType kStamp = TFieldType::DateTime;
+constexpr TFieldType kText = TFieldType::String;
+constexpr TFieldType kBlob = TFieldType::Blob;
 
 void AddFields(TDataSet* ds, std::initializer_list<FieldSpec> fields)
 {
@@ -65,7 +65,7 @@ SClientDataSet* Remote(QObject* owner, const char* name, const char* provider)
     auto* ds = new SClientDataSet(owner);
     ds->setObjectName(QString::fromLatin1(name));
     ds->ProviderName = QString::fromLatin1(provider);
-    ds->RemoteServerName = ConnectionName;
+    ds->RemoteServerName = kConnectionName;
     ds->Company = 0;
     ds->SAuditFields = true;
     ds->StoreDefs = true;
@@ -108,13 +108,13 @@ std::optional<int> EntityCode(double number)
 TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
 {
     QryQbe = Remote(this, "QryQbe", "DtsPQbe");
-    QryQbe->SetCommandText(DRuZeduzSql::Qbe);
+    QryQbe->SetCommandText(DRuZeduzSql::kQbe);
     AddFields(QryQbe,
               {
-                  {"COD_EMPR", Int16, 0, Req},
-                  {"COD_EMPL", Float, 0, Req},
-                  {"NOM_EMPL", Text, 25, Fixed},
-                  {"APE_EMPL", Text, 40, Req | Fixed},
+                  {"COD_EMPR", kInt16, 0, Req},
+                  {"COD_EMPL", kFloat, 0, Req},
+                  {"NOM_EMPL", kText, 25, Fixed},
+                  {"APE_EMPL", kText, 40, Req | Fixed},
               });
 
     // The form gives it its statement (SessionHeaderStatement) before the first open.
@@ -124,24 +124,24 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
                "P_MES_CALE", "P_DIA_CALE"});
     AddFields(QryFdDplse,
               {
-                  {"RMT_PARA", Int16, 0, Req | Key | Origin},
-                  {"RMT_PLCU", Int16, 0, Req | Key | Origin},
-                  {"COD_SESI", Int32, 0, Req | Key | Origin},
-                  {"NOM_SESI", Text, 100, Req | Fixed | Origin},
-                  {"FEC_INIC", Stamp, 0, Req | Origin},
-                  {"HOR_INIC", Stamp, 0, Req | Origin},
-                  {"HOR_FINA", Stamp, 0, Req | Origin},
-                  {"RES_PONS", Float, 0, Req | Origin},
-                  {"TIP_FORM", Text, 1, Fixed | Origin},
-                  {"ENT_EXPO", Float, 0, Origin},
-                  {"LUG_SESI", Text, 255, Req | Fixed | Origin},
-                  {"DtfNmbResp", Text, 80, Calc},
-                  {"DtfNmbForm", Text, 65, Calc},
-                  {"DtfDepResp", Text, 90, Calc},
-                  {"DtfCarResp", Text, 60, Calc},
-                  {"DtfRmtNive", Int32, 0, Calc},
-                  {"DtfNmbCurso", Text, 100, Calc},
-                  {"DtfCodCurso", Int32, 0, Calc},
+                  {"RMT_PARA", kInt16, 0, Req | Key | Origin},
+                  {"RMT_PLCU", kInt16, 0, Req | Key | Origin},
+                  {"COD_SESI", kInt32, 0, Req | Key | Origin},
+                  {"NOM_SESI", kText, 100, Req | Fixed | Origin},
+                  {"FEC_INIC", kStamp, 0, Req | Origin},
+                  {"HOR_INIC", kStamp, 0, Req | Origin},
+                  {"HOR_FINA", kStamp, 0, Req | Origin},
+                  {"RES_PONS", kFloat, 0, Req | Origin},
+                  {"TIP_FORM", kText, 1, Fixed | Origin},
+                  {"ENT_EXPO", kFloat, 0, Origin},
+                  {"LUG_SESI", kText, 255, Req | Fixed | Origin},
+                  {"DtfNmbResp", kText, 80, Calc},
+                  {"DtfNmbForm", kText, 65, Calc},
+                  {"DtfDepResp", kText, 90, Calc},
+                  {"DtfCarResp", kText, 60, Calc},
+                  {"DtfRmtNive", kInt32, 0, Calc},
+                  {"DtfNmbCurso", kText, 100, Calc},
+                  {"DtfCodCurso", kInt32, 0, Calc},
               });
     QryFdDplse->AfterOpen = [this](TDataSet* ds) { QryFdDplseAfterOpen(ds); };
     QryFdDplse->AfterScroll = [this](TDataSet* ds) { QryFdDplseAfterScroll(ds); };
@@ -151,23 +151,23 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     AddParams(QryFdDplin, {"P_COD_EMPR", "P_RMT_PARA", "P_RMT_PLCU", "P_COD_SESI"});
     AddFields(QryFdDplin,
               {
-                  {"RMT_PARA", Int16, 0, Req},
-                  {"RMT_PLCU", Int16, 0, Req},
-                  {"COD_SESI", Int32, 0, Req},
-                  {"TIP_ASIS", Text, 1, Req | Fixed},
-                  {"IDE_NTIF", Float, 0, Req},
-                  {"COD_ARBO", Int16, 0, 0},
-                  {"IDE_ARBO", Text, 2, Fixed},
-                  {"RMT_NIVE", Int32, 0, 0},
-                  {"COD_EMIN", Int16, 0, 0},
-                  {"COD_NIV1", Int32, 0, 0},
-                  {"COD_NIV2", Int32, 0, 0},
-                  {"COD_NIV3", Int32, 0, 0},
-                  {"COD_NIV4", Int32, 0, 0},
-                  {"DtfNmbAsis", Text, 128, Calc},
-                  {"DtfNmbDepe", Text, 90, Calc},
-                  {"DftApeAsis", Text, 100, Calc},
-                  {"DtfNmbDepe1", Text, 90, Calc},
+                  {"RMT_PARA", kInt16, 0, Req},
+                  {"RMT_PLCU", kInt16, 0, Req},
+                  {"COD_SESI", kInt32, 0, Req},
+                  {"TIP_ASIS", kText, 1, Req | Fixed},
+                  {"IDE_NTIF", kFloat, 0, Req},
+                  {"COD_ARBO", kInt16, 0, 0},
+                  {"IDE_ARBO", kText, 2, Fixed},
+                  {"RMT_NIVE", kInt32, 0, 0},
+                  {"COD_EMIN", kInt16, 0, 0},
+                  {"COD_NIV1", kInt32, 0, 0},
+                  {"COD_NIV2", kInt32, 0, 0},
+                  {"COD_NIV3", kInt32, 0, 0},
+                  {"COD_NIV4", kInt32, 0, 0},
+                  {"DtfNmbAsis", kText, 128, Calc},
+                  {"DtfNmbDepe", kText, 90, Calc},
+                  {"DftApeAsis", kText, 100, Calc},
+                  {"DtfNmbDepe1", kText, 90, Calc},
               });
     QryFdDplin->AfterOpen = [this](TDataSet* ds) { QryFdDplinAfterOpen(ds); };
     QryFdDplin->OnCalcFields = [this](TDataSet* ds) { QryFdDplinCalcFields(ds); };
@@ -176,9 +176,9 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     AddParams(QryGnTerce, {"P_COD_EMPR", "P_COD_TERC"});
     AddFields(QryGnTerce,
               {
-                  {"COD_TERC", Float, 0, Req},
-                  {"NOM_TERC", Text, 40, Req | Fixed},
-                  {"APE_TERC", Text, 40, Req | Fixed},
+                  {"COD_TERC", kFloat, 0, Req},
+                  {"NOM_TERC", kText, 40, Req | Fixed},
+                  {"APE_TERC", kText, 40, Req | Fixed},
               });
 
     // The server publishes this provider as "DstPBiEmple"; every use sets its statement.
@@ -186,17 +186,17 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     AddParams(QryBiEmple, {"P_COD_EMPR", "P_COD_EMPL"});
     AddFields(QryBiEmple,
               {
-                  {"COD_EMPL", Float, 0, Req},
-                  {"NOM_EMPL", Text, 25, Fixed},
-                  {"APE_EMPL", Text, 40, Req | Fixed},
+                  {"COD_EMPL", kFloat, 0, Req},
+                  {"NOM_EMPL", kText, 25, Fixed},
+                  {"APE_EMPL", kText, 40, Req | Fixed},
               });
 
     QryGnNivel = Remote(this, "QryGnNivel", "DtsPGnNivel");
     AddParams(QryGnNivel, {"P_COD_EMPR", "P_COD_ARBO", "P_IDE_ARBO", "P_RMT_ANIV"});
     AddFields(QryGnNivel,
               {
-                  {"COD_NIVE", Int16, 0, Req},
-                  {"NOM_NIVE", Text, 90, Req | Fixed},
+                  {"COD_NIVE", kInt16, 0, Req},
+                  {"NOM_NIVE", kText, 90, Req | Fixed},
               });
 
     frxRptRuZeduz = Component<zrep::TfrxReport>(this, "frxRptRuZeduz");
@@ -204,11 +204,11 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     QryGnEmpre = Remote(this, "QryGnEmpre", "DtsPGnEmpre");
     AddFields(QryGnEmpre,
               {
-                  {"COD_EMPR", Int16, 0, Req | Key | Origin},
-                  {"NOM_EMPR", Text, 80, Req | Fixed | Origin},
-                  {"INI_EMPR", Text, 10, Req | Fixed | Origin},
-                  {"NIT_EMPR", Float, 0, Req | Origin},
-                  {"BMP_REPO", Blob, 0, Origin},
+                  {"COD_EMPR", kInt16, 0, Req | Key | Origin},
+                  {"NOM_EMPR", kText, 80, Req | Fixed | Origin},
+                  {"INI_EMPR", kText, 10, Req | Fixed | Origin},
+                  {"NIT_EMPR", kFloat, 0, Req | Origin},
+                  {"BMP_REPO", kBlob, 0, Origin},
               });
 
     frxPDFExport = Component<zrep::TfrxPDFExport>(this, "frxPDFExport");
@@ -222,20 +222,20 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     frxPDFExport->HTMLTags = true;
     frxPDFExport->Quality = 95;
     frxPDFExport->Transparency = false;
-    frxPDFExport->Subject = ReportSubject;
+    frxPDFExport->Subject = kReportSubject;
     // Author and creator stay the engine's organisation setting.
     frxPDFExport->PdfA = false;
 
     QryFdParam = Remote(this, "QryFdParam", "DtsPFdParam");
     AddParams(QryFdParam, {"P_COD_EMPR", "P_RMT_PARA"});
-    AddFields(QryFdParam, {{"CUR_MUEM", Text, 1, Fixed}});
+    AddFields(QryFdParam, {{"CUR_MUEM", kText, 1, Fixed}});
 
     QryFdEntid = Remote(this, "QryFdEntid", "DtsPFdEntid");
     AddParams(QryFdEntid, {"P_COD_EMPR"});
     AddFields(QryFdEntid,
               {
-                  {"COD_ENTI", Int16, 0, Req},
-                  {"NOM_ENTI", Text, 60, Fixed},
+                  {"COD_ENTI", kInt16, 0, Req},
+                  {"NOM_ENTI", kText, 60, Fixed},
               });
 
     frxDBDtsFdDplse = Component<zrep::TfrxDBDataset>(this, "frxDBDtsFdDplse");
@@ -267,19 +267,19 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     RpFdDplin = Component<TClientDataSet>(this, "RpFdDplin");
     AddFields(RpFdDplin,
               {
-                  {"RMT_PARA", Int16, 0, Req},
-                  {"RMT_PLCU", Int16, 0, Req},
-                  {"COD_SESI", Int32, 0, Req},
-                  {"TIP_ASIS", Text, 1, Req | Fixed},
-                  {"IDE_NTIF", Float, 0, Req},
-                  {"COD_ARBO", Int16, 0, 0},
-                  {"IDE_ARBO", Text, 2, Fixed},
-                  {"RMT_NIVE", Int32, 0, 0},
-                  {"COD_EMIN", Int16, 0, 0},
-                  {"NOM_ASIS", Text, 128, 0},
-                  {"NOM_DEPE", Text, 90, 0},
-                  {"APE_ASIS", Text, 100, 0},
-                  {"NOM_DEP1", Text, 90, 0},
+                  {"RMT_PARA", kInt16, 0, Req},
+                  {"RMT_PLCU", kInt16, 0, Req},
+                  {"COD_SESI", kInt32, 0, Req},
+                  {"TIP_ASIS", kText, 1, Req | Fixed},
+                  {"IDE_NTIF", kFloat, 0, Req},
+                  {"COD_ARBO", kInt16, 0, 0},
+                  {"IDE_ARBO", kText, 2, Fixed},
+                  {"RMT_NIVE", kInt32, 0, 0},
+                  {"COD_EMIN", kInt16, 0, 0},
+                  {"NOM_ASIS", kText, 128, 0},
+                  {"NOM_DEPE", kText, 90, 0},
+                  {"APE_ASIS", kText, 100, 0},
+                  {"NOM_DEP1", kText, 90, 0},
               });
     RpFdDplin->IndexFieldName = QStringLiteral("APE_ASIS");
     RpFdDplin->CreateDataSet();
@@ -294,7 +294,7 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
     frxRptRuZeduz->OnGetValue = [this](const QString& name, QVariant& value) { frxRptRuZeduzGetValue(name, value); };
     // The template is a resource of the plug-in; a build without it (the data
     // module's own tests) still gets a working data module.
-    if (QFile::exists(TemplatePath)) frxRptRuZeduz->LoadFromFile(TemplatePath);
+    if (QFile::exists(kTemplatePath)) frxRptRuZeduz->LoadFromFile(kTemplatePath);
 }
 
 TDtmRuZeduz::~TDtmRuZeduz()
@@ -310,20 +310,20 @@ TDtmRuZeduz::~TDtmRuZeduz()
 
 const QString& TDtmRuZeduz::SessionHeaderStatement(const QString& driver)
 {
-    return driver == QLatin1String("ORA") ? DRuZeduzSql::SessionHeaderOracle : DRuZeduzSql::SessionHeaderGeneral;
+    return driver == QLatin1String("ORA") ? DRuZeduzSql::kSessionHeaderOracle : DRuZeduzSql::kSessionHeaderGeneral;
 }
 
 SClientDataSet* TDtmRuZeduz::QryAuxiliar() const
 {
     if (qryAuxiliar_) return qryAuxiliar_;
-    if (QObject* form = Application.FindComponent(FormName))
+    if (QObject* form = Application.FindComponent(kFormName))
         if (auto* q = form->findChild<SClientDataSet*>(QStringLiteral("QryAuxiliar"))) return q;
-    throw EDatabaseError(MsgNoAuxiliar);
+    throw EDatabaseError(kMsgNoAuxiliar);
 }
 
 QComboBox* TDtmRuZeduz::formCombo(const QString& name) const
 {
-    QObject* form = Application.FindComponent(FormName);
+    QObject* form = Application.FindComponent(kFormName);
     return form ? form->findChild<QComboBox*>(name) : nullptr;
 }
 
@@ -375,7 +375,7 @@ void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
 
         SClientDataSet* aux = QryAuxiliar();
         aux->Close();
-        aux->SetCommandText(DRuZeduzSql::Position);
+        aux->SetCommandText(DRuZeduzSql::kPosition);
         aux->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
         aux->ParamByName(QStringLiteral("P_COD_EMPL")).SetAsFloat(person);
         aux->Open();
@@ -396,7 +396,7 @@ void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
             // "S": the trainer may be an employee of any company.
             const bool anyCompany = Field(QryFdParam, QStringLiteral("CUR_MUEM")) == QLatin1String("S");
             QryBiEmple->Close();
-            QryBiEmple->SetCommandText(anyCompany ? DRuZeduzSql::EmployeeAnyCompany : DRuZeduzSql::Employee);
+            QryBiEmple->SetCommandText(anyCompany ? DRuZeduzSql::kEmployeeAnyCompany : DRuZeduzSql::kEmployee);
             if (!anyCompany) QryBiEmple->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
             QryBiEmple->ParamByName(QStringLiteral("P_COD_EMPL")).SetAsFloat(entExpo->AsFloat());
             QryBiEmple->Open();
@@ -409,7 +409,7 @@ void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
 
     SClientDataSet* aux = QryAuxiliar();
     aux->Close();
-    aux->SetCommandText(DRuZeduzSql::Course);
+    aux->SetCommandText(DRuZeduzSql::kCourse);
     aux->ParamByName(QStringLiteral("PSMCOD_EMPR")).SetAsSmallInt(company);
     aux->ParamByName(QStringLiteral("PINRMT_PARA")).SetAsFloat(field(QStringLiteral("RMT_PARA"))->AsFloat());
     aux->ParamByName(QStringLiteral("PINRMT_PLCU")).SetAsFloat(field(QStringLiteral("RMT_PLCU"))->AsFloat());
@@ -446,7 +446,7 @@ void TDtmRuZeduz::QryFdDplinCalcFields(TDataSet* DataSet)
         // Kind letters are compared as stored: a lower-case letter is no kind.
         const QString kind = field(QStringLiteral("TIP_ASIS"))->AsString();
         if (kind == QLatin1String("E")) {
-            lookUp(QryBiEmple, &DRuZeduzSql::Employee, QStringLiteral("P_COD_EMPL"));
+            lookUp(QryBiEmple, &DRuZeduzSql::kEmployee, QStringLiteral("P_COD_EMPL"));
             setName(QryBiEmple, QStringLiteral("APE_EMPL"), QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL"));
         }
         if (kind == QLatin1String("I")) {
@@ -455,12 +455,12 @@ void TDtmRuZeduz::QryFdDplinCalcFields(TDataSet* DataSet)
         }
         if (kind == QLatin1String("F")) {
             SClientDataSet* aux = QryAuxiliar();
-            lookUp(aux, &DRuZeduzSql::Family, QStringLiteral("P_COD_FAMI"));
+            lookUp(aux, &DRuZeduzSql::kFamily, QStringLiteral("P_COD_FAMI"));
             setName(aux, QStringLiteral("NOM_FAMI"), QStringLiteral("APE_FAMI"), QStringLiteral("APE_FAMI"));
         }
         if (kind == QLatin1String("X")) {
             SClientDataSet* aux = QryAuxiliar();
-            lookUp(aux, &DRuZeduzSql::SecondEmployee, QStringLiteral("P_COD_EMPL"));
+            lookUp(aux, &DRuZeduzSql::kSecondEmployee, QStringLiteral("P_COD_EMPL"));
             setName(aux, QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL"), QStringLiteral("APE_EMPL"));
         }
     }
@@ -487,9 +487,9 @@ void TDtmRuZeduz::resolveUnits(TDataSet* attendee)
         using L = TUnitClimb::Lookup;
         if (!aux) aux = QryAuxiliar();
         aux->Close();
-        aux->SetCommandText(kind == L::NodeAtLevel ? DRuZeduzSql::NodeAtLevel
-                                : kind == L::Node  ? DRuZeduzSql::Node
-                                                   : DRuZeduzSql::NodeNameAtLevel);
+        aux->SetCommandText(kind == L::NodeAtLevel ? DRuZeduzSql::kNodeAtLevel
+                                : kind == L::Node  ? DRuZeduzSql::kNode
+                                                   : DRuZeduzSql::kNodeNameAtLevel);
         aux->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
         aux->ParamByName(QStringLiteral("P_COD_ARBO")).SetAsSmallInt(tree);
         aux->ParamByName(QStringLiteral("P_IDE_ARBO")).SetAsString(treeId);
@@ -518,7 +518,7 @@ void TDtmRuZeduz::QryFdDplinAfterOpen(TDataSet* DataSet)
         const char* From;
         As Kind;
     };
-    static constexpr Column Columns[] = {
+    static constexpr Column kColumns[] = {
         {"RMT_PARA", "RMT_PARA", As::Integer}, {"RMT_PLCU", "RMT_PLCU", As::Integer},
         {"COD_SESI", "COD_SESI", As::Integer}, {"TIP_ASIS", "TIP_ASIS", As::Text},
         {"IDE_NTIF", "IDE_NTIF", As::Float},   {"COD_ARBO", "COD_ARBO", As::Integer},
@@ -533,8 +533,8 @@ void TDtmRuZeduz::QryFdDplinAfterOpen(TDataSet* DataSet)
         As Kind;
     };
     std::vector<Pair> pairs;
-    pairs.reserve(std::size(Columns));
-    for (const Column& c : Columns)
+    pairs.reserve(std::size(kColumns));
+    for (const Column& c : kColumns)
         pairs.push_back({RpFdDplin->FieldByName(QString::fromLatin1(c.To)),
                          DataSet->FieldByName(QString::fromLatin1(c.From)), c.Kind});
 

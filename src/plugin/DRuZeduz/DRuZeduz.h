@@ -19,9 +19,9 @@
 #include <QString>
 #include <QVariant>
 
-#include "data/ClientDataSet.h"
-#include "data/DataSet.h"
-#include "data/RemoteDataSet.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSet.h"
+#include "dataset/RemoteDataSet.h"
 #include "report/Report.h"
 
 class QComboBox;

@@ -9,10 +9,10 @@
 #include "controls/TZNotas.h"
 #include "controls/TZPField.h"
 #include "controls/TZfFecha.h"
-#include "data/DCOMConnection.h"
-#include "data/DataSet.h"
-#include "data/DataSource.h"
-#include "data/ReadSnapshot.h"
+#include "dataset/DCOMConnection.h"
+#include "dataset/DataSet.h"
+#include "dataset/DataSource.h"
+#include "dataset/ReadSnapshot.h"
 #include "framework/Ugnproce.h"
 #include "plugin/DLLUFORM/DLLUFORM.h"
 #include "plugin/DRuZeduz/DRuZeduz.h"
@@ -119,8 +119,8 @@ TFrmRuZeduz::TFrmRuZeduz(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     ImgZafrel->resize(181, 57);
     ZFDBQbe1->Tag = 1;
     ZFDBQbe1->setVisible(false);
-    NotasZafrel->TituloForma = TituloNotas;
-    NotasZafrel->Forma = FormaNotas;
+    NotasZafrel->TituloForma = kTituloNotas;
+    NotasZafrel->Forma = kFormaNotas;
     DCOMCnction->ServerGUID = QStringLiteral("{556CDFE9-5236-43FB-92CB-56F3E70CE933}");
     DCOMCnction->ServerName = QStringLiteral("ZRuZeduz.ZRuZeduzDmr");
 
@@ -140,8 +140,8 @@ TFrmRuZeduz::TFrmRuZeduz(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     connect(ZPFieldCodCurs, &TZPField::clicked, this, Guarded([this] { ZPFieldCodCursClick(ZPFieldCodCurs); }));
 
     // The two buttons take no focus; their keys are named in their tooltips.
-    ZfFecSesi->setToolTip(AyudaCalendario);
-    ZPFieldCodCurs->setToolTip(AyudaCursos);
+    ZfFecSesi->setToolTip(kAyudaCalendario);
+    ZPFieldCodCurs->setToolTip(kAyudaCursos);
     auto* calendario = new QShortcut(QKeySequence(Qt::Key_F4), EdtFecSesi);
     calendario->setContext(Qt::WidgetShortcut);
     connect(calendario, &QShortcut::activated, ZfFecSesi, &TZfFecha::PressAndClick);
@@ -272,7 +272,7 @@ void TFrmRuZeduz::pasteIntoDate(const QString& text)
 
 void TFrmRuZeduz::FormCreate(QObject* Sender)
 {
-    gStNombProg = NombreProgramaHost;
+    gStNombProg = kNombreProgramaHost;
     DtsQbe->SetDataSet(DtmRuZeduz->QryQbe);
     ZFDBQbe1->SetDataset(DtmRuZeduz->QryQbe);
     TFrmFormaProcesos::FormCreate(Sender);
@@ -326,7 +326,7 @@ void TFrmRuZeduz::EdtFecSesiExit(QObject*)
     QDate fecha;
     if (!TryStrToDate(EdtFecSesi->text(), fecha)) {
         EdtFecSesi->setFocus(Qt::OtherFocusReason);
-        throw Exception(MsgFechaInvalida);
+        throw Exception(kMsgFechaInvalida);
     }
     try {
         followDate(fecha);
@@ -364,13 +364,13 @@ void TFrmRuZeduz::followDate(const QDate& fecha)
 
 void TFrmRuZeduz::ZPFieldCodCursClick(QObject*)
 {
-    ZPFieldCodCurs->SQL = QStringList{ConsultaCursosInicio + QString::number(Application.Tag) + ConsultaCursosFin};
+    ZPFieldCodCurs->SQL = QStringList{kConsultaCursosInicio + QString::number(Application.Tag) + kConsultaCursosFin};
     if (!AbrirCapturaCampo(ZPFieldCodCurs)) return;
 
     // The five values come back in the order of Variables; a transfer cut
     // short (an error in the dialog) must not leave half a session here.
     const QStringList& v = ZPFieldCodCurs->Valores;
-    if (v.size() < 5) throw Exception(MsgValoresIncompletos);
+    if (v.size() < 5) throw Exception(kMsgValoresIncompletos);
     showCourse(v);
     prepareTimetable();
 
@@ -398,7 +398,7 @@ void TFrmRuZeduz::prepareTimetable()
 {
     SClientDataSet* horario = QryAuxiliar;
     horario->Close();
-    horario->SetCommandText(ConsultaHorario);
+    horario->SetCommandText(kConsultaHorario);
     horario->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsInteger(qint32(Application.Tag));
     horario->ParamByName(QStringLiteral("P_RMT_PARA")).SetAsString(EdtRmtPara->text());
     horario->ParamByName(QStringLiteral("P_RMT_PLCU")).SetAsString(EdtRmtPlcu->text());
@@ -425,7 +425,7 @@ void TFrmRuZeduz::readTimetable(const QDate& fecha, bool keepHoursWhenEmpty)
             cmbHorInic->clear();
             cmbHorFina->clear();
         }
-        throw Exception(MsgSinSesiones);
+        throw Exception(kMsgSinSesiones);
     }
     cmbHorInic->clear();
     cmbHorFina->clear();
@@ -446,11 +446,11 @@ void TFrmRuZeduz::BitBtnAceptaClick(QObject*)
     QDate fecha;
     if (!TryStrToDate(EdtFecSesi->text(), fecha)) {
         EdtFecSesi->setFocus(Qt::OtherFocusReason);
-        throw Exception(MsgFechaSesionInvalida);
+        throw Exception(kMsgFechaSesionInvalida);
     }
     DtmRuZeduz->gDtFecSesi = QDateTime(fecha, QTime(0, 0));
     DtmRuZeduz->gStObsErva = Trim(MmoObsErva->toPlainText());
-    if (EdtCodCurs->text().isEmpty()) throw Exception(MsgSeleccioneCurso);
+    if (EdtCodCurs->text().isEmpty()) throw Exception(kMsgSeleccioneCurso);
     // A date typed and accepted without leaving the field (Alt+A) has not
     // been followed yet.
     followDate(fecha);
@@ -466,7 +466,7 @@ void TFrmRuZeduz::BitBtnAceptaClick(QObject*)
     cabecera->ParamByName(QStringLiteral("P_MES_CALE")).SetAsWord(intMes);
     cabecera->ParamByName(QStringLiteral("P_DIA_CALE")).SetAsWord(intDia);
     zrep::TfrxReport* reporte = DtmRuZeduz->frxRptRuZeduz;
-    reporte->ExportFileName = TituloNotas + u' ' + fecha.toString(FormatoFechaArchivo);
+    reporte->ExportFileName = kTituloNotas + u' ' + fecha.toString(kFormatoFechaArchivo);
     {
         // The sheet reads one state of the data, from the header to its last
         // page; the preview then holds no read open.

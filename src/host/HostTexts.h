@@ -1,0 +1,87 @@
+#pragma once
+// The host's own texts: its messages, its usage text and the one statement it
+// sends of its own. The module's texts are the module's; the host learns of
+// them only as the messages the module shows.
+#include <QString>
+
+// The sessions with a timetable on one day, by the conditions the form's
+// timetable statement puts on one session. Sent through the general provider
+// that runs a client's text.
+inline const QString kProviderTemporal = QStringLiteral("DtsPTemporal");
+inline const QString kSqlDaySessions = QStringLiteral(
+    " SELECT RMT_PARA, RMT_PLCU, COD_SESI  FROM FD_DHORA  WHERE (COD_EMPR = :P_COD_EMPR) AND  (ANO_CALE = :P_ANO_CALE) "
+    "AND  (MES_CALE = :P_MES_CALE) AND  (DIA_CALE = :P_DIA_CALE) ");
+
+// The command line.
+inline const char* const kHelpText =
+    "Uso:\n"
+    "  zhost [--db ARCHIVO | --pg CONEXION] [--empresa N]\n"
+    "      Abre la ventana del anfitrión con el módulo «Reporte Firma de Asistencia por Sesiones».\n"
+    "  zhost initdb (--db ARCHIVO | --pg CONEXION) [--demo]\n"
+    "      Crea el esquema de la base de datos; con --demo, también los datos de demostración.\n"
+    "  zhost report (--db ARCHIVO | --pg CONEXION) --empresa N --fecha DD/MM/AAAA\n"
+    "               --parametro N --secuencial N --sesion N\n"
+    "               [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXTO]\n"
+    "               --pdf ARCHIVO\n"
+    "      Recorre el camino del usuario sin pantalla y escribe la hoja de asistencia en PDF.\n"
+    "  zhost report (--db ARCHIVO | --pg CONEXION) --empresa N --fecha DD/MM/AAAA --todas\n"
+    "               [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXTO]\n"
+    "               (--pdf ARCHIVO | --carpeta CARPETA)\n"
+    "      Escribe la hoja de cada sesión de la empresa con horario en esa fecha: todas en un\n"
+    "      PDF, o con --carpeta un PDF por sesión. Cada sesión toma su primera franja horaria,\n"
+    "      o las horas indicadas cuando están en su horario.\n"
+    "\n"
+    "Opciones:\n"
+    "  --db ARCHIVO       base de datos SQLite (por omisión, la de demostración)\n"
+    "  --pg CONEXION      cadena de conexión de PostgreSQL, sin contraseña\n"
+    "                     (la contraseña se toma de PGPASSWORD o se pregunta)\n"
+    "  --empresa N        código de la empresa (por omisión 1)\n"
+    "  --pdf ARCHIVO      reemplaza solo un archivo regular (o crea uno); un enlace simbólico,\n"
+    "                     una carpeta, un dispositivo o la base de datos abierta se rechazan\n"
+    "  -h, --help         muestra esta ayuda\n"
+    "\n"
+    "Códigos de salida: 0 correcto, 1 error con su mensaje, 2 error de uso.\n";
+inline const QString kMsgSeeHelp = QStringLiteral("Use «zhost --help» para ver las opciones.");
+inline const QString kMsgMissingValue = QStringLiteral("Falta el valor de la opción %1.");
+inline const QString kMsgUnknownOption = QStringLiteral("Opción desconocida: %1");
+inline const QString kMsgDbOrPg = QStringLiteral("Indique --db o --pg, no ambas.");
+inline const QString kMsgNoDatabase = QStringLiteral("Indique la base de datos con --db ARCHIVO o --pg CONEXION.");
+inline const QString kMsgNoCompany = QStringLiteral("Falta la opción --empresa.");
+inline const QString kMsgAllWithSession =
+    QStringLiteral("Con --todas no se indican --parametro, --secuencial ni --sesion.");
+inline const QString kMsgPdfOrFolder = QStringLiteral("Indique --pdf o --carpeta, no ambas.");
+inline const QString kMsgNoOutput = QStringLiteral("Falta la opción --pdf o --carpeta.");
+inline const QString kMsgFolderWithoutAll = QStringLiteral("La opción --carpeta se usa con --todas.");
+inline const QString kMsgMissingOption = QStringLiteral("Falta la opción %1.");
+
+// Starting up.
+inline const QString kMsgNoDisplay =
+    QStringLiteral("No hay pantalla disponible. Use «zhost report» para escribir la hoja en PDF.");
+inline const QString kMsgPasswordPrompt = QStringLiteral("Contraseña de PostgreSQL: ");
+inline const QString kCaptionPassword = QStringLiteral("Conexión");
+inline const QString kMsgCreatedWithDemo = QStringLiteral("Base de datos creada con los datos de demostración: %1");
+inline const QString kMsgCreated = QStringLiteral("Base de datos creada: %1");
+inline const QString kMsgModuleNotLoaded = QStringLiteral("No se pudo cargar el módulo %1: %2");
+inline const QString kMsgModuleIncomplete = QStringLiteral("El módulo %1 no ofrece las funciones de carga esperadas.");
+inline const QString kMsgNoSuchCompany = QStringLiteral("La empresa %1 no existe en la base de datos.");
+
+// Walking the form.
+inline const QString kMsgNoControl = QStringLiteral("El formulario del módulo no tiene el control %1.");
+inline const QString kMsgNoForm = QStringLiteral("El módulo no devolvió su formulario.");
+inline const QString kMsgNoTraceFile = QStringLiteral("No se pudo crear el archivo de sentencias %1.");
+inline const QString kMsgAcceptDisabled = QStringLiteral("El botón Aceptar está deshabilitado.");
+inline const QString kMsgNoSheet = QStringLiteral("El reporte no produjo ninguna hoja.");
+inline const QString kMsgSessionNotListed = QStringLiteral(
+    "No existe la sesión con parámetro %1, secuencial %2 y sesión %3 en la lista de cursos de la empresa.");
+inline const QString kMsgLookupNotAccepted = QStringLiteral("La consulta de cursos no se aceptó.");
+inline const QString kMsgHourNotInTimetable = QStringLiteral("La hora %1 %2 no está en el horario de la sesión.");
+
+// A day's sheets.
+inline const QString kMsgNoSessions = QStringLiteral("No existen sesiones para la fecha seleccionada");
+inline const QString kMsgProgress = QStringLiteral("Sesión %1 de %2: %3 %4, plan %5-%6, sesión %7");
+inline const QString kMsgGone = QStringLiteral("La sesión %1 del plan %2-%3 ya no está en la lista de cursos.");
+inline const QString kMsgOneFile = QStringLiteral("%1 hojas escritas en «%2».");
+inline const QString kMsgFolder = QStringLiteral("%1 hojas escritas en la carpeta «%2».");
+inline const QString kMsgNoFolder = QStringLiteral("No se pudo crear la carpeta «%1»: %2");
+inline const QString kMsgNotFolder = QStringLiteral("«%1» no es una carpeta.");
+inline const QString kMsgFileName = QStringLiteral("curso-%1_plan-%2-%3_sesion-%4.pdf");

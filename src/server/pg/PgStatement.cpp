@@ -1,0 +1,268 @@
+#include "server/pg/PgStatement.h"
+
+#include "datatypes/FieldValue.h"
+#include "server/pg/LibPq.h"
+
+#include <QDateTime>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const TLibPq& pq() { return LibPq(); }
+
+// Type identifiers of the server's built-in types (pg_type.oid).
+enum : Oid {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kNumeric = 1700,
+};
+
+QString trimmedMessage(const char* m)
+{
+    QString s = QString::fromUtf8(m ? m : "").trimmed();
+    return s.isEmpty() ? QStringLiteral("error desconocido") : s;
+}
+
+QVariant dateTimeOf(const char* s, int len)
+{
+    // ISO dates as the connection asks for them: 2026-12-16 08:00:00[.ffffff][+zz]
+    QString t = QString::fromLatin1(s, len);
+    t.replace(u' ', u'T');
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid()) dt = QDateTime::fromString(t, Qt::ISODate);
+    return dt.isValid() ? QVariant(dt) : QVariant(QString::fromLatin1(s, len));
+}
+
+}  // namespace
+
+pg_conn* TPgStatement::HandleOf(const QVariant& driverHandle)
+{
+    // Qt names the type by the structure behind libpq's typedef.
+    const char* type = driverHandle.isValid() ? driverHandle.typeName() : "";
+    if ((std::strcmp(type, "pg_conn*") != 0 && std::strcmp(type, "PGconn*") != 0) || !pq().Loaded) return nullptr;
+    return *static_cast<pg_conn* const*>(driverHandle.constData());
+}
+
+bool TPgStatement::Command(pg_conn* conn, const char* sql, QString* error)
+{
+    PGresult* res = pq().PQexec(conn, sql);
+    const bool ok = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
+    if (!ok && error) {
+        const char* m = res ? pq().PQresultErrorMessage(res) : nullptr;
+        *error = trimmedMessage(m && *m ? m : pq().PQerrorMessage(conn));
+    }
+    pq().PQclear(res);
+    return ok;
+}
+
+void TPgStatement::EndTransaction(pg_conn* conn)
+{
+    const PGTransactionStatusType status = pq().PQtransactionStatus(conn);
+    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) Command(conn, "COMMIT");
+}
+
+TPgStatement::TPgStatement(pg_conn* conn, TPgWaits* waits, const QByteArray& name, const QString& numberedSql)
+    : conn_(conn), waits_(waits), name_(name)
+{
+    PGresult* res = pq().PQprepare(conn_, name_.constData(), numberedSql.toUtf8().constData(), 0, nullptr);
+    ok_ = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
+    if (!ok_) failed(res);
+    pq().PQclear(res);
+}
+
+TPgStatement::~TPgStatement()
+{
+    pq().PQclear(result_);
+    // The preparation ends with the connection; a connection that stays
+    // (another server on it) is told to drop it.
+    if (ok_ && pq().PQstatus(conn_) == CONNECTION_OK)
+        pq().PQclear(pq().PQexec(conn_, ("DEALLOCATE " + name_).constData()));
+}
+
+bool TPgStatement::failed(pg_result* res)
+{
+    const char* m = res ? pq().PQresultErrorMessage(res) : nullptr;
+    error_ = trimmedMessage(m && *m ? m : pq().PQerrorMessage(conn_));
+    const char* state = res ? pq().PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const QByteArray code(state ? state : "");
+    cause_ = code == "55P03" ? Cause::LockWait : code == "57014" ? Cause::Cancelled : Cause::Other;
+    return false;
+}
+
+bool TPgStatement::Execute(const QVector<QVariant>& values)
+{
+    Finish();
+    error_.clear();
+    cause_ = Cause::Other;
+    const int n = int(values.size());
+    std::vector<QByteArray> texts(n);
+    std::vector<const char*> pointers(n, nullptr);
+    std::vector<int> lengths(n, 0), formats(n, 0);
+    for (int i = 0; i < n; ++i) {
+        const QVariant& v = values[i];
+        if (v.isNull()) continue;
+        if (v.typeId() == QMetaType::Bool) {
+            texts[i] = v.toBool() ? "true" : "false";
+        } else {
+            switch (FieldTypeOfValue(v.metaType())) {
+            case TFieldType::Smallint:
+            case TFieldType::Integer: texts[i] = QByteArray::number(v.toLongLong()); break;
+            case TFieldType::Float: texts[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
+            case TFieldType::Blob:
+                texts[i] = v.toByteArray();
+                formats[i] = 1;  // bytes as they are
+                break;
+            default: texts[i] = v.toString().toUtf8(); break;
+            }
+        }
+        pointers[i] = texts[i].constData();
+        lengths[i] = int(texts[i].size());
+    }
+    result_ = pq().PQsendQueryPrepared(conn_, name_.constData(), n, pointers.data(), lengths.data(), formats.data(), 0)
+        ? awaitResult()
+        : nullptr;
+    const ExecStatusType status = result_ ? pq().PQresultStatus(result_) : PGRES_FATAL_ERROR;
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return true;
+    failed(result_);
+    Finish();
+    return false;
+}
+
+// The answer to a statement on a server of the same machine comes within
+// some tens of microseconds: sooner than a process that went to sleep for
+// it is woken again, and on a virtual machine, where waking a processor
+// that idles takes the host's help, far sooner. So the wait first looks for
+// the answer without sleeping, for at most kLook, then sleeps as libpq's
+// own wait does. An answer later than that (a slow statement, a server
+// across a network) makes the next kSleepAtOnce statements sleep at once,
+// so such a connection spends no time looking.
+PGresult* TPgStatement::awaitResult()
+{
+    constexpr auto kLook = std::chrono::microseconds(100);
+    constexpr int kSleepAtOnce = 64;
+    if (waits_->SleepAtOnce > 0) {
+        --waits_->SleepAtOnce;
+    } else {
+        const auto until = std::chrono::steady_clock::now() + kLook;
+        while (pq().PQconsumeInput(conn_) && pq().PQisBusy(conn_))
+            if (std::chrono::steady_clock::now() >= until) {
+                waits_->SleepAtOnce = kSleepAtOnce;
+                break;
+            }
+    }
+    // The statement's result, then none: the last one is the answer, as
+    // PQexecPrepared keeps it.
+    PGresult* last = nullptr;
+    while (PGresult* r = pq().PQgetResult(conn_)) {
+        pq().PQclear(last);
+        last = r;
+    }
+    return last;
+}
+
+int TPgStatement::RowCount() const { return result_ ? pq().PQntuples(result_) : 0; }
+
+int TPgStatement::ColumnCount() const { return result_ ? pq().PQnfields(result_) : 0; }
+
+QString TPgStatement::ColumnName(int i) const { return QString::fromUtf8(pq().PQfname(result_, i)); }
+
+std::optional<TFieldType> TPgStatement::ColumnType(int i) const
+{
+    switch (pq().PQftype(result_, i)) {
+    case kBool:
+    case kInt2:
+    case kInt4:
+    case kInt8: return TFieldType::Integer;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: return TFieldType::Float;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz: return TFieldType::DateTime;
+    case kBytea: return TFieldType::Blob;
+    default: return TFieldType::String;
+    }
+}
+
+bool TPgStatement::Fetch()
+{
+    if (!result_ || row_ + 1 >= pq().PQntuples(result_)) return false;
+    ++row_;
+    return true;
+}
+
+QVariant TPgStatement::Value(int column, const TFieldDef& def) const
+{
+    if (pq().PQgetisnull(result_, row_, column)) return QVariant();
+    const bool integer = def.DataType == TFieldType::Integer || def.DataType == TFieldType::Smallint;
+    switch (pq().PQftype(result_, column)) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+        if (integer || def.DataType == TFieldType::Float) {
+            const qlonglong v =
+                QByteArray::fromRawData(pq().PQgetvalue(result_, row_, column), pq().PQgetlength(result_, row_, column))
+                    .toLongLong();
+            if (def.DataType == TFieldType::Float) return double(v);
+            if (v >= INT_MIN && v <= INT_MAX) return int(v);
+        }
+        break;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        if (def.DataType == TFieldType::Float)
+            return QByteArray::fromRawData(pq().PQgetvalue(result_, row_, column),
+                                           pq().PQgetlength(result_, row_, column))
+                .toDouble();
+        break;
+    default: break;
+    }
+    return CoerceFieldValue(natural(column), def);
+}
+
+QVariant TPgStatement::natural(int column) const
+{
+    const int row = row_;
+    const char* s = pq().PQgetvalue(result_, row, column);
+    const int len = pq().PQgetlength(result_, row, column);
+    switch (pq().PQftype(result_, column)) {
+    case kBool: return QVariant(s[0] == 't');
+    case kInt2:
+    case kInt4: return QVariant(QByteArray::fromRawData(s, len).toInt());
+    case kInt8: return QVariant(QByteArray::fromRawData(s, len).toLongLong());
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: return QVariant(QByteArray::fromRawData(s, len).toDouble());
+    case kDate: return QVariant(QDate::fromString(QString::fromLatin1(s, len), Qt::ISODate));
+    case kTime: return QVariant(QTime::fromString(QString::fromLatin1(s, len), Qt::ISODateWithMs));
+    case kTimestamp:
+    case kTimestampTz: return dateTimeOf(s, len);
+    case kBytea: {
+        size_t size = 0;
+        unsigned char* bytes = pq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &size);
+        QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        pq().PQfreemem(bytes);
+        return QVariant(out);
+    }
+    default: return QVariant(QString::fromUtf8(s, len));
+    }
+}
+
+void TPgStatement::Finish()
+{
+    pq().PQclear(result_);
+    result_ = nullptr;
+    row_ = -1;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// A statement prepared on the SQLite connection's own handle.
+//
+// The data server runs its SQLite statements here rather than through
+// QSqlQuery: Qt's driver builds a placeholder name for every value bound and
+// copies each row into its own cache before handing it out, which cost about
+// as much again as SQLite's own work. The connection itself stays Qt's (its
+// open options, busy timeout and error texts are set up there).
+//
+// Values are bound as Qt's driver binds them (integers, doubles, text, bytes,
+// null). A column's type is its declaration's, or for an expression the
+// storage class of its value in the first row; a value is read from its
+// storage class (TEXT as UTF-8: bytes that are not UTF-8 become replacement
+// characters) straight into the field's type.
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include "server/Statement.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class TSqliteStatement final : public TStatement {
+public:
+    // The SQLite handle behind a QSQLITE connection, or nullptr when the
+    // driver does not expose one.
+    static sqlite3* HandleOf(const QVariant& driverHandle);
+
+    // Runs `sql` (commands of the server's own, no values) on `db`. False
+    // with SQLite's text in `error` when it fails.
+    static bool Command(sqlite3* db, const char* sql, QString* error = nullptr);
+    // Ends the transaction open on `db`, if any: commit, or rollback when
+    // the commit fails.
+    static void EndTransaction(sqlite3* db);
+    // What SQLite tells of the last failure on `db`: its extended result
+    // code, the system's error number behind it (0 when none) and its text.
+    struct TFailure {
+        int Code = 0;
+        int SystemErrno = 0;
+        QString Text;
+    };
+    static TFailure LastFailure(sqlite3* db);
+
+    // Prepares `sql`, a text of one statement with "?" markers.
+    TSqliteStatement(sqlite3* db, const QString& sql);
+    ~TSqliteStatement() override;
+    TSqliteStatement(const TSqliteStatement&) = delete;
+    TSqliteStatement& operator=(const TSqliteStatement&) = delete;
+
+    bool Ok() const override { return stmt_ != nullptr; }
+    bool Execute(const QVector<QVariant>& values) override;
+    int ColumnCount() const override;
+    QString ColumnName(int i) const override;
+    std::optional<TFieldType> ColumnType(int i) const override;
+    bool Fetch() override;
+    QVariant Value(int i, const TFieldDef& def) const override;
+    void Finish() override;
+
+    // SQLite's result code (extended codes included) of the last failure.
+    int ErrorCode() const { return code_; }
+    Cause FailureCause() const override;
+
+private:
+    bool step();
+    bool failed(int code);
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    bool row_ = false;      // a row is current
+    bool fetched_ = false;  // the first row, stepped to by Execute, was handed out
+    int code_ = 0;
+};
