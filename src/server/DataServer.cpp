@@ -1,30 +1,19 @@
 #include "server/DataServer.h"
 
 #include "clib/Exceptions.h"
-#include "clib/FileNames.h"
-#include "clib/Strings.h"
-#include "datatypes/FieldValue.h"
 #include "datatypes/NamedSql.h"
 #include "datatypes/Names.h"
 #include "datatypes/RecentTexts.h"
-#include "server/OpenDatabaseFiles.h"
+#include "server/Connection.h"
+#include "server/Drivers.h"
 #include "server/Providers.h"
 #include "server/SchemaCatalogue.h"
 #include "server/StatementTrace.h"
-#include "server/pg/ConnInfo.h"
-#include "server/pg/PgStatement.h"
-#include "server/sqlite/SqliteOpenFailure.h"
-#include "server/sqlite/SqliteStatement.h"
-#include "server/sqlite/SqliteTextFunctions.h"
 
+#include <QDateTime>
 #include <QHash>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -49,69 +38,17 @@ const QString kMsgEjecutar = QStringLiteral("Error al ejecutar la sentencia del 
 const QString kMsgLeer = QStringLiteral("Error al leer el resultado del proveedor «%1»");
 const QString kMsgVariasSentencias = QStringLiteral("no se pueden ejecutar varias sentencias a la vez");
 
-const QString kMsgCadenaPg = QStringLiteral("Cadena de conexión PostgreSQL no válida");
-const QString kMsgPuntoYComa = QStringLiteral("el valor de «%1» no puede llevar «;»");
-const QString kMsgSinManejador = QStringLiteral("El controlador %1 de Qt no da acceso a su conexión");
-const QString kMsgSinRespuesta = QStringLiteral(
-    "El servidor PostgreSQL no respondió a tiempo: la sentencia del proveedor «%1» esperó más de %2 s y el servidor "
-    "la canceló");
-const QString kMsgEsperaNoValida = QStringLiteral(
-    "El valor «%1» de ZAFREL_PG_TIMEOUT no es válido: debe ser un número entero de segundos entre 1 y 86400");
-
-// How long a PostgreSQL statement may run or wait for a lock: the setting
-// ZAFREL_PG_TIMEOUT in seconds, 30 when it is not set.
-int pgTimeoutSeconds()
-{
-    const QString text = qEnvironmentVariable("ZAFREL_PG_TIMEOUT").trimmed();
-    if (text.isEmpty()) return 30;
-    bool ok = false;
-    const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > 86400) throw EDatabaseError(kMsgEsperaNoValida.arg(text));
-    return seconds;
-}
-
-QString driverText(const QSqlError& e)
-{
-    QString t = e.databaseText().trimmed();
-    const QString d = e.driverText().trimmed();
-    if (t.isEmpty()) t = d;
-    else if (!d.isEmpty() && !t.contains(d))
-        t += QStringLiteral(" (") + d + u')';
-    return t.isEmpty() ? QStringLiteral("error desconocido") : t;
-}
-
 }  // namespace
 
 struct TDataServer::Impl {
     using Cache = std::unordered_map<QString, Prepared, QStringHash>;
 
-    TConnectionParams params;
-    QString connName;
-    bool sqlite = false;
-    QByteArray sqliteFile;  // the absolute name's bytes, listed while open
-    QSqlDatabase db;
-    sqlite3* handle = nullptr;    // SQLite's own, when the driver exposes it
-    pg_conn* pgHandle = nullptr;  // libpq's, when the driver exposes it
-    int pgNames = 0;              // statements named on the connection so far
-    int snapshots = 0;            // read snapshots begun and not yet ended
-    int pgTimeout = 0;            // seconds a PostgreSQL statement may take
-    TPgWaits pgWaits;             // how its statements wait for their answers
+    std::unique_ptr<TConnection> connection;
+    int snapshots = 0;  // read snapshots begun and not yet ended
     TStatementStats* stats = nullptr;
     Cache cache;
     TRecentTexts<Prepared*> recent;  // looked at before the cache
 
-    // No text of a message ever held the password (it reaches the driver
-    // apart from the connection string), so none is searched for it.
-    [[noreturn]] void fail(const QString& what, const QString& detail) const
-    {
-        throw EDatabaseError(detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
-    }
-
-    void openSqlite();
-    void openPg();
-    // Runs one of the server's own commands (no provider's, no values).
-    // False with the driver's text in `error` when it fails.
-    bool command(const char* sql, QString* error = nullptr) const;
     // The statement of `sql`, prepared on first use.
     Prepared& find(const QString& provider, const QString& sql);
     Cache::iterator prepare(const QString& provider, const QString& sql);
@@ -124,113 +61,11 @@ struct TDataServer::Impl {
     TResultSet run(Prepared& prep, const QString& provider, const QVector<QVariant>& values);
 };
 
-void TDataServer::Impl::openSqlite()
-{
-    sqlite = true;
-    const QString path = params.Server;
-    if (path.isEmpty()) fail(QStringLiteral("No se indicó el archivo de la base de datos SQLite"), {});
-    // The name's own bytes, whatever they are: a name that is not UTF-8
-    // still opens the file it names.
-    const QByteArray file = FileNameBytes(AbsoluteFileName(path));
-    struct stat st {};
-    // Opening never creates a database: a mistyped path must not leave an
-    // empty file behind that then looks like a database without tables.
-    if (stat(file.constData(), &st) != 0) fail(SqliteUnreachableMessage(path, errno), {});
-    if (!S_ISREG(st.st_mode)) fail(QStringLiteral("«%1» no es un archivo de base de datos SQLite").arg(path), {});
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        fail(QStringLiteral("El controlador QSQLITE de Qt no está instalado"), {});
-    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
-    // A URI keeps every byte: all but the unreserved ones are percent-encoded.
-    db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(file.toPercentEncoding("/"))
-                       + QStringLiteral("?mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        // Qt's driver let SQLite's handle go with the failure: the system
-        // tells the cause when it refuses the file.
-        if (access(file.constData(), R_OK) != 0) fail(SqliteUnreachableMessage(path, errno), {});
-        fail(QStringLiteral("No se pudo abrir la base de datos SQLite «%1»").arg(path), driverText(db.lastError()));
-    }
-    handle = TSqliteStatement::HandleOf(db.driver()->handle());
-    if (!handle) fail(kMsgSinManejador.arg(QStringLiteral("QSQLITE")), {});
-    // SQLite reads the header lazily; a file that cannot serve fails here,
-    // at open, with its cause, instead of at the first statement of a
-    // user's action. A file another connection holds locked is a database
-    // all the same.
-    if (!TSqliteStatement::Command(handle, "SELECT COUNT(*) FROM sqlite_master")) {
-        const TSqliteStatement::TFailure f = TSqliteStatement::LastFailure(handle);
-        const qsizetype slash = file.lastIndexOf('/');
-        const QByteArray folder = slash > 0 ? file.left(slash) : QByteArrayLiteral("/");
-        const int folderErrno = access(folder.constData(), W_OK) == 0 ? 0 : errno;
-        fail(SqliteOpenFailureMessage(path, f.Code, f.SystemErrno, f.Text, folderErrno), {});
-    }
-    if (!RegisterSqliteTextFunctions(handle))
-        fail(QStringLiteral("No se pudieron preparar las funciones de texto de la base de datos SQLite «%1»").arg(path),
-             {});
-    sqliteFile = file;
-    AddOpenDatabaseFile(sqliteFile);
-}
-
-void TDataServer::Impl::openPg()
-{
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
-        fail(QStringLiteral("El controlador QPSQL de Qt no está instalado"), {});
-    pgTimeout = pgTimeoutSeconds();
-    TConnInfo info;
-    try {
-        info = ParseConnInfo(params.Server);
-    } catch (const Exception& e) {
-        fail(kMsgCadenaPg, e.Message());
-    }
-    // Host, database and user go to Qt's own settings, which quote them; the
-    // other keywords are its connect options, where ";" separates them.
-    QStringList options;
-    for (const auto& [key, value] : info.Options) {
-        if (key == u"host" || key == u"dbname" || key == u"user") continue;
-        if (value.contains(u';')) fail(kMsgCadenaPg, kMsgPuntoYComa.arg(key));
-        options << key + u'=' + QuotedConnValue(value);
-    }
-    // A server that does not answer must not hang the user's action.
-    if (info.Value(QStringLiteral("connect_timeout")).isEmpty()) options << QStringLiteral("connect_timeout=10");
-    const QString user = info.Value(QStringLiteral("user"));
-    db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connName);
-    db.setHostName(info.Value(QStringLiteral("host")));
-    db.setDatabaseName(info.Value(QStringLiteral("dbname")));
-    db.setUserName(user.isEmpty() ? params.User : user);
-    // The password travels apart from the connection string.
-    db.setPassword(params.Password.isEmpty() ? info.Password : params.Password);
-    db.setConnectOptions(options.join(u';'));
-    if (!db.open())
-        fail(QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1)").arg(info.Shown()),
-             driverText(db.lastError()));
-    pgHandle = TPgStatement::HandleOf(db.driver()->handle());
-    if (!pgHandle) fail(kMsgSinManejador.arg(QStringLiteral("QPSQL")), {});
-    // Every statement waits a bounded time, for its own work and for a lock
-    // another session holds: past it the server cancels the statement
-    // itself, so it does not go on running after the user was told.
-    const QByteArray ms = QByteArray::number(qint64(pgTimeout) * 1000);
-    QString error;
-    if (!TPgStatement::Command(pgHandle, "SET statement_timeout = " + ms + "; SET lock_timeout = " + ms, &error))
-        fail(QStringLiteral("No se pudo limitar la espera de las sentencias en el servidor PostgreSQL"), error);
-}
-
 TDataServer::TDataServer(const TConnectionParams& params) : d(std::make_unique<Impl>())
 {
     static std::atomic<int> counter{0};
-    d->params = params;
     d->stats = &stats_;
-    d->connName = QStringLiteral("zdata-%1").arg(++counter);
-    try {
-        const QString protocol = params.Protocol.trimmed().toUpper();
-        if (protocol == u"SQLITE") d->openSqlite();
-        else if (protocol == u"PG")
-            d->openPg();
-        else
-            d->fail(QStringLiteral("Protocolo de base de datos no admitido: «%1»").arg(params.Protocol), {});
-    } catch (...) {
-        d->db = QSqlDatabase();
-        if (QSqlDatabase::contains(d->connName)) QSqlDatabase::removeDatabase(d->connName);
-        throw;
-    }
+    d->connection = OpenConnection(params, QStringLiteral("zdata-%1").arg(++counter));
 }
 
 TDataServer::~TDataServer()
@@ -241,56 +76,25 @@ TDataServer::~TDataServer()
     }
     d->recent.Clear();
     d->cache.clear();
-    d->db.close();
-    if (!d->sqliteFile.isEmpty()) RemoveOpenDatabaseFile(d->sqliteFile);
-    d->db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(d->connName);
+    d->connection.reset();
 }
 
-QSqlDatabase& TDataServer::Database() { return d->db; }
-
-bool TDataServer::Impl::command(const char* sql, QString* error) const
-{
-    return handle ? TSqliteStatement::Command(handle, sql, error) : TPgStatement::Command(pgHandle, sql, error);
-}
+QSqlDatabase& TDataServer::Database() { return d->connection->Database(); }
 
 void TDataServer::BeginReadSnapshot()
 {
     if (d->snapshots++ > 0) return;
-    // SQLite takes its snapshot at the first read of the transaction, which
-    // is the first statement of the sheet; query_only makes it read-only as
-    // PostgreSQL's READ ONLY does.
-    static const char* const kSqliteBegin = "BEGIN DEFERRED; PRAGMA query_only = ON";
-    // A sheet sends thousands of key lookups, each over a few small tables
-    // that stay in memory. With its default costs PostgreSQL plans them as
-    // sequential scans joined by hashing (a hash of the whole tree built
-    // again for every lookup), and plans some of them anew at every
-    // execution. Within the sheet each statement keeps one plan made
-    // without its values (generic), costed for data in memory, which gives
-    // index lookups: the same statements, with less work each. SET LOCAL
-    // ends with the snapshot.
-    static const char* const kPgBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; "
-                                        "SET LOCAL plan_cache_mode = force_generic_plan; "
-                                        "SET LOCAL random_page_cost = 1.1";
     QString error;
-    if (!d->command(d->handle ? kSqliteBegin : kPgBegin, &error)) {
+    if (!d->connection->BeginReadSnapshot(&error)) {
         d->snapshots = 0;
-        d->command(d->handle ? "PRAGMA query_only = OFF; ROLLBACK" : "ROLLBACK");
-        d->fail(QStringLiteral("No se pudo iniciar la lectura de la base de datos"), error);
+        RaiseDatabaseError(QStringLiteral("No se pudo iniciar la lectura de la base de datos"), error);
     }
 }
 
 void TDataServer::EndReadSnapshot() noexcept
 {
     if (d->snapshots == 0 || --d->snapshots > 0) return;
-    // Nothing was written, so commit and rollback end it alike; a
-    // transaction that a failure already ended needs neither.
-    if (d->handle) {
-        d->command("PRAGMA query_only = OFF");
-        TSqliteStatement::EndTransaction(d->handle);
-    } else {
-        TPgStatement::EndTransaction(d->pgHandle);
-    }
+    d->connection->EndReadSnapshot();
 }
 
 bool TDataServer::InReadSnapshot() const { return d->snapshots > 0; }
@@ -298,11 +102,11 @@ bool TDataServer::InReadSnapshot() const { return d->snapshots > 0; }
 TResultSet TDataServer::Execute(const QString& provider, const QString& commandText, const QVector<Binding>& params)
 {
     const TProvider* p = FindProvider(provider);
-    if (!p) d->fail(QStringLiteral("El servidor de datos no tiene el proveedor «%1»").arg(provider), {});
-    const QString* own = OwnStatement(*p, !d->sqlite);
+    if (!p) RaiseDatabaseError(QStringLiteral("El servidor de datos no tiene el proveedor «%1»").arg(provider));
+    const QString* own = d->connection->OwnStatement(*p);
     const QString& sql = own ? *own : commandText;
     if (QStringView(sql).trimmed().isEmpty())
-        d->fail(QStringLiteral("El proveedor «%1» no recibió ninguna sentencia SQL").arg(provider), {});
+        RaiseDatabaseError(QStringLiteral("El proveedor «%1» no recibió ninguna sentencia SQL").arg(provider));
     Prepared& prep = d->find(provider, sql);
 
     // Each marker takes the value of the first parameter of its name, so a
@@ -321,11 +125,8 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
             // literal as the TIMESTAMP of the column it is compared with.
             const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
             v = dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
-        } else if (d->sqlite && v.typeId() == QMetaType::QString) {
-            // Values of fixed-width fields arrive blank-filled; PostgreSQL
-            // ignores trailing blanks when comparing with CHAR(n), SQLite
-            // does not, so they are dropped here.
-            v = TrimRight(v.toString());
+        } else {
+            d->connection->BindForm(v);
         }
         values.append(v);
     }
@@ -352,13 +153,8 @@ TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& pro
     prep.Sql = ParseNamedSql(sql);
     // One text is one statement. Sent as it is, a second statement would run
     // on PostgreSQL along with the preparation of the first.
-    if (prep.Sql.Compound) fail(kMsgPreparar.arg(provider), kMsgVariasSentencias);
-    if (handle) {
-        prep.Statement = std::make_unique<TSqliteStatement>(handle, prep.Sql.Positional);
-    } else {
-        const QByteArray name = connName.toLatin1().replace('-', '_') + '_' + QByteArray::number(++pgNames);
-        prep.Statement = std::make_unique<TPgStatement>(pgHandle, &pgWaits, name, prep.Sql.Numbered);
-    }
+    if (prep.Sql.Compound) RaiseDatabaseError(kMsgPreparar.arg(provider), kMsgVariasSentencias);
+    prep.Statement = connection->Prepare(prep.Sql);
     if (!prep.Statement->Ok()) failed(*prep.Statement, kMsgPreparar, provider, started);
     ++stats->Prepared;
     return cache.emplace(sql, std::move(prep)).first;
@@ -367,17 +163,9 @@ TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& pro
 void TDataServer::Impl::failed(const TStatement& st, const QString& what, const QString& provider,
                                std::chrono::steady_clock::time_point started) const
 {
-    switch (st.FailureCause()) {
-    case TStatement::Cause::Locked: fail(SqliteLockedMessage(params.Server), {});
-    case TStatement::Cause::LockWait: fail(kMsgSinRespuesta.arg(provider).arg(pgTimeout), {});
-    case TStatement::Cause::Cancelled:
-        // The statement timeout, not a cancel that someone else asked for.
-        if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(pgTimeout * 900))
-            fail(kMsgSinRespuesta.arg(provider).arg(pgTimeout), {});
-        break;
-    case TStatement::Cause::Other: break;
-    }
-    fail(what.arg(provider), st.ErrorText());
+    const QString cause = connection->CauseMessage(st, provider, std::chrono::steady_clock::now() - started);
+    if (!cause.isEmpty()) RaiseDatabaseError(cause);
+    RaiseDatabaseError(what.arg(provider), st.ErrorText());
 }
 
 // The names of the result's columns and the catalogue's types, taken at the
@@ -432,12 +220,12 @@ TResultSet TDataServer::Impl::run(Prepared& prep, const QString& provider, const
         }
     } catch (const Exception& e) {
         st.Finish();
-        fail(kMsgLeer.arg(provider), e.Message());
+        RaiseDatabaseError(kMsgLeer.arg(provider), e.Message());
     }
     if (!st.ErrorText().isEmpty()) {
         const QString detail = st.ErrorText();
         st.Finish();
-        fail(kMsgLeer.arg(provider), detail);
+        RaiseDatabaseError(kMsgLeer.arg(provider), detail);
     }
     st.Finish();
     return r;

@@ -19,10 +19,12 @@
 // when comparing with CHAR(n): a blank-filled field value passed on as a
 // parameter finds its row on both drivers.
 //
-// Statements are prepared and run on the connection's own handle, through
-// one statement interface (TStatement) with one class per driver: SQLite's C
-// API (TSqliteStatement) or libpq (TPgStatement). A driver that exposes no
-// handle fails at open.
+// The server itself is the same on every driver: the statement cache, the
+// providers, the binding of values, the typing of results and the trace.
+// What differs is a driver's connection class (TConnection: TSqliteConnection
+// or TPgConnection), beside its statement class (TStatement: SQLite's C API
+// in TSqliteStatement, libpq in TPgStatement); statements run on the
+// connection's own handle, and a driver that exposes no handle fails at open.
 //
 // A result column is typed by the catalogue when its name is a column of the
 // schema, otherwise by what the driver tells of it; each value is converted

@@ -1,7 +1,8 @@
 #pragma once
 // A statement prepared on a connection's own handle: the one way the data
 // server runs a statement, with one class per driver (TSqliteStatement on
-// SQLite's C API, TPgStatement on libpq).
+// SQLite's C API, TPgStatement on libpq), made by that driver's connection
+// (TConnection::Prepare).
 //
 // An execution binds the values to the markers in order and makes the
 // result's rows available one at a time: Fetch moves to the next row (the

@@ -19,3 +19,11 @@ const TLibPq& LibPq()
     }();
     return kApi;
 }
+
+QString PgErrorText(const PGresult* res, const PGconn* conn)
+{
+    const char* m = res ? LibPq().PQresultErrorMessage(res) : nullptr;
+    if (!m || !*m) m = LibPq().PQerrorMessage(conn);
+    QString s = QString::fromUtf8(m ? m : "").trimmed();
+    return s.isEmpty() ? QStringLiteral("error desconocido") : s;
+}

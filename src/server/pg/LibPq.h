@@ -3,6 +3,7 @@
 // process that only ever opens SQLite never loads libpq and what it pulls in
 // (TLS, Kerberos, LDAP). The first PostgreSQL connection loads it (it is the
 // copy Qt's QPSQL driver then uses too).
+#include <QString>
 #include <libpq-fe.h>
 
 // clang-format off
@@ -24,3 +25,7 @@ struct TLibPq {
 
 // Loads the library on first use.
 const TLibPq& LibPq();
+
+// The error of `res` (nullptr: none came), or the connection's own when the
+// result tells none; trimmed, "error desconocido" when both are empty.
+QString PgErrorText(const PGresult* res, const PGconn* conn);

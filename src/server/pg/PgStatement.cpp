@@ -29,12 +29,6 @@ enum : Oid {
     kNumeric = 1700,
 };
 
-QString trimmedMessage(const char* m)
-{
-    QString s = QString::fromUtf8(m ? m : "").trimmed();
-    return s.isEmpty() ? QStringLiteral("error desconocido") : s;
-}
-
 QVariant dateTimeOf(const char* s, int len)
 {
     // ISO dates as the connection asks for them: 2026-12-16 08:00:00[.ffffff][+zz]
@@ -46,32 +40,6 @@ QVariant dateTimeOf(const char* s, int len)
 }
 
 }  // namespace
-
-pg_conn* TPgStatement::HandleOf(const QVariant& driverHandle)
-{
-    // Qt names the type by the structure behind libpq's typedef.
-    const char* type = driverHandle.isValid() ? driverHandle.typeName() : "";
-    if ((std::strcmp(type, "pg_conn*") != 0 && std::strcmp(type, "PGconn*") != 0) || !pq().Loaded) return nullptr;
-    return *static_cast<pg_conn* const*>(driverHandle.constData());
-}
-
-bool TPgStatement::Command(pg_conn* conn, const char* sql, QString* error)
-{
-    PGresult* res = pq().PQexec(conn, sql);
-    const bool ok = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
-    if (!ok && error) {
-        const char* m = res ? pq().PQresultErrorMessage(res) : nullptr;
-        *error = trimmedMessage(m && *m ? m : pq().PQerrorMessage(conn));
-    }
-    pq().PQclear(res);
-    return ok;
-}
-
-void TPgStatement::EndTransaction(pg_conn* conn)
-{
-    const PGTransactionStatusType status = pq().PQtransactionStatus(conn);
-    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) Command(conn, "COMMIT");
-}
 
 TPgStatement::TPgStatement(pg_conn* conn, TPgWaits* waits, const QByteArray& name, const QString& numberedSql)
     : conn_(conn), waits_(waits), name_(name)
@@ -93,8 +61,7 @@ TPgStatement::~TPgStatement()
 
 bool TPgStatement::failed(pg_result* res)
 {
-    const char* m = res ? pq().PQresultErrorMessage(res) : nullptr;
-    error_ = trimmedMessage(m && *m ? m : pq().PQerrorMessage(conn_));
+    error_ = PgErrorText(res, conn_);
     const char* state = res ? pq().PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const QByteArray code(state ? state : "");
     cause_ = code == "55P03" ? Cause::LockWait : code == "57014" ? Cause::Cancelled : Cause::Other;

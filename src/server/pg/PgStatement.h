@@ -31,17 +31,6 @@ struct TPgWaits {
 
 class TPgStatement final : public TStatement {
 public:
-    // The libpq connection behind a QPSQL connection, or nullptr when the
-    // driver does not expose one.
-    static pg_conn* HandleOf(const QVariant& driverHandle);
-
-    // Runs `sql` (commands of the server's own, no values) on `conn`. False
-    // with the server's text in `error` when it fails.
-    static bool Command(pg_conn* conn, const char* sql, QString* error = nullptr);
-    // Ends the transaction open on `conn`, if any; one that a failed
-    // statement aborted is rolled back by the same command.
-    static void EndTransaction(pg_conn* conn);
-
     // Prepares `numberedSql` (markers $1, $2, ...) under `name`. `waits`
     // outlives the statement.
     TPgStatement(pg_conn* conn, TPgWaits* waits, const QByteArray& name, const QString& numberedSql);

@@ -24,32 +24,6 @@ TFieldType declaredType(const char* decl)
 
 }  // namespace
 
-sqlite3* TSqliteStatement::HandleOf(const QVariant& driverHandle)
-{
-    if (!driverHandle.isValid() || std::strcmp(driverHandle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(driverHandle.constData());
-}
-
-bool TSqliteStatement::Command(sqlite3* db, const char* sql, QString* error)
-{
-    char* message = nullptr;
-    const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK;
-    if (!ok && error) *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-    sqlite3_free(message);
-    return ok;
-}
-
-void TSqliteStatement::EndTransaction(sqlite3* db)
-{
-    if (sqlite3_get_autocommit(db)) return;
-    if (!Command(db, "COMMIT")) Command(db, "ROLLBACK");
-}
-
-TSqliteStatement::TFailure TSqliteStatement::LastFailure(sqlite3* db)
-{
-    return {sqlite3_extended_errcode(db), sqlite3_system_errno(db), QString::fromUtf8(sqlite3_errmsg(db))};
-}
-
 TSqliteStatement::TSqliteStatement(sqlite3* db, const QString& sql) : db_(db)
 {
     const QByteArray text = sql.toUtf8();

@@ -23,25 +23,6 @@ struct sqlite3_stmt;
 
 class TSqliteStatement final : public TStatement {
 public:
-    // The SQLite handle behind a QSQLITE connection, or nullptr when the
-    // driver does not expose one.
-    static sqlite3* HandleOf(const QVariant& driverHandle);
-
-    // Runs `sql` (commands of the server's own, no values) on `db`. False
-    // with SQLite's text in `error` when it fails.
-    static bool Command(sqlite3* db, const char* sql, QString* error = nullptr);
-    // Ends the transaction open on `db`, if any: commit, or rollback when
-    // the commit fails.
-    static void EndTransaction(sqlite3* db);
-    // What SQLite tells of the last failure on `db`: its extended result
-    // code, the system's error number behind it (0 when none) and its text.
-    struct TFailure {
-        int Code = 0;
-        int SystemErrno = 0;
-        QString Text;
-    };
-    static TFailure LastFailure(sqlite3* db);
-
     // Prepares `sql`, a text of one statement with "?" markers.
     TSqliteStatement(sqlite3* db, const QString& sql);
     ~TSqliteStatement() override;

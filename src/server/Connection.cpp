@@ -1,0 +1,29 @@
+#include "server/Connection.h"
+
+#include "clib/Exceptions.h"
+
+#include <QSqlError>
+
+TConnection::~TConnection()
+{
+    db_.close();
+    db_ = QSqlDatabase();
+    if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+}
+
+// No text of a message ever held the password (it reaches the driver apart
+// from the connection string), so none is searched for it.
+void RaiseDatabaseError(const QString& what, const QString& detail)
+{
+    throw EDatabaseError(detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
+}
+
+QString DriverText(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    const QString d = e.driverText().trimmed();
+    if (t.isEmpty()) t = d;
+    else if (!d.isEmpty() && !t.contains(d))
+        t += QStringLiteral(" (") + d + u')';
+    return t.isEmpty() ? QStringLiteral("error desconocido") : t;
+}

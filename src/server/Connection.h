@@ -1,0 +1,66 @@
+#pragma once
+// One database connection of the data server, as its driver makes it: Qt's
+// connection and the driver's own handle behind it, the server's own
+// commands (the read snapshot), the form in which a value is bound, which of
+// a provider's statements runs, how a statement is prepared, and what the
+// causes of a statement's failure mean. One class a driver, beside its
+// statement class (TSqliteConnection and TSqliteStatement, TPgConnection and
+// TPgStatement), so that the data server itself asks no question of the
+// driver.
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <chrono>
+#include <memory>
+
+#include "server/Statement.h"
+
+class QSqlError;
+struct TNamedSql;
+struct TProvider;
+
+class TConnection {
+public:
+    virtual ~TConnection();
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    QSqlDatabase& Database() { return db_; }
+
+    // Begins a read-only snapshot (see TDataServer::BeginReadSnapshot).
+    // False with the driver's text in `error` when the database refuses it;
+    // what the refused begin left open is then rolled back.
+    virtual bool BeginReadSnapshot(QString* error) = 0;
+    // Ends it: nothing was written, and a transaction that a failure already
+    // ended needs nothing.
+    virtual void EndReadSnapshot() noexcept = 0;
+
+    // The provider's own statement as this driver runs it, or nullptr for a
+    // provider that runs the client's text.
+    virtual const QString* OwnStatement(const TProvider& provider) const = 0;
+    // Turns `value`, any value but a date-time (which the data server binds
+    // in its stored text form on every driver), into the form this driver
+    // binds.
+    virtual void BindForm(QVariant& value) const = 0;
+    // Prepares `sql`; the statement's Ok() tells whether that worked.
+    virtual std::unique_ptr<TStatement> Prepare(const TNamedSql& sql) = 0;
+    // The message of a failure of `st` (a statement of `provider` that had
+    // run for `elapsed`) whose cause has a message of its own; empty when it
+    // has none.
+    virtual QString CauseMessage(const TStatement& st, const QString& provider,
+                                 std::chrono::steady_clock::duration elapsed) const = 0;
+
+protected:
+    // `name` is the Qt connection's name, unique in the process.
+    explicit TConnection(const QString& name) : name_(name) {}
+
+    QSqlDatabase db_;
+    const QString name_;
+};
+
+// Raises EDatabaseError with `what`, and `detail` after a colon when given.
+[[noreturn]] void RaiseDatabaseError(const QString& what, const QString& detail = {});
+// What Qt's driver tells of a failure: the database's text and the driver's.
+QString DriverText(const QSqlError& e);
+
+inline const QString kMsgSinManejador = QStringLiteral("El controlador %1 de Qt no da acceso a su conexión");
