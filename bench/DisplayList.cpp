@@ -11,6 +11,7 @@
 // creator; pdfinfo) goes into the list, so the floor writes the same.
 #include "clib/Exceptions.h"
 #include "report/PdfStructure.h"
+#include "report/PinnedFonts.h"
 #include "report/PreparedReport.h"
 #include "report/SimpleHtml.h"
 #include "report/TextLayout.h"
@@ -62,7 +63,7 @@ QString textCss(const PreparedView& v)
     QString s = QStringLiteral("font:%1 %2 %3pt '%4';color:%5;padding:%6mm %7mm;")
                     .arg(v.Font.Italic ? u"italic"_qs : u"normal"_qs, v.Font.Bold ? u"bold"_qs : u"normal"_qs)
                     .arg(v.Font.SizePt)
-                    .arg(TextLayout::MapFamily(v.Font.Family), v.Font.Color.name())
+                    .arg(PinnedFonts::MapFamily(v.Font.Family), v.Font.Color.name())
                     .arg(v.GapY)
                     .arg(v.GapX);
     s += QStringLiteral("text-align:%1;")
@@ -218,7 +219,7 @@ int main(int argc, char** argv)
         QFile f(out + u".dl"_qs);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Exception(u"cannot write display list"_qs);
         QTextStream s(&f);
-        s << "F\t" << TextLayout::FontDirectory() << "\n";
+        s << "F\t" << PinnedFonts::Directory() << "\n";
         if (argc == 4)
             for (const auto& [key, value] : documentInfo(QString::fromLocal8Bit(argv[3])))
                 s << "M\t" << key << "\t" << esc(value) << "\n";
@@ -255,7 +256,7 @@ int main(int argc, char** argv)
                 }
                 s << "T\t" << q.x() << "\t" << q.y() << "\t" << q.width() << "\t" << q.height() << "\t" << frame << "\t"
                   << (v.Fill ? v.Fill->name() : u"-"_qs) << "\t" << v.Font.Color.name() << "\t"
-                  << TextLayout::MapFamily(v.Font.Family) << "\t" << v.Font.SizePt << "\t" << int(v.Font.Bold) << "\t"
+                  << PinnedFonts::MapFamily(v.Font.Family) << "\t" << v.Font.SizePt << "\t" << int(v.Font.Bold) << "\t"
                   << int(v.Font.Italic) << "\t" << alignName(v.Align) << "\t" << valignName(v.VertAlign) << "\t"
                   << int(v.WordWrap) << "\t" << v.GapX << "\t" << v.GapY << "\t" << int(v.Html) << "\t"
                   << esc(v.Html ? SimpleHtml::ToPangoMarkup(v.Text) : v.Text) << "\n";

@@ -1,6 +1,7 @@
 #include "framework/RptPreview.h"
 
 #include "clib/Application.h"
+#include "report/PageSink.h"
 #include "report/PreviewForm.h"
 #include "report/Report.h"
 

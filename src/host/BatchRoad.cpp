@@ -2,6 +2,8 @@
 
 #include "host/FormWalk.h"
 #include "host/HostTexts.h"
+#include "report/PageSink.h"
+#include "report/PdfExport.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
 

@@ -7,6 +7,8 @@
 #include "dataset/RemoteDataSet.h"
 #include "host/FormWalk.h"
 #include "host/HostTexts.h"
+#include "report/PageSink.h"
+#include "report/PdfExport.h"
 #include "report/Report.h"
 #include "report/ReportTemplate.h"
 

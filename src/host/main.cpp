@@ -15,7 +15,7 @@
 #include "host/ModuleLoader.h"
 #include "host/Password.h"
 #include "host/RuntimeDir.h"
-#include "report/TextLayout.h"
+#include "report/PinnedFonts.h"
 #include "setup/DatabaseSetup.h"
 
 #include <QApplication>
@@ -111,7 +111,7 @@ void quietLibraryMessages(QtMsgType type, const QMessageLogContext&, const QStri
 QString pinnedFontsProblem()
 {
     try {
-        zrep::TextLayout::FontDirectory();
+        zrep::PinnedFonts::Directory();
     } catch (const Exception& e) {
         return e.Message();
     }

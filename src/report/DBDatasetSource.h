@@ -3,7 +3,7 @@
 // TDataSet, so the dataset's own scroll and calculation handlers run; a closed
 // dataset is opened at First. Texts are the fields' own conversion
 // (TField::AsString) without the blanks that fill fixed-width columns.
-#include "report/Report.h"
+#include "report/DBDataset.h"
 #include "report/RowSource.h"
 
 class TField;

@@ -2,6 +2,7 @@
 
 #include "clib/Exceptions.h"
 #include "clib/FormatSettings.h"
+#include "report/Scanner.h"
 #include "report/SimpleHtml.h"
 
 #include <QDate>
@@ -27,7 +28,6 @@ using Node = Expression::Node;
 using NodePtr = std::shared_ptr<const Node>;
 
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 bool isNumeric(const QVariant& v)
 {
@@ -44,9 +44,9 @@ bool isNumeric(const QVariant& v)
     }
 }
 
-class Parser {
+class Parser : public Scanner {
 public:
-    explicit Parser(const QString& s) : s_(s) {}
+    explicit Parser(const QString& s) : Scanner(s) {}
 
     NodePtr parseAll()
     {
@@ -57,25 +57,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const QString& why) const { throw Exception(kMsgSyntax.arg(s_, why)); }
-
-    void skipBlanks()
-    {
-        while (pos_ < s_.size() && s_[pos_].isSpace()) ++pos_;
-    }
-    bool take(QChar c)
-    {
-        skipBlanks();
-        if (pos_ < s_.size() && s_[pos_] == c) {
-            ++pos_;
-            return true;
-        }
-        return false;
-    }
-    void expect(QChar c)
-    {
-        if (!take(c)) fail(QStringLiteral("se esperaba «%1»").arg(c));
-    }
+    [[noreturn]] void fail(const QString& why) const override { throw Exception(kMsgSyntax.arg(s_, why)); }
 
     QString quoted(QChar q)
     {
@@ -101,9 +83,7 @@ private:
     {
         skipBlanks();
         if (pos_ >= s_.size() || !isIdentStart(s_[pos_])) fail(QStringLiteral("se esperaba un nombre"));
-        const qsizetype start = pos_;
-        while (pos_ < s_.size() && isIdentChar(s_[pos_])) ++pos_;
-        return s_.mid(start, pos_ - start);
+        return word();
     }
 
     NodePtr parseSum()
@@ -216,9 +196,6 @@ private:
         if (isIdentStart(c)) return reference(ident(), false);
         fail(QStringLiteral("carácter inesperado «%1»").arg(c));
     }
-
-    const QString& s_;
-    qsizetype pos_ = 0;
 };
 
 QDateTime toDateTime(const ReportValue& v)

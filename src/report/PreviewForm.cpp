@@ -3,6 +3,7 @@
 #include "clib/Application.h"
 #include "clib/Dispatch.h"
 #include "report/Painter.h"
+#include "report/PdfExport.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
 #include "report/ReportTemplate.h"

@@ -5,8 +5,9 @@
 //   template (JSON, millimetres)  ->  TfrxReport::PrepareReport  ->  pages
 //   (a display list in millimetres)  ->  painter (Cairo/Pango: PDF, images)
 //
-// The engine knows datasets only through TfrxDBDataset, which wraps a dataset
-// of the dataset layer under the user name the template's expressions use.
+// The engine knows datasets only through TfrxDBDataset (DBDataset.h), which
+// wraps a dataset of the dataset layer under the user name the template's
+// expressions use. The PDF export (PdfExport.h) writes prepared pages out.
 //
 // The stages can also be driven one by one (benchmarks, tools):
 //   TemplateLoader::Load + ReportScript::Parse  (TemplateLoader.h, ReportScript.h)
@@ -17,99 +18,17 @@
 #include "clib/Export.h"
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
-
-class TDataSet;
 
 namespace zrep {
 
 struct PreparedReport;  // pages of views, in millimetres (PreparedReport.h)
 struct ReportTemplate;  // bands and views, in millimetres (ReportTemplate.h)
-
-// The organisation named as author and creator of exported PDF files:
-// the environment variable ZAFREL_PDF_AUTOR when set and not blank, else
-// "Zafrel Formación y Desarrollo".
-ZAFREL_GNPROCE_EXPORT QString DefaultPdfAuthor();
-
-// A dataset as the report sees it: user name, rows, fields by name.
-class ZAFREL_GNPROCE_EXPORT TfrxDBDataset : public QObject {
-    Q_OBJECT
-public:
-    explicit TfrxDBDataset(QObject* parent = nullptr) : QObject(parent) {}
-    QString UserName;
-    TDataSet* DataSet = nullptr;
-    bool CloseDataSource = false;  // the report never closes the dataset after a run
-    bool BCDToCurrency = false;
-    // Field names offered to the report; empty offers all fields.
-    QStringList FieldAliases;
-};
-
-struct PreparedPage;
-
-// Takes the pages of a report while it is prepared, instead of the report
-// keeping them: a host that only writes the report out needs no more than
-// one page's views at a time.
-class ZAFREL_GNPROCE_EXPORT TPageSink {
-public:
-    virtual ~TPageSink() = default;
-    // Raises Exception, with a Spanish message, when the page cannot be taken.
-    virtual void AddPage(const PreparedPage& page) = 0;
-};
-
-// A PDF file written page by page (TfrxPDFExport::Open). Nothing appears at
-// the path until Commit; destroyed without it, an existing file stays whole
-// and no temporary file is left.
-class ZAFREL_GNPROCE_EXPORT TPdfStream : public TPageSink {
-public:
-    ~TPdfStream() override;
-    void AddPage(const PreparedPage& page) override;
-    // Ends the document and puts it in place. Raises Exception.
-    void Commit();
-    // Raises Exception, in Commit's words, when what stands at the path now
-    // may not be replaced (ReplacedFile.h).
-    void CheckTarget() const;
-    int PageCount() const;
-
-private:
-    friend class TfrxPDFExport;
-    TPdfStream();
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
-
-// PDF export settings of the preview's PDF choice and of the batch road.
-class ZAFREL_GNPROCE_EXPORT TfrxPDFExport : public QObject {
-    Q_OBJECT
-public:
-    explicit TfrxPDFExport(QObject* parent = nullptr);
-    bool UseFileCache = true;
-    bool ShowProgress = true;
-    bool OverwritePrompt = false;
-    bool DataOnly = false;
-    bool PrintOptimized = false;
-    bool Outline = false;
-    bool Background = false;
-    bool HTMLTags = true;
-    int Quality = 95;
-    bool Transparency = false;
-    QString Subject;
-    QString Author;   // DefaultPdfAuthor() unless set
-    QString Creator;  // DefaultPdfAuthor() unless set
-    bool PdfA = false;
-    // Writes `report`'s prepared pages to `path`, replacing an existing file
-    // atomically (a temporary file in the same folder, then a rename): on
-    // failure the old file stays whole and no temporary file is left. Only
-    // nothing or a regular file that is no open database is replaced; a
-    // symbolic link, a folder, a FIFO or a device is refused
-    // (ReplacedFile.h). Raises Exception with a Spanish message.
-    void Export(const class TfrxReport& report, const QString& path) const;
-    void Export(const PreparedReport& prepared, const QString& path) const;
-    // The same file, written as pages are added; `title` is the document's.
-    std::unique_ptr<TPdfStream> Open(const QString& path, const QString& title) const;
-};
+class TfrxDBDataset;    // a dataset under its user name (DBDataset.h)
+class TfrxPDFExport;    // the PDF export settings (PdfExport.h)
+class TPageSink;        // what takes the pages as they are made (PageSink.h)
 
 // Feedback while a report is prepared, given by the host's arrangement (a
 // progress dialog in a windowed host).

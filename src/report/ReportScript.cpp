@@ -1,6 +1,7 @@
 #include "report/ReportScript.h"
 
 #include "clib/Exceptions.h"
+#include "report/Scanner.h"
 
 namespace zrep {
 namespace {
@@ -39,30 +40,14 @@ QString stripComments(const QString& s)
     return out;
 }
 
-class ScriptParser {
+class ScriptParser : public Scanner {
 public:
-    explicit ScriptParser(const QString& s) : s_(s) {}
+    explicit ScriptParser(const QString& s) : Scanner(s) {}
 
-    [[noreturn]] void fail(const QString& why) const
+    [[noreturn]] void fail(const QString& why) const override
     {
         const int line = int(s_.left(pos_).count(u'\n')) + 1;
         throw Exception(kMsgScript.arg(line).arg(why));
-    }
-    void blanks()
-    {
-        while (pos_ < s_.size() && s_[pos_].isSpace()) ++pos_;
-    }
-    bool atEnd()
-    {
-        blanks();
-        return pos_ >= s_.size();
-    }
-    QString word()
-    {
-        blanks();
-        const qsizetype start = pos_;
-        while (pos_ < s_.size() && (s_[pos_].isLetterOrNumber() || s_[pos_] == u'_')) ++pos_;
-        return s_.mid(start, pos_ - start);
     }
     bool keyword(const char16_t* kw)
     {
@@ -71,18 +56,10 @@ public:
         pos_ = save;
         return false;
     }
-    bool take(QChar c)
+    // Passes over a procedure's parameter list, up to its ')'.
+    void skipParameters()
     {
-        blanks();
-        if (pos_ < s_.size() && s_[pos_] == c) {
-            ++pos_;
-            return true;
-        }
-        return false;
-    }
-    void expect(QChar c)
-    {
-        if (!take(c)) fail(QStringLiteral("se esperaba «%1»").arg(c));
+        while (!atEnd() && !take(u')')) ++pos_;
     }
     // The text up to the ';' that ends a statement, outside quotes.
     QString untilSemicolon()
@@ -112,7 +89,7 @@ public:
             if (object.isEmpty() || !take(u'.')) fail(QStringLiteral("se esperaba Objeto.Propiedad"));
             const QString property = word();
             if (property.isEmpty()) fail(QStringLiteral("falta la propiedad de %1").arg(object));
-            blanks();
+            skipBlanks();
             if (s_.mid(pos_, 2) != u":=") fail(QStringLiteral("se esperaba «:=»"));
             pos_ += 2;
             const QString expr = untilSemicolon();
@@ -123,9 +100,6 @@ public:
             }
         }
     }
-
-    const QString& s_;
-    qsizetype pos_ = 0;
 };
 
 }  // namespace
@@ -139,9 +113,7 @@ ReportScript ReportScript::Parse(const QString& source)
         if (p.keyword(u"procedure")) {
             const QString name = p.word();
             if (name.isEmpty()) p.fail(QStringLiteral("falta el nombre del procedimiento"));
-            if (p.take(u'(')) {
-                while (!p.atEnd() && !p.take(u')')) ++p.pos_;
-            }
+            if (p.take(u'(')) p.skipParameters();
             p.expect(u';');
             if (!p.keyword(u"begin")) p.fail(QStringLiteral("se esperaba «begin»"));
             script.procedures_.insert(name.toLower(), p.block<Statement>());

@@ -8,17 +8,7 @@
 // units are points times PANGO_SCALE. Hinting and metric rounding are off, so
 // widths do not depend on the surface or the zoom a page is drawn at.
 //
-// Fonts: the families named by templates are mapped to metric-compatible free
-// ones (Arial -> Liberation Sans), followed by a fixed chain of fallbacks for
-// the scripts Liberation lacks (Noto Sans CJK, Arabic, Hebrew, Devanagari,
-// Thai). They are looked up in a private fontconfig set holding only those
-// pinned files, so no other installed font can change a line break or a
-// glyph; a character none of them covers prints as a box. The files are
-// found at their Debian paths below /usr/share/fonts, or below (or directly
-// in) the folder given in the environment variable ZAFREL_FONT_DIR. When a
-// pinned file is missing, is no regular file or cannot be read, the first
-// layout raises Exception with a Spanish message, so no sheet is drawn with
-// other fonts.
+// Fonts: the pinned set of PinnedFonts.h, and nothing else.
 //
 // Breaks: a word broken across lines gets no hyphen.
 #include "report/PreparedReport.h"
@@ -76,11 +66,6 @@ public:
     // laid out a piece of a few lines at a time, each piece starting where a
     // line of the whole starts, so the lines are those of the whole text.
     static std::vector<TextLine> Lines(const PreparedView& view);
-    // The family actually used for `family`.
-    static QString MapFamily(const QString& family);
-    // The folder of the main font's files (Liberation). Raises Exception when
-    // the pinned fonts cannot be used.
-    static QString FontDirectory();
 };
 
 inline size_t qHash(const TextLayout::Key& k, size_t seed = 0)

@@ -3,6 +3,7 @@
 // open file and no growing memory.
 #include "boundary/ZBoundary.h"
 #include "framework/RptPreview.h"
+#include "report/PdfExport.h"
 #include "report/Report.h"
 #include "setup/DemoData.h"
 #include "support/FaultSupport.h"

@@ -1,4 +1,6 @@
 // PDF export read back with poppler's pdfinfo and pdftotext.
+#include "report/PdfExport.h"
+#include "report/PageSink.h"
 #include "support/SheetFixture.h"
 #include "support/TestSupport.h"
 

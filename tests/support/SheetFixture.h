@@ -5,6 +5,7 @@
 // holding the logo.
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSet.h"
+#include "report/DBDataset.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
 

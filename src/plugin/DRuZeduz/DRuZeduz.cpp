@@ -14,6 +14,8 @@
 #include "clib/Strings.h"
 #include "plugin/DRuZeduz/DRuZeduzSql.h"
 #include "plugin/DRuZeduz/UnitClimb.h"
+#include "report/DBDataset.h"
+#include "report/PdfExport.h"
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSet.h"
 #include "dataset/RemoteDataSet.h"
+#include "report/DBDataset.h"
+#include "report/PdfExport.h"
 #include "report/Report.h"
 
 class QComboBox;
