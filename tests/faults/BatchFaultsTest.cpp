@@ -79,8 +79,8 @@ TEST(BatchFaults, DatabaseFilesThatCannotServeEndWithTheirMessage)
 // A database in a folder SQLite cannot write beside it, or that the user
 // may not read, ends with the cause in Spanish: not a verdict that the file
 // is no database. Root reads and writes whatever the modes say, so as root
-// the road runs as the unprivileged user nobody, in a folder that user may
-// enter. The build may sit where nobody cannot reach it (a clone in a
+// the road runs as the unprivileged user nobody, on files of that user's in
+// a folder that user may enter. The build may sit where nobody cannot reach it (a clone in a
 // private home), so zhost, its libraries and the module are copied into
 // that folder first.
 TEST(BatchFaults, ADatabaseThatCannotBeReadOrWrittenBesideEndsWithItsCause)
@@ -146,6 +146,11 @@ TEST(BatchFaults, ADatabaseThatCannotBeReadOrWrittenBesideEndsWithItsCause)
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString db = QDir(folder).filePath(QString::fromLatin1(c.file));
         c.make(db);
+        // The files are the user's own, as they are when that user is not
+        // root: only the modes stand in the way.
+        if (geteuid() == 0)
+            for (const QString& f : {db, db + QStringLiteral("-journal")})
+                if (QFile::exists(f)) { ASSERT_EQ(chown(QFile::encodeName(f).constData(), 65534, 65534), 0); }
         QFile::setPermissions(folder, QFileDevice::Permissions(c.readOnlyFolder ? 0x5555 : 0x7777));
         const QString pdf = QDir(dir).filePath(QString::fromLatin1(c.file) + QStringLiteral(".pdf"));
         WriteFile(pdf, kPrevious);

@@ -38,6 +38,14 @@ QString SqliteOpenFailureMessage(const QString& path, int extendedCode, int syst
     case SQLITE_READONLY_DIRECTORY:
     case SQLITE_READONLY_CANTINIT: return kNoAbre.arg(path, kCarpetaSoloLectura);
     case SQLITE_READONLY_ROLLBACK: return kNoAbre.arg(path, kDiarioSoloLectura);
+    case SQLITE_IOERR_DELETE:
+        // A writable file in a folder that is not: SQLite rolled the half
+        // done write back and could not remove the journal. The system's
+        // cause alone would blame the file.
+        if (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS || folderErrno == EACCES
+            || folderErrno == EPERM || folderErrno == EROFS)
+            return kNoAbre.arg(path, kDiarioSoloLectura);
+        break;
     case SQLITE_CANTOPEN:
         // A file beside the database could not be made (the write-ahead
         // log's on a read-only file system: SQLite then tells the error of
