@@ -9,7 +9,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -87,7 +86,6 @@ TEST(OutputPath, OnlyNothingOrARegularFileIsReplaced)
     };
 
     ASSERT_EQ(mkfifo(QFile::encodeName(at("tuberia.pdf")).constData(), 0644), 0);
-    ASSERT_EQ(mknod(QFile::encodeName(at("nulo.pdf")).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
     ASSERT_TRUE(QDir().mkpath(at("carpeta.pdf")));
     ASSERT_EQ(link(QFile::encodeName(db).constData(), QFile::encodeName(at("enlace-duro.sqlite")).constData()), 0);
     const QString target = TempPath(QStringLiteral("apuntado.pdf"));
@@ -102,7 +100,8 @@ TEST(OutputPath, OnlyNothingOrARegularFileIsReplaced)
         mode_t type;
     } cases[] = {
         {"a FIFO", at("tuberia.pdf"), QStringLiteral("es una tubería con nombre (FIFO)"), S_IFIFO},
-        {"a device", at("nulo.pdf"), QStringLiteral("es un dispositivo"), S_IFCHR},
+        // Making a device needs root; the system's own serves every user.
+        {"a device", QStringLiteral("/dev/null"), QStringLiteral("es un dispositivo"), S_IFCHR},
         {"a folder", at("carpeta.pdf"), QStringLiteral("es una carpeta"), S_IFDIR},
         {"the database", db, QStringLiteral("es la base de datos abierta"), S_IFREG},
         {"the database spelt otherwise", QDir(dir).path() + QStringLiteral("/./datos.sqlite"),

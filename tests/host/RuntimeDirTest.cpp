@@ -6,12 +6,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,53 +27,23 @@ Entry entryAt(const QString& path)
     return {st.st_mode, st.st_uid};
 }
 
-}  // namespace
+// Something planted where zhost looks for its runtime folder; `usual` is
+// that place inside `tmp`, the run's temporary folder.
+struct Planted {
+    const char* why;
+    std::function<void(const QString& usual, const QString& tmp)> plant;
+};
 
-TEST(RuntimeDir, WhatOthersPutInTheUsualPlaceIsNeverChanged)
+// zhost runs the demo road with each plant in a temporary folder of the
+// test's own: it must end well and leave what stands there as it was.
+void expectLeftAlone(const char* suite, const std::vector<Planted>& cases)
 {
-    const bool root = geteuid() == 0;
     const QString name = QStringLiteral("zhost-runtime-%1").arg(geteuid());
-    const passwd* nobody = getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    const QString pdf = TempPath(QStringLiteral("hoja.pdf"));
+    const QString pdf = TempPath(QStringLiteral("hoja-%1.pdf").arg(QLatin1String(suite)));
     const QString db = DemoCopy();
-
-    // Folders of another user need root to be made.
-    const struct {
-        const char* why;
-        bool needsRoot;
-        std::function<void(const QString& usual, const QString& tmp)> plant;
-    } cases[] = {
-        {"a symbolic link to another user's folder", true,
-         [&](const QString& usual, const QString& tmp) {
-             const QString other = QDir(tmp).filePath(QStringLiteral("ajena"));
-             ASSERT_TRUE(QDir().mkpath(other));
-             ASSERT_EQ(chown(QFile::encodeName(other).constData(), nobody->pw_uid, nobody->pw_gid), 0);
-             ASSERT_EQ(chmod(QFile::encodeName(other).constData(), 0755), 0);
-             ASSERT_TRUE(QFile::link(other, usual));
-         }},
-        {"a folder of another user", true,
-         [&](const QString& usual, const QString&) {
-             ASSERT_TRUE(QDir().mkpath(usual));
-             ASSERT_EQ(chown(QFile::encodeName(usual).constData(), nobody->pw_uid, nobody->pw_gid), 0);
-             ASSERT_EQ(chmod(QFile::encodeName(usual).constData(), 0755), 0);
-         }},
-        {"a folder of zhost's user that others may enter", false,
-         [&](const QString& usual, const QString&) {
-             ASSERT_TRUE(QDir().mkpath(usual));
-             ASSERT_EQ(chmod(QFile::encodeName(usual).constData(), 0755), 0);
-         }},
-        {"a plain file", false, [&](const QString& usual, const QString&) { WriteFile(usual, "no soy una carpeta"); }},
-    };
     int n = 0;
-    for (const auto& c : cases) {
-        if (c.needsRoot && !root) {
-            std::printf("[  NOTE    ] not root: %s is not tried\n", c.why);
-            continue;
-        }
-        // A temporary folder of the test's own, so the usual place is this
-        // test's alone.
-        const QString tmp = TempPath(QStringLiteral("tmp-%1").arg(n++));
+    for (const Planted& c : cases) {
+        const QString tmp = TempPath(QStringLiteral("tmp-%1-%2").arg(QLatin1String(suite)).arg(n++));
         ASSERT_TRUE(QDir().mkpath(tmp));
         const QString usual = QDir(tmp).filePath(name);
         c.plant(usual, tmp);
@@ -95,7 +65,64 @@ TEST(RuntimeDir, WhatOthersPutInTheUsualPlaceIsNeverChanged)
         EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listed)
             << c.why << ": the fresh folder of the run is gone";
     }
+}
 
+}  // namespace
+
+TEST(RuntimeDir, WhatIsNoPrivateFolderOfZhostsUserIsNeverChanged)
+{
+    expectLeftAlone(
+        "own",
+        {
+            // A link is never followed, so its target is never made private.
+            {"a symbolic link to a folder of zhost's user that others may enter",
+             [](const QString& usual, const QString& tmp) {
+                 const QString other = QDir(tmp).filePath(QStringLiteral("ajena"));
+                 ASSERT_TRUE(QDir().mkpath(other));
+                 ASSERT_EQ(chmod(QFile::encodeName(other).constData(), 0755), 0);
+                 ASSERT_TRUE(QFile::link(other, usual));
+             }},
+            {"a folder of zhost's user that others may enter",
+             [](const QString& usual, const QString&) {
+                 ASSERT_TRUE(QDir().mkpath(usual));
+                 ASSERT_EQ(chmod(QFile::encodeName(usual).constData(), 0755), 0);
+             }},
+            {"a plain file", [](const QString& usual, const QString&) { WriteFile(usual, "no soy una carpeta"); }},
+        });
+}
+
+// Folders of another user: only root can make them.
+TEST(RuntimeDir, AFolderOfAnotherUserIsNeverChanged)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    expectLeftAlone("ajeno",
+                    {
+                        {"a symbolic link to another user's folder",
+                         [=](const QString& usual, const QString& tmp) {
+                             const QString other = QDir(tmp).filePath(QStringLiteral("ajena"));
+                             ASSERT_TRUE(QDir().mkpath(other));
+                             ASSERT_EQ(chown(QFile::encodeName(other).constData(), uid, gid), 0);
+                             ASSERT_EQ(chmod(QFile::encodeName(other).constData(), 0755), 0);
+                             ASSERT_TRUE(QFile::link(other, usual));
+                         }},
+                        {"a folder of another user",
+                         [=](const QString& usual, const QString&) {
+                             ASSERT_TRUE(QDir().mkpath(usual));
+                             ASSERT_EQ(chown(QFile::encodeName(usual).constData(), uid, gid), 0);
+                             ASSERT_EQ(chmod(QFile::encodeName(usual).constData(), 0755), 0);
+                         }},
+                    });
+}
+
+TEST(RuntimeDir, AMissingFolderIsMadePrivateAndUsedAgain)
+{
+    const QString name = QStringLiteral("zhost-runtime-%1").arg(geteuid());
+    const QString pdf = TempPath(QStringLiteral("hoja.pdf"));
+    const QString db = DemoCopy();
     // Nothing there: zhost makes the folder, private, and uses it again.
     const QString tmp = TempPath(QStringLiteral("tmp-vacia"));
     ASSERT_TRUE(QDir().mkpath(tmp));

@@ -121,14 +121,6 @@ TEST(PdfExport, ReplacesAnExistingFileAndKeepsItWhenWritingFails)
     EXPECT_EQ(readAll(pdf), replaced);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"hoja.pdf"_qs}) << "no temporary file left";
 
-    // A folder the user may not write in (root writes anywhere, so not as root).
-    if (geteuid() != 0) {
-        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-        EXPECT_THROW(SheetExport().Export(f.Report, pdf), Exception);
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(readAll(pdf), replaced);
-    }
-
     const QString missing = dir.filePath(u"no-existe/hoja.pdf"_qs);
     try {
         SheetExport().Export(f.Report, missing);
@@ -137,6 +129,24 @@ TEST(PdfExport, ReplacesAnExistingFileAndKeepsItWhenWritingFails)
         EXPECT_TRUE(e.Message().startsWith(u"No se pudo exportar el reporte a"_qs)) << e.what();
     }
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// A folder the user may not write in keeps the file it holds.
+TEST(PdfExport, AFolderThatMayNotBeWrittenKeepsItsFile)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder, whatever its mode";
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(3)});
+    f.Prepare();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"hoja.pdf"_qs);
+    SheetExport().Export(f.Report, pdf);
+    const QByteArray before = readAll(pdf);
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    EXPECT_THROW(SheetExport().Export(f.Report, pdf), Exception);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(readAll(pdf), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"hoja.pdf"_qs}) << "no temporary file left";
 }
 
 // A host that only writes the sheet takes its pages while the report is
