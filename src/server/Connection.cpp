@@ -4,6 +4,13 @@
 
 #include <QSqlError>
 
+namespace {
+
+const QString kMsgEsperaNoValida =
+    QStringLiteral("El valor «%1» de %2 no es válido: debe ser un número entero de segundos entre 1 y 86400");
+
+}  // namespace
+
 TConnection::~TConnection()
 {
     db_.close();
@@ -26,4 +33,15 @@ QString DriverText(const QSqlError& e)
     else if (!d.isEmpty() && !t.contains(d))
         t += QStringLiteral(" (") + d + u')';
     return t.isEmpty() ? QStringLiteral("error desconocido") : t;
+}
+
+int TimeoutSeconds(const char* variable)
+{
+    const QString text = qEnvironmentVariable(variable).trimmed();
+    if (text.isEmpty()) return 30;
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 86400)
+        throw EDatabaseError(kMsgEsperaNoValida.arg(text, QString::fromLatin1(variable)));
+    return seconds;
 }

@@ -62,5 +62,9 @@ protected:
 [[noreturn]] void RaiseDatabaseError(const QString& what, const QString& detail = {});
 // What Qt's driver tells of a failure: the database's text and the driver's.
 QString DriverText(const QSqlError& e);
+// How long a statement may work or wait: the setting `variable` in whole
+// seconds from 1 to 86400, 30 when it is not set. Raises EDatabaseError with
+// a Spanish message for any other value.
+int TimeoutSeconds(const char* variable);
 
 inline const QString kMsgSinManejador = QStringLiteral("El controlador %1 de Qt no da acceso a su conexión");

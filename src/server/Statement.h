@@ -54,8 +54,8 @@ public:
                     // locked, after the connection's busy timeout)
         LockWait,   // the server gave up waiting for a lock another session
                     // holds (PostgreSQL's lock timeout)
-        Cancelled,  // the server cancelled the statement (PostgreSQL: its
-                    // statement timeout, or a cancel request)
+        Cancelled,  // the statement was cancelled (PostgreSQL: its statement
+                    // timeout, or a cancel request; SQLite: its deadline)
     };
     // The cause of the last failure.
     virtual Cause FailureCause() const { return Cause::Other; }

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -238,11 +239,12 @@ TEST(BatchFaults, AFullOrReadOnlyFileSystemEndsWithItsCause)
     }
 }
 
-// A writer that holds the file locked makes the road wait a bounded time and
-// then end with a message that names the lock, not with a hang and not with a
-// verdict that the file is no database. With a rollback journal a writer's
-// exclusive transaction locks readers out; with write-ahead logging (the
-// mode of the files initdb makes) only a writer in exclusive locking mode.
+// A writer that holds the file locked makes the road wait a bounded time (its
+// setting ZAFREL_SQLITE_TIMEOUT, here one second) and then end with a message
+// that names the lock, not with a hang and not with a verdict that the file
+// is no database. With a rollback journal a writer's exclusive transaction
+// locks readers out; with write-ahead logging (the mode of the files initdb
+// makes) only a writer in exclusive locking mode.
 TEST(BatchFaults, ADatabaseLockedByAnotherWriterEndsWithTheLockMessage)
 {
     const struct {
@@ -263,10 +265,44 @@ TEST(BatchFaults, ADatabaseLockedByAnotherWriterEndsWithTheLockMessage)
             ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA locking_mode = ") + c.locking));
             ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << q.lastError().text().toStdString();
             ASSERT_TRUE(q.exec(QStringLiteral("UPDATE FD_SESIO SET NOM_SESI = NOM_SESI")));
-            expectFailureKeepingThePdf(c.why, db, QStringLiteral("está bloqueada por otra conexión"));
+            expectFailureKeepingThePdf(c.why, db, QStringLiteral("está bloqueada por otra conexión"),
+                                       {QStringLiteral("ZAFREL_SQLITE_TIMEOUT=1")});
             ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
         }
         QSqlDatabase::removeDatabase(name);
+    }
+}
+
+// A statement without end (here a view over an endless recursion, read by
+// every attendee's unit lookup) works no longer than its setting
+// (ZAFREL_SQLITE_TIMEOUT, here one second) and ends the road with the message
+// that the database did not answer in time; a setting that is no number of
+// seconds is refused before the file is opened.
+TEST(BatchFaults, ASqliteStatementWithoutEndEndsWithTheTimeoutMessage)
+{
+    const QString db =
+        DemoCopy({QStringLiteral("ALTER TABLE GN_ANIVE RENAME TO GN_ANIVE_T"),
+                  QStringLiteral("CREATE VIEW GN_ANIVE AS SELECT * FROM GN_ANIVE_T WHERE (WITH RECURSIVE "
+                                 "R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R) SELECT MIN(N) FROM R "
+                                 "WHERE N = 0) IS NULL")});
+    const struct {
+        const char* why;
+        QString setting, message;
+    } cases[] = {
+        {"a statement that never ends", QStringLiteral("1"),
+         QStringLiteral("«%1» no respondió a tiempo: la sentencia del proveedor «DtsPAuxiliar» tardó más de 1 s y se "
+                        "canceló")
+             .arg(db)},
+        {"a setting that is no number of seconds", QStringLiteral("diez"),
+         QStringLiteral("El valor «diez» de ZAFREL_SQLITE_TIMEOUT no es válido")},
+        {"a setting out of range", QStringLiteral("0"),
+         QStringLiteral("El valor «0» de ZAFREL_SQLITE_TIMEOUT no es válido")},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        expectFailureKeepingThePdf(c.why, db, c.message, {QStringLiteral("ZAFREL_SQLITE_TIMEOUT=") + c.setting});
+        EXPECT_LT(clock.elapsed(), 20000) << c.why << ": the work is bounded";
     }
 }
 

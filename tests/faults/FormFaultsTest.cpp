@@ -139,7 +139,9 @@ TEST_F(LoadedForm, AServerStoppedInTheMiddleOfAReportEndsItWithAMessage)
 TEST_F(LoadedForm, AFileLockedAfterTheLoadEndsTheAcceptWithTheLockMessage)
 {
     // A rollback journal: there a writer's exclusive transaction locks
-    // readers out (write-ahead logging lets them read).
+    // readers out (write-ahead logging lets them read). The wait for the lock
+    // is the setting's, one second here.
+    qputenv("ZAFREL_SQLITE_TIMEOUT", "1");
     const QString db = DemoCopy({QStringLiteral("PRAGMA journal_mode = DELETE")});
     ASSERT_NE(load(QStringLiteral("SQLITE"), db), nullptr) << rec.all.join(u'\n').toStdString();
     chooseDemoSession();
@@ -166,6 +168,7 @@ TEST_F(LoadedForm, AFileLockedAfterTheLoadEndsTheAcceptWithTheLockMessage)
     accept();
     EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
     EXPECT_EQ(shown, 1);
+    qunsetenv("ZAFREL_SQLITE_TIMEOUT");
 }
 
 QString sheetText(const zrep::PreparedReport& sheet)

@@ -18,22 +18,7 @@ const QString kMsgPuntoYComa = QStringLiteral("el valor de «%1» no puede lleva
 const QString kMsgSinRespuesta = QStringLiteral(
     "El servidor PostgreSQL no respondió a tiempo: la sentencia del proveedor «%1» esperó más de %2 s y el servidor "
     "la canceló");
-const QString kMsgEsperaNoValida = QStringLiteral(
-    "El valor «%1» de ZAFREL_PG_TIMEOUT no es válido: debe ser un número entero de segundos entre 1 y 86400");
-
 const TLibPq& pq() { return LibPq(); }
-
-// How long a statement may run or wait for a lock: the setting
-// ZAFREL_PG_TIMEOUT in seconds, 30 when it is not set.
-int timeoutSeconds()
-{
-    const QString text = qEnvironmentVariable("ZAFREL_PG_TIMEOUT").trimmed();
-    if (text.isEmpty()) return 30;
-    bool ok = false;
-    const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > 86400) throw EDatabaseError(kMsgEsperaNoValida.arg(text));
-    return seconds;
-}
 
 // The libpq connection behind a QPSQL connection, or nullptr when the driver
 // does not expose one.
@@ -62,7 +47,7 @@ TPgConnection::TPgConnection(const TConnectionParams& params, const QString& nam
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         RaiseDatabaseError(QStringLiteral("El controlador QPSQL de Qt no está instalado"));
-    timeout_ = timeoutSeconds();
+    timeout_ = TimeoutSeconds("ZAFREL_PG_TIMEOUT");
     TConnInfo info;
     try {
         info = ParseConnInfo(params.Server);

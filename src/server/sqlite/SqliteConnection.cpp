@@ -19,6 +19,16 @@
 
 namespace {
 
+const QString kMsgSinRespuesta = QStringLiteral(
+    "La base de datos SQLite «%1» no respondió a tiempo: la sentencia del proveedor «%2» tardó más de %3 s y se "
+    "canceló");
+
+// SQLite's virtual machine instructions between two looks at the deadline.
+constexpr int kProgressSteps = 1000;
+
+// The progress handler: a statement past its deadline is interrupted.
+int pastDeadline(void* deadline) { return static_cast<const TSqliteDeadline*>(deadline)->Passed() ? 1 : 0; }
+
 // The SQLite handle behind a QSQLITE connection, or nullptr when the driver
 // does not expose one.
 sqlite3* handleOf(const QVariant& driverHandle)
@@ -45,6 +55,8 @@ TSqliteConnection::TSqliteConnection(const TConnectionParams& params, const QStr
 {
     const QString& path = path_;
     if (path.isEmpty()) RaiseDatabaseError(QStringLiteral("No se indicó el archivo de la base de datos SQLite"));
+    timeout_ = TimeoutSeconds("ZAFREL_SQLITE_TIMEOUT");
+    deadline_.Limit = std::chrono::seconds(timeout_);
     // The name's own bytes, whatever they are: a name that is not UTF-8
     // still opens the file it names.
     const QByteArray file = FileNameBytes(AbsoluteFileName(path));
@@ -60,7 +72,7 @@ TSqliteConnection::TSqliteConnection(const TConnectionParams& params, const QStr
     // A URI keeps every byte: all but the unreserved ones are percent-encoded.
     db_.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(file.toPercentEncoding("/"))
                         + QStringLiteral("?mode=rw"));
-    db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(qint64(timeout_) * 1000));
     if (!db_.open()) {
         // Qt's driver let SQLite's handle go with the failure: the system
         // tells the cause when it refuses the file.
@@ -83,6 +95,7 @@ TSqliteConnection::TSqliteConnection(const TConnectionParams& params, const QStr
         const int folderErrno = access(folder.constData(), W_OK) == 0 ? 0 : errno;
         RaiseDatabaseError(SqliteOpenFailureMessage(path, code, systemErrno, text, folderErrno));
     }
+    sqlite3_progress_handler(handle_, kProgressSteps, pastDeadline, &deadline_);
     if (!RegisterSqliteTextFunctions(handle_))
         RaiseDatabaseError(
             QStringLiteral("No se pudieron preparar las funciones de texto de la base de datos SQLite «%1»").arg(path));
@@ -128,10 +141,15 @@ void TSqliteConnection::BindForm(QVariant& value) const
 
 std::unique_ptr<TStatement> TSqliteConnection::Prepare(const TNamedSql& sql)
 {
-    return std::make_unique<TSqliteStatement>(handle_, sql.Positional);
+    return std::make_unique<TSqliteStatement>(handle_, &deadline_, sql.Positional);
 }
 
-QString TSqliteConnection::CauseMessage(const TStatement& st, const QString&, std::chrono::steady_clock::duration) const
+QString TSqliteConnection::CauseMessage(const TStatement& st, const QString& provider,
+                                        std::chrono::steady_clock::duration) const
 {
-    return st.FailureCause() == TStatement::Cause::Locked ? SqliteLockedMessage(path_) : QString();
+    switch (st.FailureCause()) {
+    case TStatement::Cause::Locked: return SqliteLockedMessage(path_);
+    case TStatement::Cause::Cancelled: return kMsgSinRespuesta.arg(path_, provider).arg(timeout_);
+    default: return {};
+    }
 }

@@ -8,8 +8,15 @@
 // (SqliteOpenFailure). The connection registers the text functions that map
 // case as PostgreSQL does (SqliteTextFunctions) and is listed among the open
 // database files while it lasts (OpenDatabaseFiles).
+//
+// Every statement waits at most ZAFREL_SQLITE_TIMEOUT seconds (default 30):
+// for a lock another connection holds (SQLite's busy timeout), and for its
+// own work (a deadline that SQLite's progress handler watches), so that a
+// statement without end, such as one over an endless recursive view, is
+// interrupted and said to have taken too long.
 #include "server/Connection.h"
 #include "server/ConnectionParams.h"
+#include "server/sqlite/SqliteStatement.h"
 
 #include <QByteArray>
 
@@ -33,4 +40,6 @@ private:
     QString path_;     // the file as the user named it
     QByteArray file_;  // the absolute name's bytes, listed while open
     sqlite3* handle_ = nullptr;
+    int timeout_ = 0;  // seconds a statement may take
+    TSqliteDeadline deadline_;
 };

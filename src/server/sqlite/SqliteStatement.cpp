@@ -24,7 +24,8 @@ TFieldType declaredType(const char* decl)
 
 }  // namespace
 
-TSqliteStatement::TSqliteStatement(sqlite3* db, const QString& sql) : db_(db)
+TSqliteStatement::TSqliteStatement(sqlite3* db, TSqliteDeadline* deadline, const QString& sql)
+    : db_(db), deadline_(deadline)
 {
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
@@ -77,6 +78,7 @@ std::optional<TFieldType> TSqliteStatement::ColumnType(int i) const
 
 bool TSqliteStatement::failed(int code)
 {
+    deadline_->Armed = false;
     code_ = sqlite3_extended_errcode(db_);
     if (code_ == SQLITE_OK) code_ = code;
     error_ = QString::fromUtf8(sqlite3_errmsg(db_));
@@ -127,6 +129,8 @@ bool TSqliteStatement::Execute(const QVector<QVariant>& values)
         }
         if (rc != SQLITE_OK) return failed(rc);
     }
+    deadline_->Until = std::chrono::steady_clock::now() + deadline_->Limit;
+    deadline_->Armed = true;
     return step();
 }
 
@@ -182,6 +186,7 @@ QVariant TSqliteStatement::Value(int i, const TFieldDef& def) const
 
 void TSqliteStatement::Finish()
 {
+    deadline_->Armed = false;
     row_ = false;
     fetched_ = true;
     sqlite3_reset(stmt_);
@@ -190,5 +195,7 @@ void TSqliteStatement::Finish()
 TStatement::Cause TSqliteStatement::FailureCause() const
 {
     const int primary = code_ & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? Cause::Locked : Cause::Other;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return Cause::Locked;
+    // Only the connection's deadline interrupts a statement.
+    return primary == SQLITE_INTERRUPT ? Cause::Cancelled : Cause::Other;
 }

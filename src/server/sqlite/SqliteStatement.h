@@ -7,6 +7,10 @@
 // as much again as SQLite's own work. The connection itself stays Qt's (its
 // open options, busy timeout and error texts are set up there).
 //
+// Each execution has a deadline (TSqliteDeadline, the connection's), from
+// Execute to Finish: past it the connection's progress handler interrupts the
+// statement's work, and it fails with the cause Cancelled.
+//
 // Values are bound as Qt's driver binds them (integers, doubles, text, bytes,
 // null). A column's type is its declaration's, or for an expression the
 // storage class of its value in the first row; a value is read from its
@@ -15,16 +19,28 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <chrono>
 
 #include "server/Statement.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
+// How long a statement of one connection may work, and until when the one
+// that runs now may: kept by the connection, armed by its statements.
+struct TSqliteDeadline {
+    std::chrono::steady_clock::duration Limit{};
+    std::chrono::steady_clock::time_point Until{};
+    bool Armed = false;
+    // Whether a statement runs and its time is up.
+    bool Passed() const { return Armed && std::chrono::steady_clock::now() > Until; }
+};
+
 class TSqliteStatement final : public TStatement {
 public:
-    // Prepares `sql`, a text of one statement with "?" markers.
-    TSqliteStatement(sqlite3* db, const QString& sql);
+    // Prepares `sql`, a text of one statement with "?" markers. `deadline`
+    // outlives the statement.
+    TSqliteStatement(sqlite3* db, TSqliteDeadline* deadline, const QString& sql);
     ~TSqliteStatement() override;
     TSqliteStatement(const TSqliteStatement&) = delete;
     TSqliteStatement& operator=(const TSqliteStatement&) = delete;
@@ -47,6 +63,7 @@ private:
     bool failed(int code);
 
     sqlite3* db_ = nullptr;
+    TSqliteDeadline* deadline_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     bool row_ = false;      // a row is current
     bool fetched_ = false;  // the first row, stepped to by Execute, was handed out
