@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using namespace zrep;
 
 namespace {
@@ -25,6 +28,21 @@ QList<Attendee> Named(int n)
         out.append({QStringLiteral("%1 %2 %3").arg(surnames[i / 10 % 10], surnames[i % 10], names[i % 5]),
                     10203040.0 + 7 * i, i % 3 ? u"Producción"_qs : u"Gestión Humana"_qs,
                     i % 2 ? u"Turno A"_qs : u"Mantenimiento"_qs});
+    return out;
+}
+
+// `image` with (dr, dg, db) added to every pixel that `which` chooses, each
+// channel clamped.
+QImage tinted(const QImage& image, const std::function<bool(QRgb)>& which, int dr, int dg, int db)
+{
+    QImage out = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if (which(line[x]))
+                line[x] = qRgb(std::clamp(qRed(line[x]) + dr, 0, 255), std::clamp(qGreen(line[x]) + dg, 0, 255),
+                               std::clamp(qBlue(line[x]) + db, 0, 255));
+    }
     return out;
 }
 
@@ -74,4 +92,36 @@ TEST(ReferenceImages, TheLastPageOfALongObservation)
     const PreparedReport& r = f.Prepare();
     ASSERT_GE(r.PageCount(), 3);
     ExpectLikeReference(page(r, r.PageCount() - 1), u"long-observations-last-page"_qs);
+}
+
+// A page whose colours moved a few steps is no longer its reference: a grey
+// band or a logo drawn a shade off, or the paper a shade darker, is a change
+// of the sheet that the comparison must see (a tolerance of 48 a channel let
+// such pages pass).
+TEST(ReferenceImages, APageWhoseTintChangedIsNotItsReference)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Named(51)});
+    const PreparedReport& r = f.Prepare();
+    ASSERT_EQ(r.PageCount(), 2);
+    const QImage drawn = page(r, 1);
+    const QImage reference(ReferencePath(u"session-51-page-2"_qs));
+    ASSERT_FALSE(reference.isNull());
+    ASSERT_TRUE(CompareImages(drawn, reference).Same()) << "the page as drawn is its reference";
+    // Fills and logo: neither the paper nor the dark text.
+    const auto coloured = [](QRgb c) { return c != qRgb(255, 255, 255) && (qRed(c) != qBlue(c) || qRed(c) > 100); };
+    const struct {
+        const char* why;
+        QImage page;
+    } cases[] = {
+        {"the grey band and the logo three steps bluer", tinted(drawn, coloured, 0, 0, 3)},
+        {"the paper three steps darker",
+         tinted(
+             drawn, [](QRgb c) { return c == qRgb(255, 255, 255); }, -3, -3, -3)},
+    };
+    for (const auto& c : cases) {
+        const TImageDifference d = CompareImages(c.page, reference);
+        EXPECT_FALSE(d.Same()) << c.why << ": " << d.Pixels << " pixels differ, " << d.Allowed << " allowed";
+        EXPECT_EQ(d.LargestStep, 3) << c.why;
+    }
 }
