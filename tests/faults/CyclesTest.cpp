@@ -21,20 +21,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
-// Resident set size in bytes, from /proc/self/statm.
-long residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * sysconf(_SC_PAGESIZE) : -1;
-}
-
-// Bytes the allocator has handed out and not had back.
+// Bytes the allocator has handed out and not had back: what a leak grows,
+// to the byte, whatever pages the system happens to keep resident.
 long heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
@@ -72,7 +63,7 @@ TEST(LoadUnloadCycles, AThousandCyclesLeaveNothingBehind)
     MessageRecorder rec;
     const qsizetype widgetsBefore = QApplication::allWidgets().size();
     const QStringList connectionsBefore = QSqlDatabase::connectionNames();
-    long after100 = 0;
+    long heap100 = 0;
     // Under AddressSanitizer, whose stacks of every allocation are slow to
     // take, fewer cycles: there only the objects are counted.
     const int cycles = kAddressSanitizer ? 200 : 1000;
@@ -84,20 +75,22 @@ TEST(LoadUnloadCycles, AThousandCyclesLeaveNothingBehind)
         unload();
         // What a host's event loop does between two of its own events.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (cycle == 100) after100 = residentBytes();
+        if (cycle == 100) heap100 = heapInUse();
     }
-    const long after1000 = residentBytes();
+    const long heap1000 = heapInUse();
     EXPECT_TRUE(rec.all.isEmpty()) << rec.all.join(u'\n').toStdString();
     EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
     EXPECT_EQ(QSqlDatabase::connectionNames(), connectionsBefore);
 
-    // A leak of a few kilobytes a cycle shows as megabytes over 900 cycles;
-    // the bound leaves room for caches that settle. AddressSanitizer keeps
-    // freed memory in quarantine, so there only the objects are counted.
+    // Measured after the first 100 cycles, when caches have settled, and at
+    // the end: a leak of a few hundred bytes a cycle shows over the other
+    // 900. AddressSanitizer keeps freed memory in quarantine, so there only
+    // the objects are counted.
     if (!kAddressSanitizer) {
-        ASSERT_GT(after100, 0);
-        EXPECT_LT(after1000 - after100, 16L * 1024 * 1024)
-            << "after 100 cycles " << after100 / 1024 << " KiB, after 1000 " << after1000 / 1024 << " KiB";
+        ASSERT_GT(heap100, 0);
+        RecordProperty("heap_bytes_per_cycle", std::to_string((heap1000 - heap100) / (cycles - 100)));
+        EXPECT_LT(heap1000 - heap100, (cycles - 100) * 256L)
+            << "heap in use " << heap100 << " -> " << heap1000 << " bytes";
     }
 }
 
@@ -123,8 +116,9 @@ protected:
 
 // Each cycle is the user's whole road: load, the date typed, the session
 // picked in the lookup, Aceptar, the sheet written to a PDF, unload. Memory is
-// compared between a tenth of the cycles, when caches have settled, and the
-// end; a leak of a few hundred bytes a cycle shows over the rest.
+// the allocator's bytes in use, compared between a tenth of the cycles, when
+// caches have settled, and the end; a leak of a few hundred bytes a cycle
+// shows over the rest.
 TEST_P(RoadCycles, TwoThousandWholeRoadsKeepMemoryFilesAndWidgetsFlat)
 {
     Module m;
@@ -142,7 +136,7 @@ TEST_P(RoadCycles, TwoThousandWholeRoadsKeepMemoryFilesAndWidgetsFlat)
     // AddressSanitizer keeps freed memory in quarantine and runs slowly:
     // there fewer cycles, and only the objects are counted.
     const int cycles = kAddressSanitizer ? 40 : 2000, settled = cycles / 10;
-    long rss0 = 0, heap0 = 0;
+    long heap0 = 0;
     int files0 = 0;
     qsizetype widgets0 = 0;
     QStringList connections0;
@@ -166,7 +160,6 @@ TEST_P(RoadCycles, TwoThousandWholeRoadsKeepMemoryFilesAndWidgetsFlat)
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (cycle == settled) {
-            rss0 = residentBytes();
             heap0 = heapInUse();
             files0 = openFiles();
             widgets0 = QApplication::allWidgets().size();
@@ -182,13 +175,11 @@ TEST_P(RoadCycles, TwoThousandWholeRoadsKeepMemoryFilesAndWidgetsFlat)
     EXPECT_EQ(QApplication::allWidgets().size(), widgets0);
     EXPECT_EQ(QSqlDatabase::connectionNames(), connections0);
     if (!kAddressSanitizer) {
-        const long rss = residentBytes(), heap = heapInUse(), span = cycles - settled;
-        ASSERT_GT(rss0, 0);
+        const long heap = heapInUse(), span = cycles - settled;
+        ASSERT_GT(heap0, 0);
         RecordProperty("heap_bytes_per_cycle", std::to_string((heap - heap0) / span));
-        RecordProperty("resident_bytes_per_cycle", std::to_string((rss - rss0) / span));
         // Well under a kilobyte a cycle: at most 256 bytes.
         EXPECT_LT(heap - heap0, span * 256) << "heap in use " << heap0 << " -> " << heap << " bytes";
-        EXPECT_LT(rss - rss0, span * 256) << "resident " << rss0 / 1024 << " -> " << rss / 1024 << " KiB";
     }
 }
 
