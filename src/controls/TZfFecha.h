@@ -9,6 +9,9 @@
 //   3. When the user picks a date, Fecha receives it as short-date text
 //      (DateToStr); when the calendar is cancelled, Fecha stays as it was.
 //   4. Click() is emitted: the form reads Fecha.
+// A month or year chosen in the calendar's navigation bar moves the picked
+// date along (same day, or the month's last); Enter in the year box settles
+// the year and keeps the calendar open.
 // A click by keyboard or by QAbstractButton::click() runs steps 2 to 4;
 // PressAndClick, the road of a keyboard shortcut, runs all four.
 #include "clib/Export.h"

@@ -13,6 +13,7 @@
 #include "framework/RptPreview.h"
 #include "framework/SpanishInterface.h"
 #include "framework/Ugnproce.h"
+#include "framework/WindowCare.h"
 #include "framework/ZafrelLogo.h"
 
 #include <QComboBox>
@@ -40,18 +41,18 @@ const QString kGroupBoxStyle =
                    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
                    " padding: 0px 2px; background-color: palette(window); }");
 
-// The company changes by a deliberate choice only: a wheel turned over the
-// list, while the focus is elsewhere, scrolls nothing into it.
-class WheelOnlyWhenFocused : public QObject {
+// A closed list changes by a deliberate choice only: a wheel turned over
+// it, focused or not, scrolls what holds it instead of changing its value
+// (the open list's own view still takes the wheel).
+class NoWheelOnClosedList : public QObject {
 public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() != QEvent::Wheel) return false;
-        auto* w = static_cast<QWidget*>(watched);
-        if (w->hasFocus()) return false;
+        // Refused here, the wheel goes on to the parents.
         event->ignore();
         return true;
     }
@@ -72,6 +73,7 @@ QFrame* panel(QWidget* parent, const char* name, const QRect& geometry, QFrame::
 TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent)
 {
     InstallSpanishInterface();
+    InstallWindowCare();
     QFont f(kFontFamily);
     f.setPixelSize(kFontPixels);
     setFont(f);
@@ -95,7 +97,8 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent)
     cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
     cmbEmpresa->setGeometry(32, 24, 420, 22);
     cmbEmpresa->setFocusPolicy(Qt::StrongFocus);
-    cmbEmpresa->installEventFilter(new WheelOnlyWhenFocused(cmbEmpresa));
+    KeepWheelOff(cmbEmpresa);
+    LblEmpresa->setBuddy(cmbEmpresa);
 
     PnlCliente = panel(this, "PnlCliente", QRect(0, 61, 743, 345), QFrame::Plain);
     PnlCliente->setFrameShape(QFrame::NoFrame);
@@ -117,6 +120,12 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent)
     ProgressBar1->setGeometry(1, 22, 727, 14);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
+    // Idle, the band shows nothing: the text while there is one, the bar
+    // while work is under way.
+    PnlStatus->hide();
+    ProgressBar1->hide();
+    connect(ProgressBar1, &QProgressBar::valueChanged, ProgressBar1,
+            [this](int value) { ProgressBar1->setVisible(value > ProgressBar1->minimum()); });
 
     DCOMCnction = new SDCOMConnection(this);
     DCOMCnction->setObjectName(QStringLiteral("DCOMCnction"));
@@ -165,6 +174,14 @@ void TFrmFormaProcesos::cmbEmpresaChange(QObject*)
 }
 
 void TFrmFormaProcesos::BitBtnAceptaClick(QObject*) {}
+
+void TFrmFormaProcesos::ShowStatus(const QString& text)
+{
+    PnlStatus->setText(text);
+    PnlStatus->setVisible(!text.isEmpty());
+}
+
+void TFrmFormaProcesos::KeepWheelOff(QComboBox* list) { list->installEventFilter(new NoWheelOnClosedList(list)); }
 
 void TFrmFormaProcesos::CambiarTamano(int width, int height) { resize(width, height); }
 

@@ -38,6 +38,13 @@ public:
     virtual void cmbEmpresaChange(QObject* Sender);
     virtual void BitBtnAceptaClick(QObject* Sender);
 
+    // Writes `text` into the status band (PnlStatus), where it stays until
+    // the next call; an empty text hides the band's text.
+    void ShowStatus(const QString& text);
+    // A wheel over `list` while it is closed scrolls the form instead of
+    // changing the list's value.
+    static void KeepWheelOff(QComboBox* list);
+
     // Host resizing of the embedded form: the new size; the new height.
     void CambiarTamano(int width, int height);
     void CambiarAltura(int height);

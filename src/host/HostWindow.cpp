@@ -12,6 +12,11 @@ THostWindow::THostWindow(TModuleLoader& module, QWidget* form)
 {
     setWindowTitle(form->windowTitle());
     area_->setFrameShape(QFrame::NoFrame);
+    // The area is no stop of the keyboard (it would hold the focus unseen),
+    // nor does a click on one of the form's buttons that take no focus give
+    // it the focus: Qt hands a click's focus to the first parent that takes
+    // one, and the date field's check would run before the button's click.
+    area_->setFocusPolicy(Qt::NoFocus);
     area_->setWidgetResizable(false);
     area_->setWidget(client_);
     setCentralWidget(area_);

@@ -5,7 +5,7 @@
 // The form keeps at least the size it was laid out at: a window smaller than
 // that scrolls the form (so Aceptar can always be reached), a larger one
 // hands the module its whole client area, and the form's own anchoring
-// follows.
+// follows. The scroll area takes no keyboard focus.
 #include <QMainWindow>
 #include <QSize>
 

@@ -6,6 +6,7 @@
 #include "clib/FileNames.h"
 #include "dataset/DataSet.h"
 #include "framework/SpanishInterface.h"
+#include "framework/WindowCare.h"
 #include "host/BatchRoad.h"
 #include "host/CommandLine.h"
 #include "host/CompanyCheck.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv)
     const TRuntimeDir runtimeDir;
     QApplication app(argc, argv);
     InstallSpanishInterface();
+    InstallWindowCare();
 
     if (o.command == THostOptions::Command::Report || o.command == THostOptions::Command::Window) {
         const QString problem = pinnedFontsProblem();

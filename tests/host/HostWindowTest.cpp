@@ -5,9 +5,14 @@
 #include "host/CompanyCheck.h"
 #include "host/ModuleLoader.h"
 #include "setup/DatabaseSetup.h"
+#include "support/ModalScript.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -100,6 +105,60 @@ TEST_F(HostWindow, ALargeWindowGivesTheFormItsRoomAndTheAnchoringFollows)
         EXPECT_EQ(form->findChild<QGroupBox*>(QStringLiteral("GroupBox1"))->width(), c.group - bar)
             << c.width << "x" << c.height;
     }
+}
+
+// The clerk's road in zhost's window: after a lookup, a new date for which
+// the chosen session has no timetable, then a click on the lookup button.
+// The click opens the lookup at once, leaving the focus in the date field;
+// leaving the field then says in the status band that the day has no
+// timetable, with no box to dismiss. And Tab never stops on the window's
+// scroll area, which would hold the focus unseen.
+TEST_F(HostWindow, AClickOnTheLookupAfterANewDateOpensIt)
+{
+    THostWindow window(module, form);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* fecha = form->findChild<QLineEdit*>(QStringLiteral("EdtFecSesi"));
+    auto* lookup = form->findChild<QWidget*>(QStringLiteral("ZPFieldCodCurs"));
+    auto* status = form->findChild<QLabel*>(QStringLiteral("PnlStatus"));
+    const auto typeDate = [&](const QString& date) {
+        ClickMouse(fecha);
+        TypeKey(Qt::Key_A, Qt::ControlModifier);
+        TypeText(date);
+    };
+    // The demonstration's session 11 (the lookup's first row) meets on the
+    // 16th of December and not on the 17th.
+    const auto acceptFirstRow = [](QWidget*) { TypeKey(Qt::Key_Return); };
+    typeDate(QStringLiteral("16/12/2026"));
+    {
+        ModalScript script({acceptFirstRow});
+        ClickMouse(lookup);
+        ASSERT_TRUE(script.Done());
+    }
+    ASSERT_EQ(form->findChild<QLineEdit*>(QStringLiteral("EdtCodSesi"))->text(), QStringLiteral("11"));
+
+    typeDate(QStringLiteral("17/12/2026"));
+    ModalScript script({[&](QWidget* shown) {
+        EXPECT_EQ(shown->windowTitle(), QStringLiteral(" Lista de Cursos "));
+        EXPECT_EQ(window.focusWidget(), fecha);
+        TypeKey(Qt::Key_Escape);
+    }});
+    ClickMouse(lookup);
+    EXPECT_TRUE(script.Done());
+    ASSERT_EQ(window.focusWidget(), fecha);
+    TypeKey(Qt::Key_Tab);
+    EXPECT_EQ(status->text(), QStringLiteral("No existen sesiones para la fecha seleccionada"));
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(rec.all.isEmpty()) << rec.all.join(u'\n').toStdString();
+    EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("BitBtnAcepta"))->isEnabled());
+
+    QStringList stops;
+    for (int i = 0; i < 12; ++i) {
+        TypeKey(Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_FALSE(stops.contains(window.FormArea()->objectName())) << stops.join(u' ').toStdString();
+    for (const QString& s : stops) EXPECT_FALSE(s.isEmpty()) << stops.join(u' ').toStdString();
 }
 
 TEST_F(HostWindow, TheCompanyOfTheCommandLineIsLookedUpInTheFormsList)

@@ -17,14 +17,17 @@
 #include "dataset/DataSource.h"
 #include "dataset/RemoteDataSet.h"
 #include "framework/SpanishInterface.h"
+#include "framework/WindowCare.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 TCaptura* Captura = nullptr;
 bool gBoAceptado = false;
@@ -45,6 +48,9 @@ constexpr int kMargenVersion = 2;
 // Font heights of the resource, in pixels: the dialog's and the label's.
 constexpr int kFuenteDialogo = 11;
 constexpr int kFuenteVersion = 9;
+// The dialog's design size; on a smaller screen its contents scroll.
+constexpr QSize kTamanoDiseno(721, 409);
+const QString kAyudaBuscarValor = QStringLiteral("Buscar el valor (Intro en «Busqueda por Valor»)");
 
 // The search text as a value of the column's type, or an invalid variant when
 // it does not convert.
@@ -77,12 +83,35 @@ QVariant searchValue(const QString& text, TFieldType type)
 TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TCaptura>())
 {
     InstallSpanishInterface();
+    InstallWindowCare();
     ui->setupUi(this);
     QFont dialogo = font();
     dialogo.setPixelSize(kFuenteDialogo);
     setFont(dialogo);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(721, 409);
+    // The controls keep their design places on a page of the design size,
+    // which scrolls when the screen is smaller than the dialog; the page
+    // follows the keyboard focus, and the scroll area is no stop itself.
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("Contenido"));
+    pagina->setFixedSize(kTamanoDiseno);
+    const QList<QWidget*> controles = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* c : controles) {
+        const bool hidden = c->isHidden();
+        c->setParent(pagina);
+        c->setVisible(!hidden);
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ContenidoSA"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(pagina);
+    auto* marco = new QVBoxLayout(this);
+    marco->setContentsMargins(0, 0, 0, 0);
+    marco->addWidget(scroll);
+    setMinimumSize(0, 0);
+    setMaximumSize(kTamanoDiseno);
+    resize(kTamanoDiseno);
 
     Label3 = ui->Label3;
     CmbCampos = ui->CmbCampos;
@@ -127,6 +156,18 @@ TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     ZFDBQbe1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     ImgZafrel->setToolTip(QStringLiteral("Acerca de Zafrel"));
+    // Names for a screen reader: each control its label's, the value
+    // search button its tooltip's, the grid the lookup's caption (set at
+    // every opening).
+    Label3->setBuddy(CmbCampos);
+    Label4->setBuddy(edtBusqueda);
+    Label5->setBuddy(edtValor);
+    SpeedButton1->setToolTip(kAyudaBuscarValor);
+    SpeedButton1->setAccessibleName(kAyudaBuscarValor);
+    ZFDBQbe1->setAccessibleName(ZFDBQbe1->toolTip());
+    // The query by example is a stop of the keyboard like the buttons
+    // beside it.
+    ZFDBQbe1->setFocusPolicy(Qt::StrongFocus);
     QFont version = LblVersion->font();
     version.setPixelSize(kFuenteVersion);
     LblVersion->setFont(version);
@@ -145,6 +186,8 @@ TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(SpeedButton1); }));
     connect(Datos1, &TDataSource::DataChanged, this, Guarded([this] { Datos1DataChange(Datos1, nullptr); }));
     edtBusqueda->installEventFilter(this);
+    edtValor->installEventFilter(this);
+    connect(edtValor, &QLineEdit::textEdited, this, [this] { valorBuscado_ = false; });
 }
 
 TCaptura::~TCaptura()
@@ -190,6 +233,17 @@ void TCaptura::enableAceptar(bool enabled)
 
 bool TCaptura::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter in the value search runs the search, as the button beside it
+    // does; a second Enter, on the row it found, is the dialog's own and
+    // accepts.
+    if (watched == edtValor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !valorBuscado_ && !edtValor->text().isEmpty()) {
+            valorBuscado_ = true;
+            Dispatch([this] { SpeedButton1Click(SpeedButton1); });
+            return true;
+        }
+    }
     if (watched == edtBusqueda && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->text().isEmpty()) {
@@ -222,6 +276,7 @@ void TCaptura::FormShow(QObject*)
     CmbCampos->setCurrentIndex(CmbCampos->count() > 0 ? 0 : -1);
     edtBusqueda->clear();
     edtValor->clear();
+    valorBuscado_ = false;
 }
 
 void TCaptura::DBGrid1DblClick(QObject*)
@@ -307,6 +362,7 @@ bool AbrirCaptura(SDCOMConnection* remoteServer, const QStringList& sql, const Q
     c->FValores.clear();
     c->FVariables.append(variables);
     c->setWindowTitle(titulo);
+    c->DBGrid1->setAccessibleName(Trim(titulo));
 
     c->CdsTmp->Close();
     c->CdsTmp->RemoteServer = remoteServer;

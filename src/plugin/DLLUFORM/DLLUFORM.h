@@ -7,7 +7,10 @@
 // from a clean state. Aceptar is the default button at every showing: the
 // keyboard focus starts on it (on the grid while there are no rows to
 // accept), and a query that turns Aceptar off for a moment hands the focus
-// to the grid and back, never to Cancelar, so Enter accepts.
+// to the grid and back, never to Cancelar, so Enter accepts. Enter in
+// «Busqueda por Valor» first runs the search of the typed value; the next
+// Enter accepts the row it found. On a screen smaller than the dialog its
+// contents scroll.
 #include <QDialog>
 #include <QStringList>
 #include <memory>
@@ -88,6 +91,7 @@ private:
     QStringList FValores;            // the chosen row's values, one per variable
     QStringList FVariables;          // the column names whose values are handed back
     bool aceptarLostFocus_ = false;  // Aceptar gave the focus to the grid when it was turned off
+    bool valorBuscado_ = false;      // Enter ran the search of the value as it stands
 };
 
 // The dialog instance; the plug-in's load creates it, its unload destroys it.

@@ -48,6 +48,9 @@ namespace {
 // Right margins of the anchored controls in the form's design (743 wide).
 constexpr int kMargenDerechoGrupo = 743 - (32 + 665);
 constexpr int kMargenDerechoMemo = 665 - (20 + 628);
+constexpr int kAnchoDiseno = 743;
+constexpr int kPnlOkCancelX = 230;
+constexpr int kPanel3X = 7;
 
 // Swallows the mouse press during whose focus change a check showed a
 // message. The message box took the button's release, so the press would
@@ -74,6 +77,29 @@ protected:
 
 private:
     using QObject::QObject;
+};
+
+// A read-only field reached by Tab selects its text as a line edit does,
+// but from the end back to the start, so that the cursor, and the view with
+// it, stays on the first character (a course name blank-filled to 100
+// characters would show its blank tail).
+class SelectFromStart : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn) return false;
+        auto* edit = static_cast<QLineEdit*>(watched);
+        edit->removeEventFilter(this);
+        QCoreApplication::sendEvent(edit, event);
+        edit->installEventFilter(this);
+        if (edit->hasSelectedText()) edit->setSelection(edit->text().size(), -edit->text().size());
+        else
+            edit->setCursorPosition(0);
+        return true;
+    }
 };
 
 void showFromStart(QLineEdit* edit, const QString& text)
@@ -108,7 +134,7 @@ TFrmRuZeduz::TFrmRuZeduz(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     MmoObsErva = ui->MmoObsErva;
 
     // Settings on the inherited components.
-    PnlOkCancel->move(230, 298);
+    PnlOkCancel->move(kPnlOkCancelX, 298);
     BitBtnAcepta->setGeometry(81, 6, BitBtnAcepta->width(), 31);
     Panel3->resize(729, Panel3->height());
     PnlStatus->resize(729, PnlStatus->height());
@@ -139,9 +165,25 @@ TFrmRuZeduz::TFrmRuZeduz(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     connect(ZfFecSesi, &TZfFecha::Click, this, Guarded([this] { ZfFecSesiClick(ZfFecSesi); }));
     connect(ZPFieldCodCurs, &TZPField::clicked, this, Guarded([this] { ZPFieldCodCursClick(ZPFieldCodCurs); }));
 
-    // The two buttons take no focus; their keys are named in their tooltips.
+    // The two buttons take no focus; their keys are named in their tooltips,
+    // which are also their names for a screen reader.
     ZfFecSesi->setToolTip(kAyudaCalendario);
     ZPFieldCodCurs->setToolTip(kAyudaCursos);
+    ZfFecSesi->setAccessibleName(kAyudaCalendario);
+    ZPFieldCodCurs->setAccessibleName(kAyudaCursos);
+    // Each control is named by its label; without a buddy a screen reader
+    // names every one of them after the group box.
+    const std::pair<const char*, QWidget*> buddies[] = {
+        {"Label4", EdtFecSesi}, {"Label2", EdtRmtPara},  {"Label3", EdtRmtPlcu},  {"Label6", EdtCodSesi},
+        {"Label1", EdtCodCurs}, {"Label45", cmbHorInic}, {"Label46", cmbHorFina}, {"Label5", MmoObsErva}};
+    for (const auto& [label, control] : buddies) {
+        GroupBox1->findChild<QLabel*>(QString::fromLatin1(label))->setBuddy(control);
+    }
+    EdtNomCurs->setAccessibleName(kNombreCurso);
+    for (QLineEdit* e : {EdtRmtPara, EdtRmtPlcu, EdtCodSesi, EdtCodCurs, EdtNomCurs})
+        e->installEventFilter(new SelectFromStart(e));
+    KeepWheelOff(cmbHorInic);
+    KeepWheelOff(cmbHorFina);
     auto* calendario = new QShortcut(QKeySequence(Qt::Key_F4), EdtFecSesi);
     calendario->setContext(Qt::WidgetShortcut);
     connect(calendario, &QShortcut::activated, ZfFecSesi, &TZfFecha::PressAndClick);
@@ -160,6 +202,12 @@ void TFrmRuZeduz::resizeEvent(QResizeEvent* event)
     PnlCliente->resize(width(), PnlCliente->height());
     GroupBox1->resize(std::max(0, PnlCliente->width() - kMargenDerechoGrupo - GroupBox1->x()), GroupBox1->height());
     MmoObsErva->resize(std::max(0, GroupBox1->width() - kMargenDerechoMemo - MmoObsErva->x()), MmoObsErva->height());
+    // The panels of fixed width (company band, Accept, status band) stay
+    // centred under the group box as it stretches.
+    const int shift = std::max(0, width() - kAnchoDiseno) / 2;
+    GridPanel1->move(shift, GridPanel1->y());
+    PnlOkCancel->move(kPnlOkCancelX + shift, PnlOkCancel->y());
+    Panel3->move(kPanel3X + shift, Panel3->y());
 }
 
 void TFrmRuZeduz::showEvent(QShowEvent* event)
@@ -310,7 +358,9 @@ void TFrmRuZeduz::dropSelection()
     cmbHorFina->clear();
     datFecha = QDate();
     intAno = intMes = intDia = 0;
+    chosenHours_.clear();
     BitBtnAcepta->setEnabled(false);
+    ShowStatus(kMsgEmpresaCambiada);
 }
 
 bool TFrmRuZeduz::EdtFecSesiKeyPress(QObject*, QChar& Key)
@@ -328,13 +378,7 @@ void TFrmRuZeduz::EdtFecSesiExit(QObject*)
         EdtFecSesi->setFocus(Qt::OtherFocusReason);
         throw Exception(kMsgFechaInvalida);
     }
-    try {
-        followDate(fecha);
-    } catch (...) {
-        // The date is the thing to mend: no session on that day.
-        EdtFecSesi->setFocus(Qt::OtherFocusReason);
-        throw;
-    }
+    followDate(fecha);
 }
 
 void TFrmRuZeduz::ZfFecSesiMouseDown(QObject*)
@@ -352,14 +396,22 @@ void TFrmRuZeduz::ZfFecSesiClick(QObject*)
     followDate(d);
 }
 
-void TFrmRuZeduz::followDate(const QDate& fecha)
+bool TFrmRuZeduz::followDate(const QDate& fecha)
 {
     // The hours in the lists belong to the day the chosen session's
     // timetable was read for; another day re-reads it, so a sheet never
-    // prints one day's date beside another day's hours.
-    if (EdtCodCurs->text().isEmpty() || fecha == datFecha) return;
+    // prints one day's date beside another day's hours. A day without
+    // timetable is said in the status band, not in a message box: the box
+    // would stand in the way of the click that took the focus from the date
+    // (the course lookup's, say), and Accept, turned off, waits anyway.
+    if (EdtCodCurs->text().isEmpty() || fecha == datFecha) return !cmbHorInic->currentText().isEmpty();
+    // The hours picked on the day the lists hold come back with that day.
+    if (datFecha.isValid() && cmbHorInic->count() > 0)
+        chosenHours_[datFecha] = {cmbHorInic->currentText(), cmbHorFina->currentText()};
     prepareTimetable();
-    readTimetable(fecha, false);
+    const bool found = readTimetable(fecha, false);
+    ShowStatus(found ? QString() : kMsgSinSesiones);
+    return found;
 }
 
 void TFrmRuZeduz::ZPFieldCodCursClick(QObject*)
@@ -382,7 +434,9 @@ void TFrmRuZeduz::ZPFieldCodCursClick(QObject*)
         BitBtnAcepta->setEnabled(false);
         StrToDate(EdtFecSesi->text());
     }
-    readTimetable(fecha, true);
+    chosenHours_.clear();
+    ShowStatus(QString());
+    if (!readTimetable(fecha, true)) throw Exception(kMsgSinSesiones);
 }
 
 void TFrmRuZeduz::showCourse(const QStringList& v)
@@ -405,7 +459,7 @@ void TFrmRuZeduz::prepareTimetable()
     horario->ParamByName(QStringLiteral("P_COD_SESI")).SetAsString(EdtCodSesi->text());
 }
 
-void TFrmRuZeduz::readTimetable(const QDate& fecha, bool keepHoursWhenEmpty)
+bool TFrmRuZeduz::readTimetable(const QDate& fecha, bool keepHoursWhenEmpty)
 {
     SClientDataSet* horario = QryAuxiliar;
     datFecha = fecha;
@@ -425,7 +479,7 @@ void TFrmRuZeduz::readTimetable(const QDate& fecha, bool keepHoursWhenEmpty)
             cmbHorInic->clear();
             cmbHorFina->clear();
         }
-        throw Exception(kMsgSinSesiones);
+        return false;
     }
     cmbHorInic->clear();
     cmbHorFina->clear();
@@ -438,7 +492,12 @@ void TFrmRuZeduz::readTimetable(const QDate& fecha, bool keepHoursWhenEmpty)
     }
     cmbHorInic->setCurrentIndex(0);
     cmbHorFina->setCurrentIndex(0);
+    if (const auto chosen = chosenHours_.constFind(fecha); chosen != chosenHours_.cend()) {
+        cmbHorInic->setCurrentIndex(std::max(0, cmbHorInic->findText(chosen->first)));
+        cmbHorFina->setCurrentIndex(std::max(0, cmbHorFina->findText(chosen->second)));
+    }
     BitBtnAcepta->setEnabled(true);
+    return true;
 }
 
 void TFrmRuZeduz::BitBtnAceptaClick(QObject*)
@@ -453,7 +512,7 @@ void TFrmRuZeduz::BitBtnAceptaClick(QObject*)
     if (EdtCodCurs->text().isEmpty()) throw Exception(kMsgSeleccioneCurso);
     // A date typed and accepted without leaving the field (Alt+A) has not
     // been followed yet.
-    followDate(fecha);
+    if (!followDate(fecha)) throw Exception(kMsgSinSesiones);
 
     SClientDataSet* cabecera = DtmRuZeduz->QryFdDplse;
     cabecera->Close();

@@ -5,9 +5,11 @@
 // runs the attendance-signature report.
 //
 // The choices stay in step: a new valid date re-reads the chosen session's
-// timetable for that day (Accept off, with the message, when there is none),
-// and a company change drops the chosen session and turns Accept off until
-// the next lookup. The keyboard reaches the two buttons that take no focus:
+// timetable for that day (no hours and Accept off, with the message in the
+// status band, when there is none; the hours picked on a day come back with
+// it), and a company change drops the chosen session and turns Accept off
+// until the next lookup, saying so in the status band. A wheel changes no
+// closed list. The keyboard reaches the two buttons that take no focus:
 // F4 in the date field opens the calendar, F2 anywhere on the form the
 // course lookup. The date field keeps the editing keys (Ctrl+A, Ctrl+C,
 // Ctrl+X, Ctrl+Z) and lets a pasted text through the same filter as typed
@@ -15,6 +17,7 @@
 #include "framework/TFrmFormaProcesos.h"
 
 #include <QDate>
+#include <QHash>
 #include <QtGlobal>
 #include <memory>
 
@@ -74,8 +77,9 @@ protected:
 private:
     void showCourse(const QStringList& valores);
     void prepareTimetable();
-    void readTimetable(const QDate& fecha, bool keepHoursWhenEmpty);
-    void followDate(const QDate& fecha);
+    // False when the session has no timetable on `fecha` (Accept is then off).
+    bool readTimetable(const QDate& fecha, bool keepHoursWhenEmpty);
+    bool followDate(const QDate& fecha);
     void dropSelection();
     bool dateFieldKey(QKeyEvent* key);
     void leaveDateField(Qt::FocusReason reason);
@@ -87,6 +91,8 @@ private:
     quint16 intAno = 0;
     quint16 intMes = 0;
     quint16 intDia = 0;
+    // The hours picked on each day of the chosen session, by day.
+    QHash<QDate, std::pair<QString, QString>> chosenHours_;
     bool checkingDate_ = false;
     bool focusGiven_ = false;
 };

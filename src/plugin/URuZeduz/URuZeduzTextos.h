@@ -15,6 +15,12 @@ inline const QString kMsgSinSesiones = QStringLiteral("No existen sesiones para 
 inline const QString kMsgValoresIncompletos =
     QStringLiteral("La consulta de cursos no devolvió los cinco valores esperados; no se cambió la selección.");
 
+// Said in the status band when a company change dropped the chosen session.
+inline const QString kMsgEmpresaCambiada =
+    QStringLiteral("Cambió la empresa: se quitaron el curso, la sesión y las horas elegidos.");
+// The name a screen reader gives the course name, which has no label of its own.
+inline const QString kNombreCurso = QStringLiteral("Nombre del curso");
+
 // Keys of the two buttons that take no focus, named in their tooltips.
 inline const QString kAyudaCalendario = QStringLiteral("Calendario (F4 en la fecha)");
 inline const QString kAyudaCursos = QStringLiteral("Buscar el curso y la sesión (F2)");

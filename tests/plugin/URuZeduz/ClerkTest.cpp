@@ -1,6 +1,9 @@
 // The parameter form as a clerk meets it: embedded in a host window, driven
 // with keys and the mouse, with the real lookup dialog, calendar, message
 // boxes and preview shown modally and answered by ModalScript.
+// Before the application object, whose name Qt's accessibility also uses.
+#include <QAccessible>
+
 #include "clib/Application.h"
 #include "controls/TZFDBQbe.h"
 #include "controls/TZPField.h"
@@ -156,25 +159,43 @@ protected:
     std::unique_ptr<ModalScript> unexpected;
 };
 
-TEST_F(Clerk, TheFirstKeysGoToTheDateFieldAndTheCompanyChangesOnlyByChoice)
+TEST_F(Clerk, TheFirstKeysGoToTheDateFieldAndAWheelChangesNoClosedList)
 {
     EXPECT_EQ(QApplication::focusWidget(), form->EdtFecSesi);
     TypeText(QStringLiteral("16"));
     EXPECT_EQ(form->EdtFecSesi->text(), QStringLiteral("16"));
     EXPECT_EQ(Application.Tag, 1);
-    TypeText(QStringLiteral("/12/2026"));
+    typeDate(QStringLiteral("18/12/2026"));
+    {
+        ModalScript script({pickSession(QStringLiteral("10"))});
+        TypeKey(Qt::Key_F2);
+    }
+    ASSERT_EQ(form->cmbHorInic->currentText(), QStringLiteral("14:00"));
 
-    // A wheel turned over the list while the focus is elsewhere changes
-    // nothing; with the focus on the list it is the user's choice.
-    QComboBox* companies = form->cmbEmpresa;
-    const QPoint at = companies->rect().center();
-    QWheelEvent turn(at, companies->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                     Qt::NoScrollPhase, false);
-    QApplication::sendEvent(companies, &turn);
+    // A wheel turned over a closed list, focused or not, leaves its value.
+    for (QComboBox* list : {form->cmbEmpresa, form->cmbHorInic, form->cmbHorFina}) {
+        const QString before = list->currentText();
+        for (bool focused : {false, true}) {
+            if (focused) list->setFocus(Qt::TabFocusReason);
+            const QPoint at = list->rect().center();
+            QWheelEvent turn(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list, &turn);
+            EXPECT_EQ(list->currentText(), before) << list->objectName().toStdString() << " focused " << focused;
+        }
+    }
     EXPECT_EQ(Application.Tag, 1);
-    companies->setFocus(Qt::TabFocusReason);
-    QApplication::sendEvent(companies, &turn);
+    EXPECT_EQ(form->EdtCodSesi->text(), QStringLiteral("10"));
+    EXPECT_TRUE(form->PnlStatus->isHidden());
+
+    // A key on the focused company list is a choice: it changes the company,
+    // and the status band says what that dropped.
+    form->cmbEmpresa->setFocus(Qt::TabFocusReason);
+    TypeKey(Qt::Key_Down);
     EXPECT_EQ(Application.Tag, 7);
+    EXPECT_TRUE(form->EdtCodSesi->text().isEmpty());
+    EXPECT_TRUE(form->PnlStatus->isVisible());
+    EXPECT_TRUE(form->PnlStatus->text().contains(QLatin1String("empresa"))) << form->PnlStatus->text().toStdString();
 }
 
 TEST_F(Clerk, ReadOnlyFieldsShowTheirTextFromTheStart)
@@ -190,6 +211,19 @@ TEST_F(Clerk, ReadOnlyFieldsShowTheirTextFromTheStart)
         EXPECT_EQ(e->cursorPosition(), 0) << e->objectName().toStdString();
         EXPECT_LT(e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 8) << e->objectName().toStdString();
     }
+    // Reached by Tab (which selects a field's text) and left again, each
+    // still shows its start; the name is blank-filled to its 100 characters.
+    ASSERT_EQ(form->EdtNomCurs->text().size(), 100);
+    form->EdtFecSesi->setFocus(Qt::MouseFocusReason);
+    for (QLineEdit* e : {form->EdtRmtPara, form->EdtRmtPlcu, form->EdtCodCurs, form->EdtNomCurs}) {
+        TypeKey(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), e) << e->objectName().toStdString();
+        EXPECT_EQ(e->selectedText(), e->text()) << e->objectName().toStdString();
+        EXPECT_LT(e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 8) << e->objectName().toStdString();
+    }
+    TypeKey(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->MmoObsErva);
+    EXPECT_LT(form->EdtNomCurs->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 8);
 }
 
 TEST_F(Clerk, EnterAcceptsTheLookupAtEveryOpening)
@@ -247,27 +281,25 @@ TEST_F(Clerk, ANewDateReadsTheChosenSessionsTimetableForThatDay)
     EXPECT_EQ(items(form->cmbHorFina), QStringList{"12:00"});
     EXPECT_TRUE(form->BitBtnAcepta->isEnabled());
 
-    // A day without timetable: the message, no hours, Accept off, and the
-    // date field keeps the focus to be mended.
-    {
-        ModalScript script({message(kSinSesiones)});
-        typeDate(QStringLiteral("20/12/2026"));
-        TypeKey(Qt::Key_Tab);
-        EXPECT_TRUE(script.Done());
-    }
+    // A day without timetable: no hours, Accept off, said in the status band
+    // without a box in the way of the next key or click (the fixture's
+    // script fails on any modal window).
+    typeDate(QStringLiteral("20/12/2026"));
+    TypeKey(Qt::Key_Tab);
     EXPECT_EQ(form->cmbHorInic->count(), 0);
     EXPECT_EQ(form->cmbHorFina->count(), 0);
     EXPECT_FALSE(form->BitBtnAcepta->isEnabled());
-    EXPECT_EQ(host->focusWidget(), form->EdtFecSesi);
+    EXPECT_TRUE(form->PnlStatus->isVisible());
+    EXPECT_EQ(form->PnlStatus->text(), kSinSesiones);
     EXPECT_EQ(form->EdtCodSesi->text(), QStringLiteral("10"));
 
-    // Leaving again with the same date says nothing more; a good day brings
-    // the hours and Accept back. So does a day picked in the calendar.
-    TypeKey(Qt::Key_Tab);
+    // A good day brings the hours and Accept back and clears the band. So
+    // does a day picked in the calendar.
     typeDate(QStringLiteral("18/12/2026"));
     TypeKey(Qt::Key_Tab);
     EXPECT_EQ(items(form->cmbHorInic), (QStringList{"14:00", "10:00", "08:00"}));
     EXPECT_TRUE(form->BitBtnAcepta->isEnabled());
+    EXPECT_TRUE(form->PnlStatus->isHidden());
     {
         ModalScript script({[](QWidget*) {
             TypeKey(Qt::Key_Right);  // from the 18th to the 19th
@@ -279,6 +311,81 @@ TEST_F(Clerk, ANewDateReadsTheChosenSessionsTimetableForThatDay)
     }
     EXPECT_EQ(form->EdtFecSesi->text(), QStringLiteral("19/12/2026"));
     EXPECT_EQ(items(form->cmbHorInic), QStringList{"07:00"});
+}
+
+TEST_F(Clerk, TheHoursPickedOnADayComeBackWithIt)
+{
+    typeDate(QStringLiteral("18/12/2026"));
+    {
+        ModalScript script({pickSession(QStringLiteral("10"))});
+        TypeKey(Qt::Key_F2);
+    }
+    // 10:00 to 16:00, picked with the keys on the focused lists.
+    form->cmbHorInic->setFocus(Qt::TabFocusReason);
+    TypeKey(Qt::Key_Down);
+    form->cmbHorFina->setFocus(Qt::TabFocusReason);
+    TypeKey(Qt::Key_Up);
+    ASSERT_EQ(form->cmbHorInic->currentText(), QStringLiteral("10:00"));
+    ASSERT_EQ(form->cmbHorFina->currentText(), QStringLiteral("16:00"));
+
+    for (const char* away : {"19/12/2026", "20/12/2026"}) {  // a day with hours, a day without
+        typeDate(QString::fromLatin1(away));
+        TypeKey(Qt::Key_Tab);
+        typeDate(QStringLiteral("18/12/2026"));
+        TypeKey(Qt::Key_Tab);
+        EXPECT_EQ(form->cmbHorInic->currentText(), QStringLiteral("10:00")) << away;
+        EXPECT_EQ(form->cmbHorFina->currentText(), QStringLiteral("16:00")) << away;
+    }
+    // A new lookup starts afresh.
+    {
+        ModalScript script({pickSession(QStringLiteral("10"))});
+        TypeKey(Qt::Key_F2);
+    }
+    EXPECT_EQ(form->cmbHorInic->currentText(), QStringLiteral("14:00"));
+}
+
+TEST_F(Clerk, TheCalendarPicksTheMonthAndYearItShows)
+{
+    typeDate(QStringLiteral("18/12/2026"));
+    const auto navigation = [](QWidget* calendar, const char* name) {
+        auto* b = calendar->findChild<QToolButton*>(QString::fromLatin1(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    // A year typed in its box: Enter settles it and leaves the calendar
+    // open; the next Enter picks the same day of that year.
+    {
+        ModalScript script({[&](QWidget* calendar) {
+            ClickMouse(navigation(calendar, "qt_calendar_yearbutton"));
+            TypeKey(Qt::Key_A, Qt::ControlModifier);
+            TypeText(QStringLiteral("2027"));
+            TypeKey(Qt::Key_Return);
+            EXPECT_TRUE(calendar->isVisible());
+            EXPECT_EQ(calendar->findChild<QCalendarWidget*>()->selectedDate(), QDate(2027, 12, 18));
+            TypeKey(Qt::Key_Return);
+        }});
+        TypeKey(Qt::Key_F4);
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(form->EdtFecSesi->text(), QStringLiteral("18/12/2027"));
+
+    // A month chosen from the month button's menu.
+    {
+        ModalScript script({[&](QWidget* calendar) { ClickMouse(navigation(calendar, "qt_calendar_monthbutton")); },
+                            [](QWidget* menu) {
+                                auto* m = qobject_cast<QMenu*>(menu);
+                                ASSERT_NE(m, nullptr);
+                                for (QAction* a : m->actions())
+                                    if (a->text() == QStringLiteral("febrero")) m->setActiveAction(a);
+                                TypeKey(Qt::Key_Return);
+                            },
+                            key(Qt::Key_Return)});
+        form->EdtFecSesi->setFocus(Qt::MouseFocusReason);
+        TypeKey(Qt::Key_F4);
+        EXPECT_TRUE(script.Done());
+    }
+    // The 18th of February; a 31st would become the month's last day.
+    EXPECT_EQ(form->EdtFecSesi->text(), QStringLiteral("18/02/2027"));
 }
 
 TEST_F(Clerk, ACompanyChangeDropsTheChosenSessionUntilTheNextLookup)
@@ -314,6 +421,131 @@ TEST_F(Clerk, ACompanyChangeDropsTheChosenSessionUntilTheNextLookup)
         TypeKey(Qt::Key_F2);
     }
     EXPECT_TRUE(form->BitBtnAcepta->isEnabled());
+}
+
+TEST_F(Clerk, EnterInTheValueSearchSearchesAndASecondEnterAccepts)
+{
+    typeDate(QStringLiteral("18/12/2026"));
+    ModalScript script({
+        [](QWidget* lookup) {
+            auto* grid = lookup->findChild<QAbstractItemView*>(QStringLiteral("DBGrid1"));
+            ASSERT_EQ(grid->currentIndex().row(), 0);  // session 10
+            // The column «Sesión», then the value 11 and Enter: the search.
+            auto* campos = lookup->findChild<QComboBox*>(QStringLiteral("CmbCampos"));
+            campos->setFocus(Qt::TabFocusReason);
+            TypeKey(Qt::Key_Down);
+            TypeKey(Qt::Key_Down);
+            ASSERT_EQ(campos->currentText(), QStringLiteral("Sesión"));
+            ClickMouse(lookup->findChild<QLineEdit*>(QStringLiteral("edtValor")));
+            TypeText(QStringLiteral("11"));
+            TypeKey(Qt::Key_Return);
+            EXPECT_TRUE(lookup->isVisible());
+            EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 2).data().toString(), QStringLiteral("11"));
+            TypeKey(Qt::Key_Return);  // accepts the row found
+        },
+        message(kSinSesiones),  // session 11 has no timetable
+    });
+    TypeKey(Qt::Key_F2);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(form->EdtCodSesi->text(), QStringLiteral("11"));
+}
+
+// What a screen reader announces: the names Qt's accessibility gives each
+// control, on the form and in the lookup.
+TEST_F(Clerk, EveryControlIsAnnouncedByItsOwnName)
+{
+    const auto name = [](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    // The first label of a control: its buddy (a group box labels its
+    // controls too, after their own labels).
+    const auto labelOf = [](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        const auto labels = a->relations(QAccessible::Label);
+        return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+    };
+    const struct {
+        QWidget* control;
+        const char* expected;
+    } fields[] = {
+        {form->EdtFecSesi, "Fecha Sesión"},
+        {form->EdtRmtPara, "Parámetro"},
+        {form->EdtRmtPlcu, "Secuencial"},
+        {form->EdtCodSesi, "Sesión"},
+        {form->EdtCodCurs, "Curso"},
+        {form->EdtNomCurs, "Nombre del curso"},
+        {form->MmoObsErva, "Observaciones"},
+        {form->ZfFecSesi, "Calendario (F4 en la fecha)"},
+        {form->ZPFieldCodCurs, "Buscar el curso y la sesión (F2)"},
+        {form->BitBtnAcepta, "Aceptar"},
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ(name(f.control), QString::fromUtf8(f.expected)) << f.control->objectName().toStdString();
+    // A list is announced by its value and labelled by its label.
+    const struct {
+        QWidget* list;
+        const char* label;
+    } lists[] = {{form->cmbEmpresa, "Empresa"}, {form->cmbHorInic, "Hora Inicial"}, {form->cmbHorFina, "Hora Final"}};
+    for (const auto& l : lists) EXPECT_EQ(labelOf(l.list), QString::fromUtf8(l.label)) << l.label;
+
+    ModalScript script({[&](QWidget* lookup) {
+        const struct {
+            const char* control;
+            const char* expected;
+        } controls[] = {
+            {"edtBusqueda", "Busqueda Incremental"},
+            {"edtValor", "Busqueda por Valor"},
+            {"SpeedButton1", "Buscar el valor (Intro en «Busqueda por Valor»)"},
+            {"DBGrid1", "Lista de Cursos"},
+            {"First", "Primero"},
+            {"Prior", "Anterior"},
+            {"Next", "Siguiente"},
+            {"Last", "Último"},
+            {"BitBtnAceptar", "Aceptar"},
+            {"ZFDBQbe1", "Query By Example"},
+        };
+        for (const auto& c : controls) {
+            auto* w = lookup->findChild<QWidget*>(QString::fromLatin1(c.control));
+            ASSERT_NE(w, nullptr) << c.control;
+            EXPECT_EQ(name(w), QString::fromUtf8(c.expected)) << c.control;
+        }
+        EXPECT_EQ(labelOf(lookup->findChild<QWidget*>(QStringLiteral("CmbCampos"))), QStringLiteral("Campo"));
+        TypeKey(Qt::Key_Escape);
+    }});
+    TypeKey(Qt::Key_F2);
+    EXPECT_TRUE(script.Done());
+}
+
+// Tab walks the lookup's stops, the query by example among them, each one
+// a control a person can see.
+TEST_F(Clerk, TheKeyboardReachesTheLookupsQueryButton)
+{
+    ModalScript script({[](QWidget*) {
+        QStringList stops;
+        for (int i = 0; i < 12 && !stops.contains(QApplication::focusWidget()->objectName()); ++i) {
+            stops << QApplication::focusWidget()->objectName();
+            TypeKey(Qt::Key_Tab);
+        }
+        EXPECT_TRUE(stops.contains(QStringLiteral("ZFDBQbe1"))) << stops.join(u' ').toStdString();
+        EXPECT_FALSE(stops.contains(QStringLiteral("ContenidoSA"))) << stops.join(u' ').toStdString();
+        TypeKey(Qt::Key_Escape);
+    }});
+    TypeKey(Qt::Key_F2);
+    EXPECT_TRUE(script.Done());
+}
+
+// The window manager minimises a dialog on its own (openbox offers it on
+// every one): it comes back, for the window behind it takes no keys.
+TEST_F(Clerk, AMinimisedDialogComesBack)
+{
+    ModalScript script({[](QWidget* lookup) {
+        lookup->showMinimized();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lookup->isMinimized() && lookup->isVisible(); }, 5000));
+        TypeKey(Qt::Key_Escape);
+    }});
+    TypeKey(Qt::Key_F2);
+    EXPECT_TRUE(script.Done());
 }
 
 TEST_F(Clerk, AMessageThatInterruptsAClickLeavesNoButtonPressed)
