@@ -70,7 +70,8 @@ void AssignRptPreview(const QList<QObject*>& components)
                     a(report);
                     return;
                 }
-                zrep::TfrxPreviewForm preview(report);
+                // Over the window it was asked from, and with it on the screen.
+                zrep::TfrxPreviewForm preview(report, QApplication::activeWindow());
                 Application.ExecModal(&preview);
             };
         // The batch road and a host without widgets show no progress.

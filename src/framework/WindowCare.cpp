@@ -71,8 +71,8 @@ private:
         QScreen* screen = w->screen();
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (!screen) return;
-        const QRect fitted = FitWindow(w->geometry(), w->minimumSizeHint().expandedTo(w->minimumSize()),
-                                       screen->availableGeometry());
+        const QRect fitted =
+            FitWindow(w->geometry(), w->minimumSizeHint().expandedTo(w->minimumSize()), screen->availableGeometry());
         if (fitted == w->geometry()) return;
         w->resize(fitted.size());
         w->move(fitted.topLeft());
@@ -97,7 +97,7 @@ QRect FitWindow(const QRect& geometry, const QSize& minimum, const QRect& availa
     r.moveLeft(std::max(left, std::min(r.left(), right)));
     r.moveTop(std::max(top, std::min(r.top(), bottom)));
     const bool inside = geometry.left() >= left && geometry.top() >= top && geometry.left() <= right
-                        && geometry.top() <= bottom && size == geometry.size();
+        && geometry.top() <= bottom && size == geometry.size();
     return inside ? geometry : r;
 }
 

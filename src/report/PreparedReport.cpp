@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace zrep {
 namespace {
@@ -15,7 +16,40 @@ namespace {
 const QString kMsgCannotWrite = QStringLiteral("No se pudo guardar el reporte en '%1': %2");
 const QString kMsgCannotRead = QStringLiteral("No se pudo abrir el reporte '%1': %2");
 const QString kMsgNotReport = QStringLiteral("El archivo no contiene un reporte preparado");
+const QString kMsgDamaged = QStringLiteral("El archivo no contiene un reporte preparado válido: %1.");
 const QString kFormat = QStringLiteral("zreport-prepared");
+
+// A saved report whose members have other types than the writer gives them
+// is refused with what is wrong, instead of loading as blank pages.
+void require(bool holds, const QString& what)
+{
+    if (!holds) throw Exception(kMsgDamaged.arg(what));
+}
+
+// A member that, when present, has the type `type`.
+void requireType(const QJsonObject& o, const char* member, QJsonValue::Type type, const QString& where)
+{
+    const QJsonValue v = o.value(QLatin1String(member));
+    require(v.isUndefined() || v.type() == type,
+            QStringLiteral("%1, «%2» de otro tipo").arg(where, QLatin1String(member)));
+}
+
+void checkView(const QJsonValue& value, const QString& where)
+{
+    require(value.isObject(), QStringLiteral("%1 no es una vista").arg(where));
+    const QJsonObject o = value.toObject();
+    const QJsonArray r = o.value(u"rect").toArray();
+    require(o.value(u"rect").isArray() && r.size() == 4
+                && std::all_of(r.begin(), r.end(), [](const QJsonValue& n) { return n.isDouble(); }),
+            QStringLiteral("%1 sin su rectángulo").arg(where));
+    for (const char* text : {"kind", "name", "band", "frame", "role", "text", "align", "valign", "image", "fill"})
+        requireType(o, text, QJsonValue::String, where);
+    for (const char* flag :
+         {"joinsPrevious", "bandStart", "html", "wordWrap", "center", "keepAspectRatio", "stretched"})
+        requireType(o, flag, QJsonValue::Bool, where);
+    requireType(o, "font", QJsonValue::Object, where);
+    requireType(o, "gap", QJsonValue::Array, where);
+}
 
 const char* alignName(HAlign a)
 {
@@ -144,10 +178,21 @@ PreparedReport PreparedReportFromJson(const QByteArray& json)
     const QJsonDocument doc = QJsonDocument::fromJson(json);
     const QJsonObject root = doc.object();
     if (root.value(u"format").toString() != kFormat) throw Exception(kMsgNotReport);
+    require(root.value(u"pages").isArray(), QStringLiteral("no tiene la lista de páginas"));
+    requireType(root, "title", QJsonValue::String, QStringLiteral("el reporte"));
     PreparedReport r;
     r.Title = root.value(u"title").toString();
+    int number = 0;
     for (const QJsonValue& pv : root.value(u"pages").toArray()) {
+        const QString page = QStringLiteral("la página %1").arg(++number);
+        require(pv.isObject(), QStringLiteral("%1 no es una página").arg(page));
         const QJsonObject po = pv.toObject();
+        requireType(po, "width", QJsonValue::Double, page);
+        requireType(po, "height", QJsonValue::Double, page);
+        require(po.value(u"views").isArray(), QStringLiteral("%1 no tiene la lista de vistas").arg(page));
+        int view = 0;
+        for (const QJsonValue& vv : po.value(u"views").toArray())
+            checkView(vv, QStringLiteral("la vista %1 de %2").arg(++view).arg(page));
         PreparedPage p;
         p.Width = po.value(u"width").toDouble(210);
         p.Height = po.value(u"height").toDouble(297);

@@ -41,6 +41,7 @@ const QString kReportFilter = QStringLiteral("Reporte preparado (*.zrp)");
 const QString kPageOf = QStringLiteral("de %1");
 const QString kPageWidth = QStringLiteral("Ancho de página");
 const QString kMsgPdfWritten = QStringLiteral("El PDF se guardó en «%1».");
+const QString kMsgReportSaved = QStringLiteral("El reporte se guardó en «%1».");
 const QString kDefaultName = QStringLiteral("Reporte");
 // Characters no file name may hold on the systems the suite runs on.
 const QString kNotInFileNames = QStringLiteral("/\\:*?\"<>|");
@@ -83,22 +84,29 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     : QDialog(parent), report_(report), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("frxPreviewForm"));
-    const QString title = report.Prepared().Title;
+    const QString title = report.PreviewTitle.isEmpty() ? report.Prepared().Title : report.PreviewTitle;
     setWindowTitle(title.isEmpty() ? kCaption : kCaption + QStringLiteral(" - ") + title);
 
-    auto* tools = new QHBoxLayout;
+    // The tool row scrolls sideways when the window is narrower than the
+    // row (a small screen, a large scale), so every button stays reachable.
+    auto* toolRow = new QWidget;
+    toolRow->setObjectName(u"ToolRow"_qs);
+    auto* tools = new QHBoxLayout(toolRow);
+    tools->setContentsMargins(0, 0, 0, 0);
     auto add = [&](QToolButton* b, auto slot) {
         connect(b, &QToolButton::clicked, this, Guarded([this, slot] { (this->*slot)(); }));
         tools->addWidget(b);
     };
-    add(button(u"PrintB"_qs, u"Imprimir"_qs, u"Imprimir el reporte"_qs), &TfrxPreviewForm::Print);
+    add(button(u"PrintB"_qs, u"Imprimir"_qs, u"Imprimir el reporte (Ctrl+P)"_qs), &TfrxPreviewForm::Print);
     add(button(u"PageSettingsB"_qs, u"Página"_qs, u"Configurar la página"_qs), &TfrxPreviewForm::PageSetup);
     add(button(u"OpenB"_qs, u"Abrir"_qs, u"Abrir un reporte guardado"_qs), &TfrxPreviewForm::LoadFromFile);
-    add(button(u"SaveB"_qs, u"Guardar"_qs, u"Guardar el reporte"_qs), &TfrxPreviewForm::SaveToFile);
+    add(button(u"SaveB"_qs, u"Guardar"_qs, u"Guardar el reporte (Ctrl+S)"_qs), &TfrxPreviewForm::SaveToFile);
     add(button(u"PdfB"_qs, u"PDF"_qs, u"Exportar a PDF"_qs), &TfrxPreviewForm::ExportPdf);
 
     ZoomCB = new QComboBox(this);
     ZoomCB->setObjectName(u"ZoomCB"_qs);
+    ZoomCB->setToolTip(u"Zoom (Ctrl++, Ctrl+- y Ctrl+0)"_qs);
+    ZoomCB->setAccessibleName(u"Zoom"_qs);
     ZoomCB->addItem(kPageWidth, kPageWidthEntry);
     for (double z : kZooms) ZoomCB->addItem(QStringLiteral("%1 %").arg(int(z * 100)), z);
     tools->addWidget(ZoomCB);
@@ -115,6 +123,8 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     FindE = new QLineEdit(this);
     FindE->setObjectName(u"FindE"_qs);
     FindE->setPlaceholderText(u"Buscar"_qs);
+    FindE->setToolTip(u"Texto a buscar (Ctrl+F)"_qs);
+    FindE->setAccessibleName(u"Texto a buscar"_qs);
     tools->addWidget(FindE);
     auto find = [this] {
         if (!FindE->text().isEmpty() && !FindNext(FindE->text()))
@@ -130,6 +140,7 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     add(button(u"PriorB"_qs, u"<"_qs, u"Página anterior"_qs), &TfrxPreviewForm::Prior);
     PageE = new QSpinBox(this);
     PageE->setObjectName(u"PageE"_qs);
+    PageE->setAccessibleName(u"Página"_qs);
     tools->addWidget(PageE);
     connect(PageE, &QSpinBox::valueChanged, this, Guarded([this] { SetPage(PageE->value() - 1); }));
     PageCountL = new QLabel(this);
@@ -142,12 +153,30 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     PreviewSA->setObjectName(u"PreviewSA"_qs);
     PreviewSA->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     PreviewSA->setBackgroundRole(QPalette::Dark);
+    // The page is where the window opens its keys (arrows and Page Up and
+    // Down scroll it, nothing prints by a stray Space), and its frame shows
+    // when it has them.
+    PreviewSA->setFocusPolicy(Qt::StrongFocus);
+    PreviewSA->setAccessibleName(u"Página del reporte"_qs);
+    PreviewSA->setStyleSheet(u"QScrollArea#PreviewSA { border: 2px solid transparent; }"
+                             "QScrollArea#PreviewSA:focus { border: 2px solid palette(highlight); }"_qs);
     PageL = new QLabel;
     PageL->setObjectName(u"PageL"_qs);
     PreviewSA->setWidget(PageL);
 
+    auto* toolArea = new QScrollArea(this);
+    toolArea->setObjectName(u"ToolArea"_qs);
+    toolArea->setFrameShape(QFrame::NoFrame);
+    toolArea->setFocusPolicy(Qt::NoFocus);
+    toolArea->setWidgetResizable(true);
+    toolArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    toolArea->setWidget(toolRow);
+    toolArea->setFixedHeight(toolRow->sizeHint().height() + toolArea->horizontalScrollBar()->sizeHint().height());
+    toolArea_ = toolArea;
+
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(tools);
+    layout->addWidget(toolArea);
     layout->addWidget(PreviewSA, 1);
 
     printer_->setPageSize(QPageSize(QPageSize::A4));
@@ -159,7 +188,14 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
         {QKeySequence(Qt::Key_PageDown), &TfrxPreviewForm::Next},
         {QKeySequence(Qt::Key_PageUp), &TfrxPreviewForm::Prior},
         {QKeySequence(Qt::CTRL | Qt::Key_Home), &TfrxPreviewForm::First},
-        {QKeySequence(Qt::CTRL | Qt::Key_End), &TfrxPreviewForm::Last}};
+        {QKeySequence(Qt::CTRL | Qt::Key_End), &TfrxPreviewForm::Last},
+        {QKeySequence::Print, &TfrxPreviewForm::Print},
+        {QKeySequence::Save, &TfrxPreviewForm::SaveToFile},
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), &TfrxPreviewForm::ZoomIn},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), &TfrxPreviewForm::ZoomIn},
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), &TfrxPreviewForm::ZoomOut},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), &TfrxPreviewForm::ActualSize},
+        {QKeySequence::Find, &TfrxPreviewForm::FocusFind}};
     for (const auto& [key, slot] : keys)
         connect(new QShortcut(key, this), &QShortcut::activated, this,
                 Guarded([this, slot = slot] { (this->*slot)(); }));
@@ -168,6 +204,34 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     SetZoom(report.Template().Settings.PreviewZoom > 0 ? report.Template().Settings.PreviewZoom : 1.0);
     updateNavigator();
     fitToScreen();
+    PreviewSA->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrxPreviewForm::ZoomIn()
+{
+    for (double z : kZooms)
+        if (z > zoom_ + 1e-6) {
+            SetZoom(z);
+            return;
+        }
+}
+
+void TfrxPreviewForm::ZoomOut()
+{
+    for (auto it = std::rbegin(kZooms); it != std::rend(kZooms); ++it)
+        if (*it < zoom_ - 1e-6) {
+            SetZoom(*it);
+            return;
+        }
+}
+
+void TfrxPreviewForm::ActualSize() { SetZoom(1.0); }
+
+void TfrxPreviewForm::FocusFind()
+{
+    if (!FindE->isVisible()) return;
+    FindE->setFocus(Qt::ShortcutFocusReason);
+    FindE->selectAll();
 }
 
 void TfrxPreviewForm::fitToScreen()
@@ -181,7 +245,12 @@ void TfrxPreviewForm::fitToScreen()
     const int width = std::min(pageWidth + kRoomBesidePage, room.width() - kFrameAllowanceWidth);
     const int height = room.height() - kFrameAllowanceHeight;
     resize(std::max(width, minimumSizeHint().width()), height);
-    move(room.x() + (room.width() - kFrameAllowanceWidth - this->width()) / 2, room.y());
+    // Over the window it was opened from (two hosts' previews open at their
+    // own hosts), within the screen.
+    const int centre = parentWidget() ? parentWidget()->window()->frameGeometry().center().x() : room.center().x();
+    const int left = std::clamp(centre - (this->width() + kFrameAllowanceWidth) / 2, room.x(),
+                                std::max(room.x(), room.right() + 1 - kFrameAllowanceWidth - this->width()));
+    move(left, room.y());
 }
 
 void TfrxPreviewForm::showEvent(QShowEvent* event)
@@ -288,15 +357,20 @@ void TfrxPreviewForm::render()
         return;
     }
     const PreparedPage& page = r.Pages[page_];
-    shown_ = Painter::RenderPage(page, kScreenDpi * zoom_);
+    // Drawn for the screen's pixels: at a scale factor above 1 the page is
+    // drawn at that many device pixels per pixel, not drawn at 96 dpi and
+    // blown up.
+    const double ratio = devicePixelRatioF();
+    shown_ = Painter::RenderPage(page, kScreenDpi * zoom_ * ratio);
+    shown_.setDevicePixelRatio(ratio);
     if (foundPage_ == page_ && foundView_ >= 0 && foundView_ < int(page.Views.size())) {
         const QRectF mm = page.Views[foundView_].Rect;
-        const double px = kScreenDpi * zoom_ / 25.4;  // pixels per millimetre
+        const double px = kScreenDpi * zoom_ / 25.4;  // pixels per millimetre, in the painter's pixels
         QPainter p(&shown_);
         p.fillRect(QRectF(mm.x() * px, mm.y() * px, mm.width() * px, mm.height() * px), QColor(255, 200, 0, 90));
     }
     PageL->setPixmap(QPixmap::fromImage(shown_));
-    PageL->resize(shown_.size());
+    PageL->resize(shown_.deviceIndependentSize().toSize());
 }
 
 bool TfrxPreviewForm::FindNext(const QString& text)
@@ -365,7 +439,9 @@ void TfrxPreviewForm::ExportPdf()
 void TfrxPreviewForm::SaveToFile()
 {
     const QString path = fileFromDialog(this, kSaveTitle, kReportFilter, u"zrp"_qs, true, suggestedPath(u"zrp"_qs));
-    if (!path.isEmpty()) SavePreparedReport(report_.Prepared(), path);
+    if (path.isEmpty()) return;
+    SavePreparedReport(report_.Prepared(), path);
+    Application.ShowMessage(kMsgReportSaved.arg(QDir::toNativeSeparators(path)));
 }
 
 void TfrxPreviewForm::LoadFromFile()

@@ -3,19 +3,26 @@
 // (with page setup), PDF export through the report's TfrxPDFExport, and save
 // and load of the prepared report in the engine's own file. Pages cannot be
 // edited; the template's settings choose the buttons shown. Page Up, Page
-// Down, Ctrl+Home and Ctrl+End move between pages. Dialogs are shown through
+// Down, Ctrl+Home and Ctrl+End move between pages; Ctrl+P prints, Ctrl+S
+// saves, Ctrl+F goes to the find box, Ctrl++, Ctrl+- and Ctrl+0 zoom in, out
+// and to 100 %, Escape closes. The window opens with the keyboard on the
+// page (its frame then shows it), so no stray key prints. The tool row
+// scrolls sideways in a window narrower than it. The page is drawn at the
+// screen's device pixel ratio. Dialogs are shown through
 // Application.ExecModal; button handlers run through the event dispatch, so
 // failures reach the error display.
 //
 // The window opens inside the available area of its screen (window frame
-// included), as tall as that area allows, at the template's zoom or, when
+// included), over the window it was opened from, as tall as that area
+// allows, at the template's zoom or, when
 // the page's width does not fit at that zoom, at the zoom where it does
 // ("Ancho de página" in the zoom list).
 //
 // Export and save offer the report's ExportFileName (else its title) in the
 // user's documents folder (the home folder when there is none); the file
-// dialog asks before replacing an existing file, and a written PDF is
-// announced with its path.
+// dialog asks before replacing an existing file, and a written PDF or saved
+// report is announced with its path. The caption names the report's
+// PreviewTitle (else its title).
 #include "clib/Export.h"
 #include <QDialog>
 #include <QImage>
@@ -47,7 +54,8 @@ public:
     // Moves to the next view, after the highlighted one, whose text holds
     // `text` (ignoring case), wrapping round; false when there is none.
     bool FindNext(const QString& text);
-    // The image currently shown (the page at the zoom, with the find mark).
+    // The image currently shown (the page at the zoom, with the find mark),
+    // in device pixels: its deviceIndependentSize is its size on the screen.
     QImage ShownImage() const { return shown_; }
 
     void First() { SetPage(0); }
@@ -59,6 +67,12 @@ public:
     void ExportPdf();
     void SaveToFile();
     void LoadFromFile();
+    // The keys' zoom steps: the next zoom of the list up or down; 100 %.
+    void ZoomIn();
+    void ZoomOut();
+    void ActualSize();
+    // Ctrl+F: the find box, its text selected.
+    void FocusFind();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,6 +99,7 @@ private:
     QLineEdit* FindE = nullptr;
     QScrollArea* PreviewSA = nullptr;
     QLabel* PageL = nullptr;
+    QScrollArea* toolArea_ = nullptr;
 };
 
 }  // namespace zrep

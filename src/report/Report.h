@@ -84,6 +84,9 @@ public:
     // The name the preview offers when the report is exported, without
     // folder or suffix; empty offers the template's title.
     QString ExportFileName;
+    // What the preview's caption names after "Vista previa"; empty names the
+    // template's title.
+    QString PreviewTitle;
 
 private:
     struct Impl;

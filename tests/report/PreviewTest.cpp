@@ -87,6 +87,9 @@ TEST(ReportPreview, TheModalPreviewOpensWithANavigator)
     f.Report.ShowReport(true);
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
+    // Export and save each say where they wrote.
+    EXPECT_EQ(messages.infos,
+              (QStringList{u"El PDF se guardó en «%1»."_qs.arg(pdf), u"El reporte se guardó en «%1»."_qs.arg(saved)}));
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_EQ(LoadPreparedReport(saved).PageCount(), 3);
 }
@@ -110,6 +113,69 @@ TEST(ReportPreview, LoadingAPreparedReportReplacesThePages)
     click(&form, "OpenB");
     EXPECT_EQ(form.PageCount(), 2);
     EXPECT_EQ(f.Report.Prepared().PageCount(), 2);
+}
+
+// A saved report whose members have other types than the preview writes
+// is refused with a message; the pages shown stay.
+TEST(ReportPreview, ASavedReportOfTheWrongShapeIsRefusedInSpanish)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(1)});
+    f.Prepare();
+    const QByteArray good = PreparedReportToJson(f.Report.Prepared());
+    ASSERT_TRUE(good.contains("\"rect\":["));
+    const struct {
+        const char* what;
+        QByteArray from, to;
+    } cases[] = {
+        {"the pages are no list", "\"pages\":[", "\"pages\":7,\"x\":["},
+        {"a page's views are no list", "\"views\":[", "\"views\":\"\",\"x\":["},
+        {"a view's rectangle is a text", "\"rect\":[", "\"rect\":\"0 0 1 1\",\"x\":["},
+        {"a view's text is a number", "\"text\":\"", "\"text\":5,\"x\":\""},
+        {"a page's width is a text", "\"width\":", "\"width\":\"ancho\",\"x\":"},
+    };
+    TfrxPreviewForm form(f.Report);
+    for (const auto& c : cases) {
+        const QString file = TempPath(QString::fromLatin1(c.what) + u".zrp"_qs);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QByteArray damaged = good;
+        out.write(damaged.replace(damaged.indexOf(c.from), c.from.size(), c.to));
+        out.close();
+        MessageRecorder messages;
+        ModalAnswer answer([&](QDialog* dlg) {
+            if (auto* fd = qobject_cast<QFileDialog*>(dlg)) fd->selectFile(file);
+            return int(QDialog::Accepted);
+        });
+        click(&form, "OpenB");
+        ASSERT_EQ(messages.errors.size(), 1) << c.what;
+        EXPECT_TRUE(messages.errors[0].startsWith(u"El archivo no contiene un reporte preparado válido"_qs))
+            << messages.errors[0].toStdString();
+        EXPECT_EQ(form.PageCount(), 1) << c.what;
+        EXPECT_FALSE(form.ShownImage().isNull()) << c.what;
+    }
+}
+
+// The page is drawn for the screen's device pixels, not at 96 dpi and
+// blown up: twice the pixels each way under a scale factor of 2 (CTest runs
+// this case once more with QT_SCALE_FACTOR=2), the same size on the screen.
+TEST(ReportPreview, TheSheetIsDrawnForTheScreensPixels)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(1)});
+    f.Prepare();
+    TfrxPreviewForm form(f.Report);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const double scale =
+        qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+    ASSERT_DOUBLE_EQ(form.devicePixelRatioF(), scale);
+    form.SetZoom(1.0);
+    const QImage shown = form.ShownImage();
+    // A4 at 96 dpi, times the scale, in whole pixels.
+    EXPECT_EQ(shown.size(), QSize(qRound(210 / 25.4 * 96 * scale), qRound(297 / 25.4 * 96 * scale)));
+    EXPECT_EQ(shown.deviceIndependentSize().toSize(), QSize(794, 1123));
+    EXPECT_EQ(form.findChild<QWidget*>(u"PageL"_qs)->size(), QSize(794, 1123));
 }
 
 TEST(ReportPreview, APreviewArrangementReplacesTheWindow)

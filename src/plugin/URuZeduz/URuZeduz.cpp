@@ -526,6 +526,9 @@ void TFrmRuZeduz::BitBtnAceptaClick(QObject*)
     cabecera->ParamByName(QStringLiteral("P_DIA_CALE")).SetAsWord(intDia);
     zrep::TfrxReport* reporte = DtmRuZeduz->frxRptRuZeduz;
     reporte->ExportFileName = kTituloNotas + u' ' + fecha.toString(kFormatoFechaArchivo);
+    // Previews of two sessions (two windows) tell themselves apart.
+    reporte->PreviewTitle = kTituloVistaPrevia.arg(kTituloNotas, Trim(EdtCodCurs->text()), Trim(EdtNomCurs->text()),
+                                                   Trim(EdtCodSesi->text()), DateToStr(fecha));
     {
         // The sheet reads one state of the data, from the header to its last
         // page; the preview then holds no read open.

@@ -21,6 +21,10 @@ inline const QString kMsgEmpresaCambiada =
 // The name a screen reader gives the course name, which has no label of its own.
 inline const QString kNombreCurso = QStringLiteral("Nombre del curso");
 
+// The preview's caption after "Vista previa": the sheet, course, session
+// and date.
+inline const QString kTituloVistaPrevia = QStringLiteral("%1 - %2 %3, sesión %4, %5");
+
 // Keys of the two buttons that take no focus, named in their tooltips.
 inline const QString kAyudaCalendario = QStringLiteral("Calendario (F4 en la fecha)");
 inline const QString kAyudaCursos = QStringLiteral("Buscar el curso y la sesión (F2)");

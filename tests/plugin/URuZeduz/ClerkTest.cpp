@@ -692,6 +692,49 @@ TEST_F(ClerkPreview, ThePreviewOpensInsideTheScreenWithThePagesWidthInView)
     });
 }
 
+TEST_F(ClerkPreview, ThePreviewOpensOnItsPageNamesTheSessionAndAnswersTheUsualKeys)
+{
+    toPreview([](QWidget* w) {
+        auto* preview = qobject_cast<zrep::TfrxPreviewForm*>(w);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_TRUE(preview->windowTitle().contains(QStringLiteral("0042 LIDERAZGO, sesión 10, 18/12/2026")))
+            << preview->windowTitle().toStdString();
+        // The keys start on the page, which shows it; Space there prints
+        // nothing (a print dialog would be a window no step answers).
+        auto* page = preview->findChild<QScrollArea*>(QStringLiteral("PreviewSA"));
+        EXPECT_EQ(QApplication::focusWidget(), page);
+        EXPECT_TRUE(page->styleSheet().contains(QLatin1String(":focus")));
+        TypeKey(Qt::Key_Space);
+
+        const double start = preview->Zoom();
+        TypeKey(Qt::Key_Plus, Qt::ControlModifier);
+        EXPECT_GT(preview->Zoom(), start);
+        TypeKey(Qt::Key_Minus, Qt::ControlModifier);
+        TypeKey(Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_LT(preview->Zoom(), start);
+        TypeKey(Qt::Key_0, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(preview->Zoom(), 1.0);
+        TypeKey(Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), preview->findChild<QLineEdit*>(QStringLiteral("FindE")));
+
+        ModalScript nested({
+            [](QWidget* print) {
+                EXPECT_NE(qobject_cast<QPrintDialog*>(print), nullptr) << print->metaObject()->className();
+                TypeKey(Qt::Key_Escape);
+            },
+            [](QWidget* save) {
+                EXPECT_EQ(save->windowTitle(), QStringLiteral("Guardar reporte"));
+                TypeKey(Qt::Key_Escape);
+            },
+        });
+        TypeKey(Qt::Key_P, Qt::ControlModifier);
+        TypeKey(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(nested.Done());
+        TypeKey(Qt::Key_Escape);
+    });
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(ClerkPreview, PrintAndFileDialogsSpeakSpanish)
 {
     const QString docs = TempPath(QStringLiteral("documentos-dialogos"));
@@ -708,6 +751,9 @@ TEST_F(ClerkPreview, PrintAndFileDialogsSpeakSpanish)
     dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(docs) + "\"\n");
     dirs.close();
 
+    const auto otherWords = [](const QString& t) {
+        return t.contains(QLatin1String("ichero"), Qt::CaseInsensitive) || t.contains(QLatin1String("Set de"));
+    };
     const QStringList english = {
         "Pages", "Double Sided Printing", "Off",   "Long side binding", "Short side binding", "Folder",
         "Dec",   "Print range",           "Copies"};
@@ -721,6 +767,8 @@ TEST_F(ClerkPreview, PrintAndFileDialogsSpeakSpanish)
                 ClickMouse(more);
                 const QStringList texts = visibleTexts(print);
                 for (const QString& e : english) EXPECT_FALSE(texts.contains(e)) << e.toStdString();
+                // One word for a file, the suite's: no "fichero" from Qt's catalogue.
+                for (const QString& t : texts) EXPECT_FALSE(otherWords(t)) << t.toStdString();
                 for (const char* es : {"Páginas", "Impresión a doble cara", "Desactivada",
                                        "Encuadernación por el lado largo", "Encuadernación por el lado corto"})
                     EXPECT_TRUE(texts.contains(QString::fromUtf8(es))) << es;
@@ -740,6 +788,7 @@ TEST_F(ClerkPreview, PrintAndFileDialogsSpeakSpanish)
                 EXPECT_TRUE(cells.contains(QStringLiteral("24/12/26 10:00"))) << cells.join(u'|').toStdString();
                 for (const QString& e : english)
                     for (const QString& cell : cells) EXPECT_FALSE(cell.contains(e)) << cell.toStdString();
+                for (const QString& t : visibleTexts(files)) EXPECT_FALSE(otherWords(t)) << t.toStdString();
                 TypeKey(Qt::Key_Escape);
             },
         });
