@@ -13,6 +13,9 @@ packages=(
 )
 # The screenshot road: an X server, a window manager, input and capture.
 packages+=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
+# What a screen reader is told: a session bus, the accessibility bus and
+# registry, and Python's AT-SPI bindings to read the tree.
+packages+=(dbus-daemon at-spi2-core python3-pyatspi)
 # Fonts for names outside Latin, Greek and Cyrillic; qpdf reads a PDF's structure.
 packages+=(fonts-noto-core fonts-noto-cjk qpdf)
 packages+=("$@")

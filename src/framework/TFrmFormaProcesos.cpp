@@ -124,8 +124,11 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent)
     // while work is under way.
     PnlStatus->hide();
     ProgressBar1->hide();
-    connect(ProgressBar1, &QProgressBar::valueChanged, ProgressBar1,
-            [this](int value) { ProgressBar1->setVisible(value > ProgressBar1->minimum()); });
+    Panel3->hide();
+    connect(ProgressBar1, &QProgressBar::valueChanged, ProgressBar1, [this](int value) {
+        ProgressBar1->setVisible(value > ProgressBar1->minimum());
+        Panel3->setVisible(!PnlStatus->isHidden() || !ProgressBar1->isHidden());
+    });
 
     DCOMCnction = new SDCOMConnection(this);
     DCOMCnction->setObjectName(QStringLiteral("DCOMCnction"));
@@ -179,6 +182,7 @@ void TFrmFormaProcesos::ShowStatus(const QString& text)
 {
     PnlStatus->setText(text);
     PnlStatus->setVisible(!text.isEmpty());
+    Panel3->setVisible(!PnlStatus->isHidden() || !ProgressBar1->isHidden());
 }
 
 void TFrmFormaProcesos::KeepWheelOff(QComboBox* list) { list->installEventFilter(new NoWheelOnClosedList(list)); }

@@ -39,7 +39,8 @@ public:
     virtual void BitBtnAceptaClick(QObject* Sender);
 
     // Writes `text` into the status band (PnlStatus), where it stays until
-    // the next call; an empty text hides the band's text.
+    // the next call; an empty text hides the band's text, and the band
+    // (Panel3) shows only while it has a text or its bar has progress.
     void ShowStatus(const QString& text);
     // A wheel over `list` while it is closed scrolls the form instead of
     // changing the list's value.

@@ -5,12 +5,16 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 
 namespace {
+
+const char* const kScrolled = "zafrelContentsScrolled";
 
 bool caredFor(const QWidget* w)
 {
@@ -65,17 +69,47 @@ protected:
     }
 
 private:
+    static QSize minimumOf(const QWidget* w) { return w->minimumSizeHint().expandedTo(w->minimumSize()); }
+    static bool fitsIn(const QSize& size, const QRect& available)
+    {
+        const QSize room = available.size() - kFrameAllowance;
+        return size.width() <= room.width() && size.height() <= room.height();
+    }
+    // A dialog whose layout cannot shrink to the screen (one of Qt's own,
+    // at a large scale) gets its contents in a scroll area: its buttons are
+    // then reached by scrolling, and by Tab, which the area follows.
+    static void scrollContents(QWidget* w)
+    {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog || !dialog->layout() || dialog->property(kScrolled).toBool()) return;
+        dialog->setProperty(kScrolled, true);
+        auto* contents = new QWidget;
+        contents->setLayout(dialog->layout());  // takes the layout, and its widgets, from the dialog
+        auto* area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setFocusPolicy(Qt::NoFocus);
+        area->setWidgetResizable(true);
+        area->setWidget(contents);
+        auto* frame = new QVBoxLayout(dialog);
+        frame->setContentsMargins(0, 0, 0, 0);
+        frame->addWidget(area);
+        dialog->setMinimumSize(0, 0);
+        dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+
     static void fit(QWidget* w)
     {
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
         QScreen* screen = w->screen();
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (!screen) return;
-        const QRect fitted =
-            FitWindow(w->geometry(), w->minimumSizeHint().expandedTo(w->minimumSize()), screen->availableGeometry());
-        if (fitted == w->geometry()) return;
-        w->resize(fitted.size());
-        w->move(fitted.topLeft());
+        const QRect available = screen->availableGeometry();
+        if (!fitsIn(minimumOf(w), available)) scrollContents(w);
+        const QRect fitted = FitWindow(w->geometry(), minimumOf(w), available);
+        if (fitted.size() != w->size()) w->resize(fitted.size());
+        // A window the window manager places is left to it; one placed by
+        // the program (a dialog centred on its parent) is moved inside.
+        if (w->testAttribute(Qt::WA_Moved) && fitted.topLeft() != w->pos()) w->move(fitted.topLeft());
     }
 };
 

@@ -8,7 +8,9 @@
 //     (window frame included) is made as small as its minimum size allows
 //     and moved inside that area, so that its buttons can be reached; a
 //     window whose contents scroll (the host's form, the lookup, the
-//     preview) then fits whole. A window that fits is left where it is.
+//     preview) then fits whole. A dialog whose layout cannot shrink that far
+//     (Qt's page setup at a large scale) gets its contents in a scroll area
+//     first. A window that fits is left where it is.
 //   - a modal dialog minimised apart from its window comes back as soon as
 //     it is minimised, and again whenever a window of the process is
 //     activated while it is minimised: the windows behind a modal dialog

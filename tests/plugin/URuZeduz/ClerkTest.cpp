@@ -187,6 +187,7 @@ TEST_F(Clerk, TheFirstKeysGoToTheDateFieldAndAWheelChangesNoClosedList)
     EXPECT_EQ(Application.Tag, 1);
     EXPECT_EQ(form->EdtCodSesi->text(), QStringLiteral("10"));
     EXPECT_TRUE(form->PnlStatus->isHidden());
+    EXPECT_TRUE(form->Panel3->isHidden());
 
     // A key on the focused company list is a choice: it changes the company,
     // and the status band says what that dropped.
@@ -300,6 +301,7 @@ TEST_F(Clerk, ANewDateReadsTheChosenSessionsTimetableForThatDay)
     EXPECT_EQ(items(form->cmbHorInic), (QStringList{"14:00", "10:00", "08:00"}));
     EXPECT_TRUE(form->BitBtnAcepta->isEnabled());
     EXPECT_TRUE(form->PnlStatus->isHidden());
+    EXPECT_TRUE(form->Panel3->isHidden());
     {
         ModalScript script({[](QWidget*) {
             TypeKey(Qt::Key_Right);  // from the 18th to the 19th
