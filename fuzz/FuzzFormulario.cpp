@@ -6,6 +6,7 @@
 #include "boundary/ZBoundary.h"
 #include "clib/Application.h"
 #include "controls/TZfCmbCodigo.h"
+#include "dataset/DCOMConnection.h"
 #include "fuzz/FuzzInput.h"
 #include "plugin/DLLUFORM/DLLUFORM.h"
 #include "plugin/URuZeduz/URuZeduzTextos.h"
