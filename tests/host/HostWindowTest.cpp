@@ -102,8 +102,17 @@ TEST_F(HostWindow, ALargeWindowGivesTheFormItsRoomAndTheAnchoringFollows)
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << c.width << "x" << c.height;
         EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.height < kDesign.height()) << c.width << "x" << c.height;
         const int bar = area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0;
-        EXPECT_EQ(form->findChild<QGroupBox*>(QStringLiteral("GroupBox1"))->width(), c.group - bar)
-            << c.width << "x" << c.height;
+        auto* group = form->findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+        EXPECT_EQ(group->width(), c.group - bar) << c.width << "x" << c.height;
+        // The panels of fixed width keep their place under the stretched
+        // group box: centred as in the design (where the group box's centre
+        // lies 7 pixels left of theirs), within a pixel of rounding.
+        for (const char* fixed : {"GridPanel1", "PnlOkCancel", "Panel3"}) {
+            auto* panel = form->findChild<QWidget*>(QString::fromLatin1(fixed));
+            const int offset =
+                panel->mapTo(form, panel->rect().center()).x() - group->mapTo(form, group->rect().center()).x();
+            EXPECT_NEAR(offset, 7, 1) << fixed << " at " << c.width << "x" << c.height;
+        }
     }
 }
 

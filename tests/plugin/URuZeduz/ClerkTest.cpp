@@ -719,19 +719,25 @@ TEST_F(ClerkPreview, ThePreviewOpensOnItsPageNamesTheSessionAndAnswersTheUsualKe
         TypeKey(Qt::Key_F, Qt::ControlModifier);
         EXPECT_EQ(QApplication::focusWidget(), preview->findChild<QLineEdit*>(QStringLiteral("FindE")));
 
-        ModalScript nested({
-            [](QWidget* print) {
-                EXPECT_NE(qobject_cast<QPrintDialog*>(print), nullptr) << print->metaObject()->className();
-                TypeKey(Qt::Key_Escape);
-            },
-            [](QWidget* save) {
-                EXPECT_EQ(save->windowTitle(), QStringLiteral("Guardar reporte"));
-                TypeKey(Qt::Key_Escape);
-            },
+        // Each key's dialog answered by a script of its own, started once the
+        // preview has the keys again, so that no script takes the preview for
+        // the dialog it waits for.
+        const auto opens = [&](Qt::Key key, ModalScript::Step step) {
+            QApplication::setActiveWindow(preview);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+            ModalScript script({std::move(step)});
+            TypeKey(key, Qt::ControlModifier);
+            EXPECT_TRUE(script.Done()) << key;
+        };
+        opens(Qt::Key_P, [](QWidget* print) {
+            EXPECT_NE(qobject_cast<QPrintDialog*>(print), nullptr) << print->metaObject()->className();
+            TypeKey(Qt::Key_Escape);
         });
-        TypeKey(Qt::Key_P, Qt::ControlModifier);
-        TypeKey(Qt::Key_S, Qt::ControlModifier);
-        EXPECT_TRUE(nested.Done());
+        opens(Qt::Key_S, [](QWidget* save) {
+            EXPECT_EQ(save->windowTitle(), QStringLiteral("Guardar reporte"));
+            TypeKey(Qt::Key_Escape);
+        });
+        QApplication::setActiveWindow(preview);
         TypeKey(Qt::Key_Escape);
     });
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
