@@ -33,12 +33,19 @@ scripts/build.sh "$builddir" "${extra[@]}"
 # The PostgreSQL tests need their server: when it does not start, the suite
 # fails with the script's reason instead of running without it, and no test
 # may skip for want of it.
+# Beside it a streaming standby, pgpool-II in front of both and PgBouncer in
+# transaction pooling (scripts/pg-replicas.sh), under the same rule.
 pgdir=$(mktemp -d /tmp/zafrel-pg.XXXXXX)
-trap 'scripts/pg-cluster.sh stop "$pgdir"' EXIT
+trap 'scripts/pg-replicas.sh stop "$pgdir"; scripts/pg-cluster.sh stop "$pgdir"' EXIT
 if ! pgenv=$(scripts/pg-cluster.sh start "$pgdir"); then
   echo "test.sh: sin el servidor PostgreSQL de las pruebas no se ejecuta la suite." >&2
   exit 1
 fi
+if ! replicaenv=$(scripts/pg-replicas.sh start "$pgdir"); then
+  echo "test.sh: sin el servidor en espera, pgpool-II y PgBouncer de las pruebas no se ejecuta la suite." >&2
+  exit 1
+fi
+pgenv+=$'\n'$replicaenv
 while IFS= read -r line; do export "$line"; done <<<"$pgenv"
 export ZAFREL_TEST_PG_REQUIRED=1
 

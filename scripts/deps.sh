@@ -18,6 +18,8 @@ packages+=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 packages+=(dbus-daemon at-spi2-core python3-pyatspi)
 # Fonts for names outside Latin, Greek and Cyrillic; qpdf reads a PDF's structure.
 packages+=(fonts-noto-core fonts-noto-cjk qpdf)
+# A standby, pgpool-II and PgBouncer in front of the test cluster.
+packages+=(pgpool2 pgbouncer)
 packages+=("$@")
 
 missing=()

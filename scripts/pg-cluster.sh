@@ -39,6 +39,7 @@ start)
   as_owner "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/log" -w \
     -o "-k $dir/sock -p $port -c listen_addresses='' ${ZAFREL_PG_OPTIONS:-}" start >"$dir/pg_ctl.out" 2>&1 \
     || { cat "$dir/pg_ctl.out" >>"$dir/log" 2>/dev/null; fail "el servidor PostgreSQL no arrancó (puerto $port):" "$dir/log"; }
+  echo "$port" >"$dir/port"
   echo "ZAFREL_TEST_PG=host=$dir/sock port=$port dbname=postgres user=zafrel"
   echo "ZAFREL_TEST_PG_PASSWORD=$pw"
   echo "ZAFREL_TEST_PG_CTL=$pgbin/pg_ctl -D $dir/data"

@@ -443,4 +443,83 @@ TEST(BatchFaults, ThePasswordNeverReachesAnOutput)
     for (const QString& arg : DemoRoad(db.Params().Server, pdf, true)) EXPECT_FALSE(arg.contains(right));
 }
 
+// libpq's own conventions hold: an empty connection string takes the server
+// from PGHOST, PGPORT, PGDATABASE and PGUSER; the password is asked on the
+// terminal only when the server wants one and neither PGPASSWORD nor a
+// password file (~/.pgpass, PGPASSFILE, passfile=) gives it.
+TEST(BatchFaults, ThePostgresqlConnectionFollowsLibpqsEnvironmentAndPasswordFile)
+{
+    ZAFREL_REQUIRE_PG();
+    TestDb db(QStringLiteral("PG"), TestDb::Content::Demo);
+    const SDCOMConnection::Params& p = db.Params();
+    auto value = [&](const char* key) { return p.Server.section(QLatin1String(key) + u'=', 1).section(u' ', 0, 0); };
+    const QStringList environment = {
+        QStringLiteral("PGHOST=") + value("host"), QStringLiteral("PGPORT=") + value("port"),
+        QStringLiteral("PGDATABASE=") + value("dbname"), QStringLiteral("PGUSER=") + value("user")};
+    const QString passfile = TempPath(QStringLiteral("pgpass"));
+    WriteFile(passfile, ("*:*:*:*:" + p.Password + "\n").toUtf8());
+    QFile::setPermissions(passfile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString prompt = QStringLiteral("Contraseña de PostgreSQL:");
+
+    // zhost on a terminal of its own (script(1)), `typed` its input.
+    auto onTerminal = [&](const QString& conninfo, const QStringList& env, const QByteArray& typed) {
+        const QString pdf = TempPath(QStringLiteral("terminal.pdf"));
+        QFile::remove(pdf);
+        QStringList command{QStringLiteral(ZAFREL_BUILD_DIR "/zhost")};
+        command << DemoRoad(conninfo, pdf, true);
+        for (QString& a : command) a = u'\'' + a.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+        const QString typedFile = TempPath(QStringLiteral("tecleado"));
+        WriteFile(typedFile, typed);
+        ProcessOutcome r = RunProcess(QStringLiteral("bash"),
+                                      {QStringLiteral("-c"), QStringLiteral("script -qec \"$0\" /dev/null < \"$1\""),
+                                       command.join(u' '), typedFile},
+                                      env);
+        r.out += PdfText(pdf).contains(QStringLiteral("Peña Muñoz Ángela")) ? QStringLiteral("\n[hoja]") : QString();
+        return r;
+    };
+
+    const struct {
+        const char* why;
+        QString conninfo;
+        QStringList env;
+        QByteArray typed;
+        bool asked;
+    } cases[] = {
+        {"libpq's environment and PGPASSWORD",
+         QString(),
+         environment + QStringList{QStringLiteral("PGPASSWORD=") + p.Password},
+         {},
+         false},
+        {"PGPASSFILE", p.Server, {QStringLiteral("PGPASSFILE=") + passfile}, {}, false},
+        {"passfile= in the string",
+         p.Server + QStringLiteral(" passfile=") + passfile,
+         {QStringLiteral("PGPASSFILE=/nonexistent")},
+         {},
+         false},
+        {"~/.pgpass",
+         p.Server,
+         {QStringLiteral("HOME=") + QFileInfo(passfile).absolutePath(), QStringLiteral("PGPASSFILE=")},
+         {},
+         false},
+        {"no password anywhere: asked",
+         p.Server,
+         {QStringLiteral("PGPASSFILE=/nonexistent")},
+         (p.Password + "\n").toUtf8(),
+         true},
+    };
+    QFile::copy(passfile, QFileInfo(passfile).absolutePath() + QStringLiteral("/.pgpass"));
+    QFile::setPermissions(QFileInfo(passfile).absolutePath() + QStringLiteral("/.pgpass"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ProcessOutcome r = onTerminal(c.conninfo, c.env, c.typed);
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("[hoja]"))) << r.out.toStdString();
+        EXPECT_EQ(r.out.contains(prompt), c.asked) << r.out.toStdString();
+        // A password typed before the prompt is echoed by the terminal itself.
+        if (!c.asked) { EXPECT_FALSE(r.out.contains(p.Password)) << r.out.toStdString(); }
+    }
+    QFile::remove(QFileInfo(passfile).absolutePath() + QStringLiteral("/.pgpass"));
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include <QUuid>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -107,7 +108,47 @@ protected:
     QVector<Statement> statements;
 };
 
+// The server the form reads on goes away a few statements into a report
+// (header, its lookups, the attendees): the primary, or a streaming standby
+// the form reads on. The report ends with its message and no sheet.
 TEST_F(LoadedForm, AServerStoppedInTheMiddleOfAReportEndsItWithAMessage)
+{
+    for (const bool standby : {false, true}) {
+        SCOPED_TRACE(standby ? "standby" : "primary");
+        OwnPgCluster pg;
+        ASSERT_TRUE(pg.Started());
+        InitDatabase({QStringLiteral("PG"), pg.ConnInfo(), QString(), pg.Password()}, true);
+        const QString conninfo = standby ? pg.StartStandby() : pg.ConnInfo();
+        ASSERT_FALSE(conninfo.isEmpty());
+        ASSERT_NE(load(QStringLiteral("PG"), conninfo, pg.Password()), nullptr) << rec.all.join(u'\n').toStdString();
+        chooseDemoSession();
+        ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+
+        int seen = 0;
+        server().OnStatement = [&](const QString&, const QVector<QVariant>&) {
+            if (++seen == 4) standby ? pg.StopStandbyNow() : pg.StopNow();
+        };
+        accept();
+        ASSERT_GE(seen, 4);
+        ASSERT_EQ(rec.errors.size(), 1) << rec.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(rec.errors[0].startsWith(QStringLiteral("Error al ejecutar la sentencia del proveedor")))
+            << rec.errors[0].toStdString();
+        EXPECT_EQ(shown, 0) << "no sheet from half the data";
+
+        // The form stays usable: another try ends with a message as well.
+        rec.clear();
+        accept();
+        EXPECT_FALSE(rec.errors.isEmpty());
+        EXPECT_EQ(shown, 0);
+        ZOpUnLoadDll();
+        rec.clear();
+    }
+}
+
+// A server restarted between the lookup and Accept ended the form's
+// connection; Accept connects again and makes the sheet, as do the next
+// lookup and Accept.
+TEST_F(LoadedForm, AcceptAfterTheServerRestartedConnectsAgain)
 {
     OwnPgCluster pg;
     ASSERT_TRUE(pg.Started());
@@ -115,25 +156,16 @@ TEST_F(LoadedForm, AServerStoppedInTheMiddleOfAReportEndsItWithAMessage)
     ASSERT_NE(load(QStringLiteral("PG"), pg.ConnInfo(), pg.Password()), nullptr) << rec.all.join(u'\n').toStdString();
     chooseDemoSession();
     ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
-
-    // A few statements into the report (header, its lookups, the attendees)
-    // the server goes away.
-    int seen = 0;
-    server().OnStatement = [&](const QString&, const QVector<QVariant>&) {
-        if (++seen == 4) pg.StopNow();
-    };
+    pg.Restart();
     accept();
-    ASSERT_GE(seen, 4);
-    ASSERT_EQ(rec.errors.size(), 1) << rec.errors.join(u'\n').toStdString();
-    EXPECT_TRUE(rec.errors[0].startsWith(QStringLiteral("Error al ejecutar la sentencia del proveedor")))
-        << rec.errors[0].toStdString();
-    EXPECT_EQ(shown, 0) << "no sheet from half the data";
+    EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+    EXPECT_EQ(shown, 1);
 
-    // The form stays usable: another try ends with a message as well.
-    rec.clear();
+    pg.Restart();
+    chooseDemoSession();
     accept();
-    EXPECT_FALSE(rec.errors.isEmpty());
-    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
+    EXPECT_EQ(shown, 2);
 }
 
 TEST_F(LoadedForm, AFileLockedAfterTheLoadEndsTheAcceptWithTheLockMessage)
@@ -180,16 +212,25 @@ QString sheetText(const zrep::PreparedReport& sheet)
 }
 
 // A database of each driver with the demo data, and a writer of its own
-// beside the form's connection.
+// beside the form's connection. On PostgreSQL the form reaches the database
+// on the road the parameter names: directly, on the streaming standby,
+// through pgpool-II (which balances the reads to the standby) or through
+// PgBouncer in transaction pooling; the writer always writes on the primary.
 class LoadedFormOnDriver : public LoadedForm, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == "PG") {
+        static const std::map<std::string, TestDb::Road> roads = {{"PG", TestDb::Road::Primary},
+                                                                  {"PG_STANDBY", TestDb::Road::Standby},
+                                                                  {"PGPOOL", TestDb::Road::Pgpool},
+                                                                  {"PGBOUNCER", TestDb::Road::Pgbouncer}};
+        if (const auto road = roads.find(GetParam()); road != roads.end()) {
             ZAFREL_REQUIRE_PG();
             pg = std::make_unique<TestDb>(QStringLiteral("PG"), TestDb::Content::Demo);
-            ASSERT_NE(load(QStringLiteral("PG"), pg->Params().Server, pg->Params().Password), nullptr)
-                << rec.all.join(u'\n').toStdString();
+            readsOnStandby = road->second == TestDb::Road::Standby || road->second == TestDb::Road::Pgpool;
+            if (readsOnStandby) { ASSERT_TRUE(pg->WaitForStandby()); }
+            const SDCOMConnection::Params p = pg->Params(road->second);
+            ASSERT_NE(load(QStringLiteral("PG"), p.Server, p.Password), nullptr) << rec.all.join(u'\n').toStdString();
         } else {
             file = DemoCopy();
             ASSERT_NE(load(QStringLiteral("SQLITE"), file), nullptr) << rec.all.join(u'\n').toStdString();
@@ -213,9 +254,11 @@ protected:
         if (!writerName.isEmpty()) QSqlDatabase::removeDatabase(writerName);
     }
     // Commits `sql` on the writer's connection; false with the driver's text.
+    // Where the form reads on the standby, the write is replayed there
+    // before the form reads on.
     bool write(const QString& sql)
     {
-        if (pg) return pg->Exec(sql);
+        if (pg) return pg->Exec(sql) && (!readsOnStandby || pg->WaitForStandby());
         QSqlQuery q(QSqlDatabase::database(writerName));
         if (q.exec(sql)) return true;
         ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
@@ -223,15 +266,19 @@ protected:
     }
 
     std::unique_ptr<TestDb> pg;
+    bool readsOnStandby = false;
     QString file, writerName;
     QString sheet;
     bool readOpenAtPreview = true;
 };
 
+// The same on every road to a PostgreSQL server.
+class LoadedFormOnRoad : public LoadedFormOnDriver {};
+
 // What another connection commits while a sheet is read shows on the next
 // sheet, never on part of this one; the writer does not wait for the read,
 // and the preview holds none open.
-TEST_P(LoadedFormOnDriver, ASheetReadsOneStateOfTheData)
+TEST_P(LoadedFormOnRoad, ASheetReadsOneStateOfTheData)
 {
     chooseDemoSession();
     ASSERT_TRUE(rec.errors.isEmpty()) << rec.errors.join(u'\n').toStdString();
@@ -297,6 +344,9 @@ TEST_P(LoadedFormOnDriver, TheEntryByExampleIgnoresCaseOverAllLetters)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, LoadedFormOnDriver, ::testing::Values("SQLITE", "PG"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+INSTANTIATE_TEST_SUITE_P(Roads, LoadedFormOnRoad,
+                         ::testing::Values("SQLITE", "PG", "PG_STANDBY", "PGPOOL", "PGBOUNCER"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // A PostgreSQL statement waits a bounded time (ZAFREL_PG_TIMEOUT, here one

@@ -177,16 +177,48 @@ OwnPgCluster::OwnPgCluster()
 
 OwnPgCluster::~OwnPgCluster()
 {
+    RunProcess(QStringLiteral(ZAFREL_SOURCE_DIR "/scripts/pg-replicas.sh"),
+               {QStringLiteral("stop-standby"), dir_, QStringLiteral("own-standby")});
     RunProcess(QStringLiteral(ZAFREL_SOURCE_DIR "/scripts/pg-cluster.sh"), {QStringLiteral("stop"), dir_});
 }
 
-void OwnPgCluster::StopNow()
+void OwnPgCluster::pgCtl(const QString& data, const QStringList& args)
 {
-    QStringList cmd = ctl_.split(u' ', Qt::SkipEmptyParts);
-    cmd << QStringLiteral("-m") << QStringLiteral("immediate") << QStringLiteral("-w") << QStringLiteral("stop");
+    const QString pgCtl = ctl_.split(u' ', Qt::SkipEmptyParts).value(0);
+    QStringList cmd = QStringList{pgCtl, QStringLiteral("-D"), data} + args;
     // As root the cluster belongs to the postgres user, as the script set it up.
     if (geteuid() == 0) cmd = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + cmd;
     const QString program = geteuid() == 0 ? QStringLiteral("runuser") : cmd.takeFirst();
     const ProcessOutcome r = RunProcess(program, cmd);
-    EXPECT_EQ(r.exitCode, 0) << "pg_ctl stop: " << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << "pg_ctl " << args.join(u' ').toStdString() << ": " << r.err.toStdString();
+}
+
+void OwnPgCluster::StopNow()
+{
+    pgCtl(dir_ + QStringLiteral("/data"),
+          {QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
+}
+
+void OwnPgCluster::Restart()
+{
+    pgCtl(dir_ + QStringLiteral("/data"),
+          {QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("-l"),
+           dir_ + QStringLiteral("/log"), QStringLiteral("restart")});
+}
+
+QString OwnPgCluster::StartStandby()
+{
+    const ProcessOutcome r = RunProcess(QStringLiteral(ZAFREL_SOURCE_DIR "/scripts/pg-replicas.sh"),
+                                        {QStringLiteral("standby"), dir_, QStringLiteral("own-standby")});
+    if (r.exitCode != 0) {
+        ADD_FAILURE() << "pg-replicas.sh standby: " << r.err.toStdString();
+        return {};
+    }
+    return r.out.trimmed();
+}
+
+void OwnPgCluster::StopStandbyNow()
+{
+    pgCtl(dir_ + QStringLiteral("/own-standby/data"),
+          {QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
 }

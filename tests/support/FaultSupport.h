@@ -52,7 +52,18 @@ public:
     // Stops the server at once (immediate shutdown), as a crash or a pulled
     // cable would end it for the client.
     void StopNow();
+    // Restarts the server (fast shutdown, then start): every client's
+    // connection ends.
+    void Restart();
+    // Starts a streaming standby of this cluster (scripts/pg-replicas.sh
+    // standby) and returns its connection string (dbname=postgres), or an
+    // empty text with a test failure. It ends with the cluster.
+    QString StartStandby();
+    // Stops the standby at once (immediate shutdown).
+    void StopStandbyNow();
 
 private:
+    // Runs pg_ctl on the data folder `data` with `args`, as the cluster's owner.
+    void pgCtl(const QString& data, const QStringList& args);
     QString dir_, conninfo_, password_, ctl_;
 };

@@ -13,6 +13,14 @@
 // The PostgreSQL instance skips when ZAFREL_TEST_PG is not set, and fails
 // instead when ZAFREL_TEST_PG_REQUIRED is (./test.sh sets it): a suite run
 // never passes by skipping its server.
+//
+// Besides the primary, ./test.sh starts the roads users put between zhost and
+// their server (scripts/pg-replicas.sh): a streaming standby, pgpool-II in
+// front of both (reads balanced to the standby) and PgBouncer in transaction
+// pooling. A database made on the primary is reached through each of them.
+//
+// The fixture's own connection is Qt's, apart from the data server's, so
+// what it does to prepare a case never goes through the code under test.
 #include "dataset/DCOMConnection.h"
 #include "dataset/DataSet.h"
 #include "server/DataServer.h"
@@ -27,6 +35,10 @@
 class TestDb {
 public:
     enum class Content { Empty, Schema, Demo };
+    // Where a PostgreSQL connection goes.
+    enum class Road { Primary, Standby, Pgpool, Pgbouncer };
+    // The road's name, for messages and test names.
+    static const char* RoadName(Road road);
 
     static bool PgAvailable();
     // Whether a missing server is a failure rather than a reason to skip.
@@ -44,6 +56,12 @@ public:
     TestDb& operator=(const TestDb&) = delete;
 
     const SDCOMConnection::Params& Params() const { return params_; }
+    // The parameters of the same PostgreSQL database through `road`; a test
+    // fails when ./test.sh did not set the road up.
+    SDCOMConnection::Params Params(Road road) const;
+    // Waits (at most 30 s) until the standby has replayed everything the
+    // primary committed so far; false with a test failure when it did not.
+    bool WaitForStandby();
     const QString& Protocol() const { return params_.Protocol; }
 
     // Runs one statement with positional values ('?'). Date-times are bound in
@@ -57,8 +75,9 @@ public:
 
 private:
     SDCOMConnection::Params params_;
-    QString pgName_;  // the database created on the PostgreSQL server
-    std::unique_ptr<TDataServer> server_;
+    QString pgName_;    // the database created on the PostgreSQL server
+    QString connName_;  // the fixture's own connection
+    QSqlDatabase db_;
 };
 
 // A test parameterised by driver; SetUp creates the database.
