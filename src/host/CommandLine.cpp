@@ -37,7 +37,7 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         const bool report = o.command == THostOptions::Command::Report;
         if (a == QLatin1String("--db")) ok = value(o.db, true);
         else if (a == QLatin1String("--pg"))
-            ok = value(o.pg);
+            ok = value(o.pg), o.usePg = true;
         else if (a == QLatin1String("--empresa") && o.command != THostOptions::Command::InitDb)
             ok = value(o.empresa), empresaGiven = true;
         else if (report && a == QLatin1String("--fecha"))
@@ -66,11 +66,11 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         }
         if (!ok) return std::nullopt;
     }
-    if (!o.db.isEmpty() && !o.pg.isEmpty()) {
+    if (!o.db.isEmpty() && o.usePg) {
         error = kMsgDbOrPg;
         return std::nullopt;
     }
-    if (o.command != THostOptions::Command::Window && o.db.isEmpty() && o.pg.isEmpty()) {
+    if (o.command != THostOptions::Command::Window && o.db.isEmpty() && !o.usePg) {
         error = kMsgNoDatabase;
         return std::nullopt;
     }

@@ -9,7 +9,8 @@
 //   zhost report (--db FILE | --pg CONNINFO) --empresa N --fecha DD/MM/YYYY --todas
 //                [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXT]
 //                (--pdf FILE | --carpeta DIR)             every session of that day
-// The password never comes from the command line: PGPASSWORD, or the host asks.
+// The password never comes from the command line: PGPASSWORD, a password
+// file, or the host asks when the server wants one.
 // Paths (--db, --pdf, --carpeta) keep their bytes (clib/FileNames.h); other
 // values are texts.
 #include <QString>
@@ -18,8 +19,9 @@
 
 struct THostOptions {
     enum class Command { Window, InitDb, Report, Help } command = Command::Window;
-    QString db;  // SQLite file
-    QString pg;  // PostgreSQL connection string
+    QString db;          // SQLite file
+    QString pg;          // PostgreSQL connection string
+    bool usePg = false;  // --pg given (an empty string: libpq's environment)
     QString empresa = QStringLiteral("1");
     bool demo = false;
     QString fecha;

@@ -17,6 +17,7 @@
 #include "host/Password.h"
 #include "host/RuntimeDir.h"
 #include "report/PinnedFonts.h"
+#include "server/pg/ConnInfo.h"
 #include "setup/DatabaseSetup.h"
 
 #include <QApplication>
@@ -41,13 +42,14 @@ TConnectionArgs connectionFor(const THostOptions& o, bool windowed)
 {
     TConnectionArgs c;
     c.empresa = o.empresa;
-    if (!o.pg.isEmpty()) {
+    if (o.usePg) {
         c.protocolo = QStringLiteral("PG");
         c.servidor = o.pg;
         c.usuario = userOf(o.pg);
         bool found = false;
         c.clave = PasswordFromEnvironment(found);
-        if (!found) {
+        // Asked only when the server wants one that no password file gives.
+        if (!found && PgServerAsksForPassword(c.servidor, c.usuario)) {
             const QString prompt = kMsgPasswordPrompt;
             c.clave = windowed ? QInputDialog::getText(nullptr, kCaptionPassword, prompt, QLineEdit::Password)
                                : AskPasswordOnTerminal(prompt);

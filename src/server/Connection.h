@@ -35,6 +35,26 @@ public:
     // ended needs nothing.
     virtual void EndReadSnapshot() noexcept = 0;
 
+    // A statement outside a snapshot runs between these: on PostgreSQL in a
+    // transaction of its own, which carries the bounded wait and the
+    // settings zhost relies on; on SQLite as it is. Begin is false with the
+    // driver's text in `error` when it cannot; End is told whether the
+    // statement worked.
+    virtual bool BeginStatement(QString* error)
+    {
+        (void)error;
+        return true;
+    }
+    virtual void EndStatement(bool ok) noexcept { (void)ok; }
+
+    // Setting a database up: the statement that lists the tables of the
+    // schema's place, and one write transaction (End commits when `commit`
+    // asks for it, and is false with the driver's text in `error` when the
+    // commit failed; otherwise it rolls back).
+    virtual QString TablesStatement() const = 0;
+    virtual bool BeginWrite(QString* error) = 0;
+    virtual bool EndWrite(bool commit, QString* error) noexcept = 0;
+
     // The provider's own statement as this driver runs it, or nullptr for a
     // provider that runs the client's text.
     virtual const QString* OwnStatement(const TProvider& provider) const = 0;

@@ -48,6 +48,9 @@ struct TDataServer::Impl {
     TStatementStats* stats = nullptr;
     Cache cache;
     TRecentTexts<Prepared*> recent;  // looked at before the cache
+    bool writing = false;            // in a set-up's write transaction
+    // The set-up's statements of the open write, by text.
+    std::unordered_map<QString, std::unique_ptr<TStatement>, QStringHash> setupStatements;
 
     // The statement of `sql`, prepared on first use.
     Prepared& find(const QString& provider, const QString& sql);
@@ -59,6 +62,8 @@ struct TDataServer::Impl {
                              std::chrono::steady_clock::time_point started) const;
     void describe(Prepared& prep);
     TResultSet run(Prepared& prep, const QString& provider, const QVector<QVariant>& values);
+    // Runs a set-up statement; its first column's texts when `rows`.
+    void setupRun(const QString& sql, const QVector<QVariant>& values, QStringList* rows);
 };
 
 TDataServer::TDataServer(const TConnectionParams& params) : d(std::make_unique<Impl>())
@@ -74,12 +79,11 @@ TDataServer::~TDataServer()
         d->snapshots = 1;
         EndReadSnapshot();
     }
+    if (d->writing) RollbackWrite();
     d->recent.Clear();
     d->cache.clear();
     d->connection.reset();
 }
-
-QSqlDatabase& TDataServer::Database() { return d->connection->Database(); }
 
 void TDataServer::BeginReadSnapshot()
 {
@@ -134,7 +138,19 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
     StatementTrace::Write(sql, values);
 
     ++stats_.Executed;
-    return d->run(prep, provider, values);
+    if (d->snapshots > 0 || d->writing) return d->run(prep, provider, values);
+    // Outside a snapshot the driver may give the statement a transaction of
+    // its own.
+    QString error;
+    if (!d->connection->BeginStatement(&error)) RaiseDatabaseError(kMsgEjecutar.arg(provider), error);
+    try {
+        TResultSet r = d->run(prep, provider, values);
+        d->connection->EndStatement(true);
+        return r;
+    } catch (...) {
+        d->connection->EndStatement(false);
+        throw;
+    }
 }
 
 Prepared& TDataServer::Impl::find(const QString& provider, const QString& sql)
@@ -230,3 +246,92 @@ TResultSet TDataServer::Impl::run(Prepared& prep, const QString& provider, const
     st.Finish();
     return r;
 }
+
+namespace {
+
+// `sql` with its '?' markers as both drivers take them: as they are, and
+// numbered ($1, $2, ...); quoted texts and names are left as they are.
+TNamedSql setupSql(const QString& sql)
+{
+    TNamedSql named;
+    named.Positional = sql;
+    named.Numbered.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            named.Numbered += u'$' + QString::number(++n);
+            continue;
+        }
+        named.Numbered += c;
+    }
+    return named;
+}
+
+}  // namespace
+
+void TDataServer::Impl::setupRun(const QString& sql, const QVector<QVariant>& values, QStringList* rows)
+{
+    QString error;
+    if (!writing && !connection->BeginStatement(&error)) RaiseDatabaseError(error);
+    std::unique_ptr<TStatement> single;
+    TStatement* st = nullptr;
+    if (writing) {
+        std::unique_ptr<TStatement>& kept = setupStatements[sql];
+        if (!kept) kept = connection->Prepare(setupSql(sql));
+        st = kept.get();
+    } else {
+        single = connection->Prepare(setupSql(sql));
+        st = single.get();
+    }
+    bool ok = st->Ok() && st->Execute(values);
+    if (ok && rows) {
+        TFieldDef text;
+        text.DataType = TFieldType::String;
+        while (st->Fetch()) rows->append(st->Value(0, text).toString());
+        ok = st->ErrorText().isEmpty();
+    }
+    error = st->ErrorText();
+    st->Finish();
+    if (!writing) connection->EndStatement(ok);
+    if (!ok) RaiseDatabaseError(error.isEmpty() ? QStringLiteral("error desconocido") : error);
+}
+
+QStringList TDataServer::Tables()
+{
+    QStringList names;
+    d->setupRun(d->connection->TablesStatement(), {}, &names);
+    for (QString& n : names) n = n.toUpper();
+    return names;
+}
+
+void TDataServer::BeginWrite()
+{
+    QString error;
+    if (!d->connection->BeginWrite(&error))
+        RaiseDatabaseError(QStringLiteral("No se pudo iniciar la transacción"), error);
+    d->writing = true;
+}
+
+void TDataServer::CommitWrite()
+{
+    d->setupStatements.clear();
+    d->writing = false;
+    QString error;
+    if (!d->connection->EndWrite(true, &error))
+        RaiseDatabaseError(QStringLiteral("No se pudo confirmar la transacción"), error);
+}
+
+void TDataServer::RollbackWrite() noexcept
+{
+    d->setupStatements.clear();
+    if (!d->writing) return;
+    d->writing = false;
+    d->connection->EndWrite(false, nullptr);
+}
+
+void TDataServer::Run(const QString& sql, const QVector<QVariant>& values) { d->setupRun(sql, values, nullptr); }

@@ -1,6 +1,7 @@
 #pragma once
 // The in-process data server: a catalogue of named providers executed on one
-// QtSql connection (QSQLITE or QPSQL).
+// connection, SQLite's (opened through QtSql's QSQLITE) or PostgreSQL's
+// (libpq's own, TPgConnection).
 //
 // A provider either runs its own statement (the server side of the contract)
 // or the client's command text; a text sent to an own-statement provider is
@@ -32,8 +33,8 @@
 //
 // Opening a SQLite file never creates it (a missing file is an error; only
 // InitDatabase creates one), and a file that is no database fails at open.
-#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -87,7 +88,16 @@ public:
     // parameters, not markers) with the values bound to its markers, in order.
     std::function<void(const QString& sql, const QVector<QVariant>& values)> OnStatement;
 
-    QSqlDatabase& Database();
+    // For setting a database up (src/setup), beside the providers: the
+    // tables of the schema's place (upper case); a write transaction; and
+    // statements of the set-up's own, '?' marking the values in order
+    // (date-times as their stored text), never counted nor traced. Raise
+    // EDatabaseError with the driver's text.
+    QStringList Tables();
+    void BeginWrite();
+    void CommitWrite();
+    void RollbackWrite() noexcept;
+    void Run(const QString& sql, const QVector<QVariant>& values = {});
 
 private:
     struct Impl;

@@ -7,8 +7,6 @@
 #include "setup/DemoData.h"
 
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -38,9 +36,8 @@ void setUp(const TConnectionParams& params, const std::function<void(TRowWriter&
     }
     try {
         TDataServer server(params);
-        QSqlDatabase& db = server.Database();
         QSet<QString> present;
-        for (const QString& t : db.tables()) present.insert(t.toUpper());
+        for (const QString& t : server.Tables()) present.insert(t);
         for (const QString& t : TSchemaCatalogue::Instance().Tables())
             if (present.contains(t))
                 throw EDatabaseError(QStringLiteral("La base de datos ya contiene la tabla %1: no se crea el esquema "
@@ -51,24 +48,28 @@ void setUp(const TConnectionParams& params, const std::function<void(TRowWriter&
         // busy timeout, then fails); with write-ahead logging readers and
         // the writer do not wait for each other. The mode stays with the
         // file; a file where SQLite cannot keep a log keeps its journal.
-        if (sqlite) QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        if (!db.transaction())
-            throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(db.lastError().text()));
+        if (sqlite) {
+            try {
+                server.Run(QStringLiteral("PRAGMA journal_mode = WAL"));
+            } catch (const EDatabaseError&) {
+            }
+        }
+        server.BeginWrite();
         try {
-            QSqlQuery q(db);
-            for (const QString& stmt : TSchemaCatalogue::Instance().Statements())
-                if (!q.exec(stmt))
-                    throw EDatabaseError(
-                        QStringLiteral("Error al crear el esquema: %1\n%2").arg(q.lastError().text(), stmt));
-            q.finish();
-            TRowWriter writer(db);
+            for (const QString& stmt : TSchemaCatalogue::Instance().Statements()) {
+                try {
+                    server.Run(stmt);
+                } catch (const EDatabaseError& e) {
+                    throw EDatabaseError(QStringLiteral("Error al crear el esquema: %1\n%2").arg(e.Message(), stmt));
+                }
+            }
+            TRowWriter writer(server);
             fill(writer);
         } catch (...) {
-            db.rollback();
+            server.RollbackWrite();
             throw;
         }
-        if (!db.commit())
-            throw EDatabaseError(QStringLiteral("No se pudo confirmar la transacción: %1").arg(db.lastError().text()));
+        server.CommitWrite();
     } catch (...) {
         if (created) unlink(file.constData());
         throw;

@@ -220,11 +220,11 @@ class LoadedFormOnDriver : public LoadedForm, public ::testing::WithParamInterfa
 protected:
     void SetUp() override
     {
-        static const std::map<std::string, TestDb::Road> roads = {{"PG", TestDb::Road::Primary},
-                                                                  {"PG_STANDBY", TestDb::Road::Standby},
-                                                                  {"PGPOOL", TestDb::Road::Pgpool},
-                                                                  {"PGBOUNCER", TestDb::Road::Pgbouncer}};
-        if (const auto road = roads.find(GetParam()); road != roads.end()) {
+        static const std::map<std::string, TestDb::Road> kRoads = {{"PG", TestDb::Road::Primary},
+                                                                   {"PG_STANDBY", TestDb::Road::Standby},
+                                                                   {"PGPOOL", TestDb::Road::Pgpool},
+                                                                   {"PGBOUNCER", TestDb::Road::Pgbouncer}};
+        if (const auto road = kRoads.find(GetParam()); road != kRoads.end()) {
             ZAFREL_REQUIRE_PG();
             pg = std::make_unique<TestDb>(QStringLiteral("PG"), TestDb::Content::Demo);
             readsOnStandby = road->second == TestDb::Road::Standby || road->second == TestDb::Road::Pgpool;

@@ -4,8 +4,8 @@
 // Each sheet reads one state of the data wherever its reads land, many
 // reports at once share the poolers' server connections without a fault,
 // and nothing zhost sets stays on a server connection for the next client.
-#include "faults/FaultSupport.h"
 #include "setup/DemoData.h"
+#include "support/FaultSupport.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -31,26 +31,27 @@ QStringList passwordEnv(const SDCOMConnection::Params& p) { return {QStringLiter
 // The generations of the writer's names a text shows.
 QSet<QString> generations(const QString& text)
 {
-    static const QRegularExpression gen(QStringLiteral(R"(GEN(\d+))"));
+    static const QRegularExpression kGeneration(QStringLiteral(R"(GEN(\d+))"));
     QSet<QString> found;
-    for (const QRegularExpressionMatch& m : gen.globalMatch(text)) found.insert(m.captured(1));
+    for (const QRegularExpressionMatch& m : kGeneration.globalMatch(text)) found.insert(m.captured(1));
     return found;
 }
 
 QStringList dayBatch(const QString& conninfo)
 {
-    return {QStringLiteral("report"), QStringLiteral("--pg"),     conninfo,
-            QStringLiteral("--empresa"), QStringLiteral("1"),     QStringLiteral("--fecha"),
+    return {QStringLiteral("report"),     QStringLiteral("--pg"),   conninfo,
+            QStringLiteral("--empresa"),  QStringLiteral("1"),      QStringLiteral("--fecha"),
             QStringLiteral("09/12/2026"), QStringLiteral("--todas")};
 }
 
 // psql on `conninfo` running `sql`; its output, or a test failure.
 QString psql(const SDCOMConnection::Params& p, const QString& sql)
 {
-    const ProcessOutcome r = RunProcess(
-        QStringLiteral("psql"), {QStringLiteral("-XAtq"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                 QStringLiteral("-d"), p.Server, QStringLiteral("-c"), sql},
-        passwordEnv(p));
+    const ProcessOutcome r =
+        RunProcess(QStringLiteral("psql"),
+                   {QStringLiteral("-XAtq"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                    QStringLiteral("-d"), p.Server, QStringLiteral("-c"), sql},
+                   passwordEnv(p));
     EXPECT_EQ(r.exitCode, 0) << sql.toStdString() << ": " << r.err.toStdString();
     return r.out.trimmed();
 }
@@ -77,9 +78,10 @@ public:
     }
     ~Writer()
     {
-        psql(admin_, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name "
-                                     "= '%1'")
-                          .arg(name_));
+        psql(admin_,
+             QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name "
+                            "= '%1'")
+                 .arg(name_));
         process_.waitForFinished(30000);
     }
     bool Running() const { return process_.state() == QProcess::Running; }
@@ -146,19 +148,20 @@ TEST(ServerRoads, EverySheetReadsOneStateWhileAnotherUserRenamesInALoop)
             // One node for every statement a provider sent: the standby.
             QFile log(poolLog);
             ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-            static const QRegularExpression line(QStringLiteral(R"(DB node id: (\d+) backend pid: \d+ statement: (.*))"));
+            static const QRegularExpression kNodeLine(
+                QStringLiteral(R"(DB node id: (\d+) backend pid: \d+ statement: (.*))"));
             QSet<QString> nodes;
-            int statements = 0;
+            int statements = 0;  // executions
             for (const QByteArray& raw : log.readAll().split('\n')) {
                 const QString l = QString::fromUtf8(raw);
                 if (!l.contains(client)) continue;
-                const QRegularExpressionMatch m = line.match(l);
+                const QRegularExpressionMatch m = kNodeLine.match(l);
                 // The providers' statements, which read the schema's tables
                 // (pgpool-II's own look at the catalogue does not count).
-                static const QRegularExpression table(QStringLiteral(R"(\b(GN|FD|BI|NM|RL)_[A-Z]{5}\b)"));
-                if (!m.hasMatch() || !table.match(m.captured(2)).hasMatch()) continue;
+                static const QRegularExpression kSchemaTable(QStringLiteral(R"(\b(GN|FD|BI|NM|RL)_[A-Z]{5}\b)"));
+                if (!m.hasMatch() || !kSchemaTable.match(m.captured(2)).hasMatch()) continue;
                 nodes.insert(m.captured(1));
-                ++statements;
+                if (m.captured(2).startsWith(QStringLiteral("Execute:"))) ++statements;
             }
             EXPECT_GT(statements, 0) << "pgpool-II logs every statement with its node";
             EXPECT_EQ(nodes, QSet<QString>{QStringLiteral("1")});
@@ -208,9 +211,7 @@ TEST(ServerRoads, TwentyReportsAtOnceMakeOneSheetAndLeaveNoSettingBehind)
         for (std::thread& t : runs) t.join();
         for (int i = 0; i < kAtOnce; ++i) {
             EXPECT_EQ(outcomes[i].exitCode, 0) << i << ": " << outcomes[i].err.toStdString();
-            if (outcomes[i].exitCode == 0) {
-                EXPECT_EQ(PdfText(pdfs[i]), expected) << i;
-            }
+            if (outcomes[i].exitCode == 0) { EXPECT_EQ(PdfText(pdfs[i]), expected) << i; }
         }
 
         // As many new clients at once as the pooler keeps server connections
@@ -220,9 +221,10 @@ TEST(ServerRoads, TwentyReportsAtOnceMakeOneSheetAndLeaveNoSettingBehind)
         runs.clear();
         for (int i = 0; i < kServerConnections; ++i)
             runs.emplace_back([&, i] {
-                changed[i] = psql(p, QStringLiteral("BEGIN; SELECT name FROM pg_settings WHERE source NOT IN "
-                                                    "('default', 'override', 'configuration file', 'command line') "
-                                                    "ORDER BY name; SELECT pg_sleep(0.3); COMMIT;"));
+                changed[i] = psql(p,
+                                  QStringLiteral("BEGIN; SELECT name FROM pg_settings WHERE source NOT IN "
+                                                 "('default', 'override', 'configuration file', 'command line') "
+                                                 "ORDER BY name; SELECT pg_sleep(0.3); COMMIT;"));
             });
         for (std::thread& t : runs) t.join();
         for (const QString& names : changed)
@@ -243,15 +245,15 @@ TEST(ServerRoads, SettingsOfTheRoleOrTheConnectionChangeNothingOnTheSheet)
     const ProcessOutcome first = Zhost(DemoRoad(db.Params().Server, reference, true), passwordEnv(db.Params()));
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     const QString expected = PdfText(reference);
-    ASSERT_TRUE(expected.contains(QStringLiteral("1110406007"))) << expected.toStdString();
+    // Ten digits: more than a float rounded to fewer digits keeps.
+    ASSERT_TRUE(expected.contains(QStringLiteral("1100207717"))) << expected.toStdString();
 
     const struct {
         const char* name;
         const char* value;
     } settings[] = {
-        {"extra_float_digits", "-15"},    {"DateStyle", "SQL,DMY"},
-        {"IntervalStyle", "sql_standard"}, {"TimeZone", "Pacific/Kiritimati"},
-        {"bytea_output", "escape"},       {"standard_conforming_strings", "off"},
+        {"extra_float_digits", "-15"},      {"DateStyle", "SQL,DMY"},   {"IntervalStyle", "sql_standard"},
+        {"TimeZone", "Pacific/Kiritimati"}, {"bytea_output", "escape"}, {"standard_conforming_strings", "off"},
         {"search_path", "pg_catalog"},
     };
     const QString dbname = db.Params().Server.section(QStringLiteral("dbname="), 1).section(u' ', 0, 0);
@@ -260,8 +262,9 @@ TEST(ServerRoads, SettingsOfTheRoleOrTheConnectionChangeNothingOnTheSheet)
             SCOPED_TRACE(std::string(c.name) + (onRole ? " on the role" : " on the connection"));
             QString conninfo = db.Params().Server;
             if (onRole)
-                psql(db.Params(), QStringLiteral("ALTER ROLE zafrel IN DATABASE %1 SET %2 = '%3'")
-                                      .arg(dbname, QLatin1String(c.name), QLatin1String(c.value)));
+                psql(db.Params(),
+                     QStringLiteral("ALTER ROLE zafrel IN DATABASE %1 SET %2 = '%3'")
+                         .arg(dbname, QLatin1String(c.name), QLatin1String(c.value)));
             else
                 conninfo += QStringLiteral(" options='-c %1=%2'").arg(QLatin1String(c.name), QLatin1String(c.value));
             const QString pdf = TempPath(QStringLiteral("ajuste.pdf"));

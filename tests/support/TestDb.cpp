@@ -73,15 +73,15 @@ void dropPg(const QString& name)
 // database replaced by `dbname`.
 QString roadConnInfo(TestDb::Road road, const QString& dbname)
 {
-    static const char* const variables[] = {"ZAFREL_TEST_PG", "ZAFREL_TEST_PG_STANDBY", "ZAFREL_TEST_PGPOOL",
-                                            "ZAFREL_TEST_PGBOUNCER"};
-    QString conninfo = qEnvironmentVariable(variables[int(road)]);
+    static const char* const kVariables[] = {"ZAFREL_TEST_PG", "ZAFREL_TEST_PG_STANDBY", "ZAFREL_TEST_PGPOOL",
+                                             "ZAFREL_TEST_PGBOUNCER"};
+    QString conninfo = qEnvironmentVariable(kVariables[int(road)]);
     if (conninfo.isEmpty()) {
-        ADD_FAILURE() << variables[int(road)] << " no está definida (./test.sh la define)";
+        ADD_FAILURE() << kVariables[int(road)] << " no está definida (./test.sh la define)";
         return {};
     }
-    static const QRegularExpression db(QStringLiteral(R"(\bdbname\s*=\s*\S+)"));
-    conninfo.remove(db);
+    static const QRegularExpression kDbname(QStringLiteral(R"(\bdbname\s*=\s*\S+)"));
+    conninfo.remove(kDbname);
     return conninfo.simplified() + QStringLiteral(" dbname=") + dbname;
 }
 
@@ -99,8 +99,8 @@ SDCOMConnection::Params TestDb::PgAdminParams()
 
 const char* TestDb::RoadName(Road road)
 {
-    static const char* const names[] = {"Primary", "Standby", "Pgpool", "Pgbouncer"};
-    return names[int(road)];
+    static const char* const kNames[] = {"Primary", "Standby", "Pgpool", "Pgbouncer"};
+    return kNames[int(road)];
 }
 
 TestDb::TestDb(const QString& protocol, Content content, const QString& pgCreateOptions)

@@ -26,3 +26,10 @@ ZAFREL_OPR_EXPORT TConnInfo ParseConnInfo(const QString& conninfo);
 // is, or single-quoted with backslash escapes when it holds blanks, quotes
 // or backslashes, or is empty.
 ZAFREL_OPR_EXPORT QString QuotedConnValue(const QString& value);
+
+// Whether the server that `conninfo` names (as `user` when it names none)
+// refuses a connection without a password that neither the string,
+// PGPASSWORD nor a password file (~/.pgpass, PGPASSFILE, passfile=) gives,
+// as libpq tells (PQconnectionNeedsPassword). False when it connects, or
+// fails for another reason, which the connection itself then reports.
+ZAFREL_OPR_EXPORT bool PgServerAsksForPassword(const QString& conninfo, const QString& user);

@@ -1,8 +1,7 @@
 #pragma once
 // libpq's functions, looked up at run time: the library is not linked, so a
 // process that only ever opens SQLite never loads libpq and what it pulls in
-// (TLS, Kerberos, LDAP). The first PostgreSQL connection loads it (it is the
-// copy Qt's QPSQL driver then uses too).
+// (TLS, Kerberos, LDAP). The first PostgreSQL connection loads it.
 #include <QString>
 #include <libpq-fe.h>
 
@@ -12,7 +11,8 @@
     F(PQresultStatus) F(PQresultErrorMessage) F(PQresultErrorField) F(PQerrorMessage) F(PQclear) \
     F(PQstatus) F(PQtransactionStatus) F(PQntuples) F(PQnfields) F(PQfname) F(PQftype) \
     F(PQgetisnull) F(PQgetvalue) F(PQgetlength) F(PQunescapeBytea) F(PQfreemem) F(PQconninfoParse) \
-    F(PQconninfoFree)
+    F(PQconninfoFree) F(PQconnectdbParams) F(PQfinish) F(PQreset) F(PQconnectionNeedsPassword) \
+    F(PQsetNoticeProcessor) F(PQsendQueryParams) F(PQenterPipelineMode) F(PQexitPipelineMode) F(PQpipelineSync)
 // clang-format on
 
 struct TLibPq {

@@ -6,86 +6,23 @@
 #include "server/pg/ConnInfo.h"
 #include "server/pg/LibPq.h"
 
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QStringList>
-#include <cstring>
-
 namespace {
 
+const TLibPq& pq() { return LibPq(); }
+
+const QString kMsgConectar = QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1)");
 const QString kMsgCadenaPg = QStringLiteral("Cadena de conexión PostgreSQL no válida");
-const QString kMsgPuntoYComa = QStringLiteral("el valor de «%1» no puede llevar «;»");
 const QString kMsgSinRespuesta = QStringLiteral(
     "El servidor PostgreSQL no respondió a tiempo: la sentencia del proveedor «%1» esperó más de %2 s y el servidor "
     "la canceló");
-const TLibPq& pq() { return LibPq(); }
 
-// The libpq connection behind a QPSQL connection, or nullptr when the driver
-// does not expose one.
-pg_conn* handleOf(const QVariant& driverHandle)
-{
-    // Qt names the type by the structure behind libpq's typedef.
-    const char* type = driverHandle.isValid() ? driverHandle.typeName() : "";
-    if ((std::strcmp(type, "pg_conn*") != 0 && std::strcmp(type, "PGconn*") != 0) || !pq().Loaded) return nullptr;
-    return *static_cast<pg_conn* const*>(driverHandle.constData());
-}
-
-// Runs `sql` (commands of the server's own, no values). False with the
-// server's text in `error` when it fails.
-bool command(pg_conn* conn, const char* sql, QString* error = nullptr)
-{
-    PGresult* res = pq().PQexec(conn, sql);
-    const bool ok = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
-    if (!ok && error) *error = PgErrorText(res, conn);
-    pq().PQclear(res);
-    return ok;
-}
-
-}  // namespace
-
-TPgConnection::TPgConnection(const TConnectionParams& params, const QString& name) : TConnection(name)
-{
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
-        RaiseDatabaseError(QStringLiteral("El controlador QPSQL de Qt no está instalado"));
-    timeout_ = TimeoutSeconds("ZAFREL_PG_TIMEOUT");
-    TConnInfo info;
-    try {
-        info = ParseConnInfo(params.Server);
-    } catch (const Exception& e) {
-        RaiseDatabaseError(kMsgCadenaPg, e.Message());
-    }
-    // Host, database and user go to Qt's own settings, which quote them; the
-    // other keywords are its connect options, where ";" separates them.
-    QStringList options;
-    for (const auto& [key, value] : info.Options) {
-        if (key == u"host" || key == u"dbname" || key == u"user") continue;
-        if (value.contains(u';')) RaiseDatabaseError(kMsgCadenaPg, kMsgPuntoYComa.arg(key));
-        options << key + u'=' + QuotedConnValue(value);
-    }
-    // A server that does not answer must not hang the user's action.
-    if (info.Value(QStringLiteral("connect_timeout")).isEmpty()) options << QStringLiteral("connect_timeout=10");
-    const QString user = info.Value(QStringLiteral("user"));
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    db_.setHostName(info.Value(QStringLiteral("host")));
-    db_.setDatabaseName(info.Value(QStringLiteral("dbname")));
-    db_.setUserName(user.isEmpty() ? params.User : user);
-    // The password travels apart from the connection string.
-    db_.setPassword(params.Password.isEmpty() ? info.Password : params.Password);
-    db_.setConnectOptions(options.join(u';'));
-    if (!db_.open())
-        RaiseDatabaseError(QStringLiteral("No se pudo conectar con el servidor PostgreSQL (%1)").arg(info.Shown()),
-                           DriverText(db_.lastError()));
-    handle_ = handleOf(db_.driver()->handle());
-    if (!handle_) RaiseDatabaseError(kMsgSinManejador.arg(QStringLiteral("QPSQL")));
-    // Every statement waits a bounded time, for its own work and for a lock
-    // another session holds: past it the server cancels the statement
-    // itself, so it does not go on running after the user was told.
-    const QByteArray ms = QByteArray::number(qint64(timeout_) * 1000);
-    QString error;
-    if (!command(handle_, "SET statement_timeout = " + ms + "; SET lock_timeout = " + ms, &error))
-        RaiseDatabaseError(QStringLiteral("No se pudo limitar la espera de las sentencias en el servidor PostgreSQL"),
-                           error);
-}
+// What a transaction of zhost's relies on, each its own statement: the
+// values' forms the driver reads and the schema's tables; besides them the
+// bounded wait, in milliseconds.
+const char* const kPinned[] = {
+    "DateStyle = ISO",    "IntervalStyle = postgres",         "extra_float_digits = 3", "TimeZone = 'UTC'",
+    "bytea_output = hex", "standard_conforming_strings = on", "search_path = public",
+};
 
 // A sheet sends thousands of key lookups, each over a few small tables that
 // stay in memory. With its default costs PostgreSQL plans them as sequential
@@ -93,32 +30,227 @@ TPgConnection::TPgConnection(const TConnectionParams& params, const QString& nam
 // lookup), and plans some of them anew at every execution. Within the sheet
 // each statement keeps one plan made without its values (generic), costed
 // for data in memory, which gives index lookups: the same statements, with
-// less work each. SET LOCAL ends with the snapshot.
-bool TPgConnection::BeginReadSnapshot(QString* error)
+// less work each.
+const char* const kSheetPlanner[] = {
+    "plan_cache_mode = force_generic_plan",
+    "random_page_cost = 1.1",
+};
+
+// The server's notices (a warning of a command, a pooler's message) are no
+// message of zhost's: libpq would print them on standard error.
+void ignoreNotice(void*, const char*) {}
+
+using TKeywords = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// What libpq is given for `info`: the string's keywords, the user when the
+// string names none, zhost's startup parameters, and the password apart.
+TKeywords keywordsOf(const TConnInfo& info, const QString& user, const QString& password)
 {
-    if (command(handle_,
-                "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; "
-                "SET LOCAL plan_cache_mode = force_generic_plan; "
-                "SET LOCAL random_page_cost = 1.1",
-                error))
+    TKeywords k;
+    for (const auto& [key, value] : info.Options) k.emplace_back(key.toUtf8(), value.toUtf8());
+    auto given = [&](const char* key) { return !info.Value(QString::fromLatin1(key)).isEmpty(); };
+    if (!given("user") && !user.isEmpty()) k.emplace_back("user", user.toUtf8());
+    // A server that does not answer must not hang the user's action.
+    if (!given("connect_timeout")) k.emplace_back("connect_timeout", "10");
+    // Both are parameters PgBouncer keeps for each client.
+    if (!given("client_encoding")) k.emplace_back("client_encoding", "UTF8");
+    k.emplace_back("fallback_application_name", "zhost");
+    const QString secret = password.isEmpty() ? info.Password : password;
+    if (!secret.isEmpty()) k.emplace_back("password", secret.toUtf8());
+    return k;
+}
+
+pg_conn* connectWith(const TKeywords& keywords)
+{
+    std::vector<const char*> keys, values;
+    for (const auto& [k, v] : keywords) {
+        keys.push_back(k.constData());
+        values.push_back(v.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    return pq().PQconnectdbParams(keys.data(), values.data(), 0);
+}
+
+QString libpqText(pg_conn* conn) { return PgErrorText(nullptr, conn); }
+
+}  // namespace
+
+TPgConnection::TPgConnection(const TConnectionParams& params, const QString& name)
+    : TConnection(name), timeout_(TimeoutSeconds("ZAFREL_PG_TIMEOUT"))
+{
+    if (!pq().Loaded) RaiseDatabaseError(kMsgCadenaPg, QStringLiteral("no se encontró la biblioteca libpq"));
+    TConnInfo info;
+    try {
+        info = ParseConnInfo(params.Server);
+    } catch (const Exception& e) {
+        RaiseDatabaseError(kMsgCadenaPg, e.Message());
+    }
+    shown_ = info.Shown();
+    keywords_ = keywordsOf(info, params.User, params.Password);
+    QString error;
+    if (!connect(&error)) {
+        pq().PQfinish(conn_);
+        conn_ = nullptr;
+        RaiseDatabaseError(kMsgConectar.arg(shown_), error);
+    }
+}
+
+TPgConnection::~TPgConnection()
+{
+    if (kind_) end(false);
+    pq().PQfinish(conn_);
+}
+
+bool TPgConnection::connect(QString* error)
+{
+    if (!conn_) conn_ = connectWith(keywords_);
+    else
+        pq().PQreset(conn_);
+    ++epoch_;
+    if (conn_ && pq().PQstatus(conn_) == CONNECTION_OK) {
+        pq().PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
         return true;
-    command(handle_, "ROLLBACK");
+    }
+    if (error) *error = libpqText(conn_);
     return false;
 }
 
-// One that a failed statement aborted is rolled back by the same command.
-void TPgConnection::EndReadSnapshot() noexcept
+bool TPgConnection::run(const std::vector<QByteArray>& commands, QString* error)
 {
-    const PGTransactionStatusType status = pq().PQtransactionStatus(handle_);
-    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) command(handle_, "COMMIT");
+    bool ok = pq().PQenterPipelineMode(conn_) == 1;
+    for (const QByteArray& sql : commands)
+        ok = ok && pq().PQsendQueryParams(conn_, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    ok = ok && pq().PQpipelineSync(conn_) == 1;
+    if (!ok) {
+        if (error) *error = libpqText(conn_);
+        // What was sent is answered all the same; the connection may be gone.
+    }
+    QString first;
+    bool failed = !ok;
+    // Every statement's result and its end, then the pipeline's end.
+    for (;;) {
+        PGresult* res = pq().PQgetResult(conn_);
+        if (!res) {
+            // Between two statements' answers; a broken connection gives
+            // no more.
+            if (pq().PQstatus(conn_) != CONNECTION_OK) break;
+            continue;
+        }
+        const ExecStatusType status = pq().PQresultStatus(res);
+        if (status == PGRES_PIPELINE_SYNC) {
+            pq().PQclear(res);
+            break;
+        }
+        if (status != PGRES_COMMAND_OK && !failed) {
+            failed = true;
+            const char* m = pq().PQresultErrorMessage(res);
+            first = m && *m ? QString::fromUtf8(m).trimmed() : libpqText(conn_);
+        }
+        pq().PQclear(res);
+    }
+    pq().PQexitPipelineMode(conn_);
+    if (failed && ok && error) *error = first;
+    return !failed;
 }
+
+bool TPgConnection::begin(Kind kind, QString* error)
+{
+    const QByteArray ms = QByteArray::number(qint64(timeout_) * 1000);
+    std::vector<QByteArray> settings{"statement_timeout = " + ms, "lock_timeout = " + ms};
+    for (const char* s : kPinned) settings.emplace_back(s);
+    if (kind == Kind::Sheet)
+        for (const char* s : kSheetPlanner) settings.emplace_back(s);
+    std::vector<QByteArray> opening;
+    if (kind == Kind::Sheet) {
+        // A sheet ends with ROLLBACK, which takes back every SET made in it.
+        // The settings come first in the pipeline, which is one transaction
+        // until its end, and BEGIN then makes it the explicit one: pgpool-II
+        // has not seen it begun yet, so it does not count them as writes
+        // and still balances the sheet's reads that follow.
+        for (const QByteArray& s : settings) opening.push_back("SET " + s);
+        opening.emplace_back("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+    } else {
+        // A statement of its own or a write commits: its settings are SET
+        // LOCAL, which end with it (behind pgpool-II it runs on the primary).
+        opening.emplace_back("BEGIN");
+        for (const QByteArray& s : settings) opening.push_back("SET LOCAL " + s);
+    }
+    // The server may have ended the connection since the last transaction
+    // (a restart): nothing of this one has happened yet, so it is begun
+    // again on a new connection.
+    if (pq().PQstatus(conn_) != CONNECTION_OK && !connect(error)) return false;
+    if (!run(opening, error)) {
+        // A pipeline that fails is rolled back whole, its settings too.
+        if (pq().PQstatus(conn_) == CONNECTION_OK || !connect(error) || !run(opening, error)) {
+            if (pq().PQstatus(conn_) == CONNECTION_OK && pq().PQtransactionStatus(conn_) != PQTRANS_IDLE)
+                run({"ROLLBACK"});
+            return false;
+        }
+    }
+    kind_ = kind;
+    named_ = 0;
+    return true;
+}
+
+bool TPgConnection::end(bool commit, QString* error) noexcept
+{
+    if (!kind_) return false;
+    const bool writes = *kind_ != Kind::Sheet;
+    kind_.reset();
+    bool committed = false;
+    if (pq().PQstatus(conn_) == CONNECTION_OK) {
+        const PGTransactionStatusType status = pq().PQtransactionStatus(conn_);
+        // Prepared statements are no part of the transaction: they are
+        // dropped in the same pipeline that ends it, on the server
+        // connection that holds them (a pooler may hand the next
+        // transaction another). A failed transaction allows no DEALLOCATE
+        // before its ROLLBACK.
+        const bool commits = writes && commit && status == PQTRANS_INTRANS;
+        std::vector<QByteArray> ending;
+        if (named_ > 0 && status == PQTRANS_INTRANS) ending.emplace_back("DEALLOCATE ALL");
+        if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR)
+            ending.emplace_back(commits ? "COMMIT" : "ROLLBACK");
+        if (named_ > 0 && status != PQTRANS_INTRANS) ending.emplace_back("DEALLOCATE ALL");
+        const bool ended = !ending.empty() && run(ending, error);
+        committed = commits && ended;
+        if (writes && commit && status != PQTRANS_INTRANS && error)
+            *error = QStringLiteral("una sentencia anterior falló");
+    } else if (error) {
+        *error = libpqText(conn_);
+    }
+    named_ = 0;
+    ++epoch_;
+    return committed;
+}
+
+QByteArray TPgConnection::NameForPrepare() { return "zhost_" + QByteArray::number(++named_); }
+
+bool TPgConnection::BeginReadSnapshot(QString* error) { return begin(Kind::Sheet, error); }
+
+void TPgConnection::EndReadSnapshot() noexcept { end(false); }
+
+bool TPgConnection::BeginStatement(QString* error) { return kind_ || begin(Kind::Single, error); }
+
+void TPgConnection::EndStatement(bool ok) noexcept
+{
+    if (kind_ == Kind::Single) end(ok);
+}
+
+QString TPgConnection::TablesStatement() const
+{
+    return QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()");
+}
+
+bool TPgConnection::BeginWrite(QString* error) { return begin(Kind::Write, error); }
+
+bool TPgConnection::EndWrite(bool commit, QString* error) noexcept { return end(commit, error); }
 
 const QString* TPgConnection::OwnStatement(const TProvider& provider) const { return ::OwnStatement(provider, true); }
 
 std::unique_ptr<TStatement> TPgConnection::Prepare(const TNamedSql& sql)
 {
-    const QByteArray name = name_.toLatin1().replace('-', '_') + '_' + QByteArray::number(++names_);
-    return std::make_unique<TPgStatement>(handle_, &waits_, name, sql.Numbered);
+    return std::make_unique<TPgStatement>(this, sql.Numbered);
 }
 
 QString TPgConnection::CauseMessage(const TStatement& st, const QString& provider,
@@ -132,4 +264,20 @@ QString TPgConnection::CauseMessage(const TStatement& st, const QString& provide
         return {};
     default: return {};
     }
+}
+
+bool PgServerAsksForPassword(const QString& conninfo, const QString& user)
+{
+    if (!pq().Loaded) return false;
+    TConnInfo info;
+    try {
+        info = ParseConnInfo(conninfo);
+    } catch (const Exception&) {
+        return false;  // the connection itself says what is wrong
+    }
+    if (!info.Password.isEmpty()) return false;
+    pg_conn* probe = connectWith(keywordsOf(info, user, QString()));
+    const bool asks = probe && pq().PQstatus(probe) != CONNECTION_OK && pq().PQconnectionNeedsPassword(probe);
+    pq().PQfinish(probe);
+    return asks;
 }

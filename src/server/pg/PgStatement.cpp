@@ -2,6 +2,7 @@
 
 #include "datatypes/FieldValue.h"
 #include "server/pg/LibPq.h"
+#include "server/pg/PgConnection.h"
 
 #include <QDateTime>
 #include <chrono>
@@ -41,27 +42,16 @@ QVariant dateTimeOf(const char* s, int len)
 
 }  // namespace
 
-TPgStatement::TPgStatement(pg_conn* conn, TPgWaits* waits, const QByteArray& name, const QString& numberedSql)
-    : conn_(conn), waits_(waits), name_(name)
+TPgStatement::TPgStatement(TPgConnection* conn, const QString& numberedSql) : conn_(conn), text_(numberedSql.toUtf8())
 {
-    PGresult* res = pq().PQprepare(conn_, name_.constData(), numberedSql.toUtf8().constData(), 0, nullptr);
-    ok_ = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
-    if (!ok_) failed(res);
-    pq().PQclear(res);
 }
 
-TPgStatement::~TPgStatement()
-{
-    pq().PQclear(result_);
-    // The preparation ends with the connection; a connection that stays
-    // (another server on it) is told to drop it.
-    if (ok_ && pq().PQstatus(conn_) == CONNECTION_OK)
-        pq().PQclear(pq().PQexec(conn_, ("DEALLOCATE " + name_).constData()));
-}
+// The server drops the statement with its transaction.
+TPgStatement::~TPgStatement() { pq().PQclear(result_); }
 
 bool TPgStatement::failed(pg_result* res)
 {
-    error_ = PgErrorText(res, conn_);
+    error_ = PgErrorText(res, conn_->Handle());
     const char* state = res ? pq().PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const QByteArray code(state ? state : "");
     cause_ = code == "55P03" ? Cause::LockWait : code == "57014" ? Cause::Cancelled : Cause::Other;
@@ -97,9 +87,27 @@ bool TPgStatement::Execute(const QVector<QVariant>& values)
         pointers[i] = texts[i].constData();
         lengths[i] = int(texts[i].size());
     }
-    result_ = pq().PQsendQueryPrepared(conn_, name_.constData(), n, pointers.data(), lengths.data(), formats.data(), 0)
-        ? awaitResult()
-        : nullptr;
+    pg_conn* const conn = conn_->Handle();
+    bool sent = false;
+    if (conn_->Named()) {
+        if (!prepared_ || preparedIn_ != conn_->Epoch()) {
+            name_ = conn_->NameForPrepare();
+            PGresult* res = pq().PQprepare(conn, name_.constData(), text_.constData(), 0, nullptr);
+            prepared_ = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
+            preparedIn_ = conn_->Epoch();
+            if (!prepared_) {
+                failed(res);
+                pq().PQclear(res);
+                return false;
+            }
+            pq().PQclear(res);
+        }
+        sent = pq().PQsendQueryPrepared(conn, name_.constData(), n, pointers.data(), lengths.data(), formats.data(), 0);
+    } else {
+        sent = pq().PQsendQueryParams(conn, text_.constData(), n, nullptr, pointers.data(), lengths.data(),
+                                      formats.data(), 0);
+    }
+    result_ = sent ? awaitResult() : nullptr;
     const ExecStatusType status = result_ ? pq().PQresultStatus(result_) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return true;
     failed(result_);
@@ -119,20 +127,22 @@ PGresult* TPgStatement::awaitResult()
 {
     constexpr auto kLook = std::chrono::microseconds(100);
     constexpr int kSleepAtOnce = 64;
-    if (waits_->SleepAtOnce > 0) {
-        --waits_->SleepAtOnce;
+    TPgWaits* const waits = conn_->Waits();
+    pg_conn* const conn = conn_->Handle();
+    if (waits->SleepAtOnce > 0) {
+        --waits->SleepAtOnce;
     } else {
         const auto until = std::chrono::steady_clock::now() + kLook;
-        while (pq().PQconsumeInput(conn_) && pq().PQisBusy(conn_))
+        while (pq().PQconsumeInput(conn) && pq().PQisBusy(conn))
             if (std::chrono::steady_clock::now() >= until) {
-                waits_->SleepAtOnce = kSleepAtOnce;
+                waits->SleepAtOnce = kSleepAtOnce;
                 break;
             }
     }
     // The statement's result, then none: the last one is the answer, as
     // PQexecPrepared keeps it.
     PGresult* last = nullptr;
-    while (PGresult* r = pq().PQgetResult(conn_)) {
+    while (PGresult* r = pq().PQgetResult(conn)) {
         pq().PQclear(last);
         last = r;
     }

@@ -1,18 +1,19 @@
 #pragma once
-// A statement prepared on the PostgreSQL connection's own handle (libpq).
+// A statement on the data server's PostgreSQL connection (libpq).
 //
-// The data server runs its PostgreSQL statements here rather than through
-// QSqlQuery: Qt's driver prepares with PREPARE and then sends every
-// execution as a simple-protocol EXECUTE with the values written into its
-// text, which the server parses again each time. Here each text is prepared
-// once with PQprepare and executed as PQexecPrepared does (sent, then its
-// answer awaited), its values sent apart from the text. The connection
-// itself stays Qt's (it set the client encoding to UTF-8 and ISO dates).
+// Within a sheet (or a set-up's write) a text is prepared under a name at
+// its first execution in that transaction (PQprepare) and then only
+// executed, as PQexecPrepared does (sent, then its answer awaited), its
+// values sent apart from the text; the connection drops it when the
+// transaction ends. Outside them it is sent unnamed with its values
+// (PQsendQueryParams), in a transaction of its own. No prepared statement
+// outlives its transaction, so none meets another client's on a pooled
+// server connection.
 //
-// Values are bound with the types Qt's driver used: integers, doubles,
-// booleans, bytes (bytea), text; a null value is a null QVariant. A column's
-// type is its server type's; a value is read from its server type straight
-// into the field's type.
+// Values are bound as text (integers, doubles, booleans, texts) or as bytes
+// (bytea); a null value is a null QVariant. A column's type is its server
+// type's; a value is read from its server type straight into the field's
+// type, in the forms the connection pins (ISO dates, full float digits).
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -20,7 +21,6 @@
 
 #include "server/Statement.h"
 
-struct pg_conn;
 struct pg_result;
 
 // How the statements of one connection wait for their answers (see
@@ -29,16 +29,18 @@ struct TPgWaits {
     int SleepAtOnce = 0;  // statements left that wait sleeping from the start
 };
 
+class TPgConnection;
+
 class TPgStatement final : public TStatement {
 public:
-    // Prepares `numberedSql` (markers $1, $2, ...) under `name`. `waits`
-    // outlives the statement.
-    TPgStatement(pg_conn* conn, TPgWaits* waits, const QByteArray& name, const QString& numberedSql);
+    // `numberedSql` has the markers $1, $2, ...; `conn` outlives the
+    // statement.
+    TPgStatement(TPgConnection* conn, const QString& numberedSql);
     ~TPgStatement() override;
     TPgStatement(const TPgStatement&) = delete;
     TPgStatement& operator=(const TPgStatement&) = delete;
 
-    bool Ok() const override { return ok_; }
+    bool Ok() const override { return true; }
     bool Execute(const QVector<QVariant>& values) override;
     int ColumnCount() const override;
     QString ColumnName(int i) const override;
@@ -56,11 +58,12 @@ private:
     // The value as its server type reads, before it meets its field.
     QVariant natural(int column) const;
 
-    pg_conn* conn_ = nullptr;
-    TPgWaits* waits_ = nullptr;
-    QByteArray name_;
+    TPgConnection* conn_ = nullptr;
+    QByteArray text_;
+    QByteArray name_;          // under which it is prepared in the transaction
+    unsigned preparedIn_ = 0;  // the connection's epoch when it was prepared
+    bool prepared_ = false;
     pg_result* result_ = nullptr;
     int row_ = -1;  // the current row of result_
-    bool ok_ = false;
     Cause cause_ = Cause::Other;
 };

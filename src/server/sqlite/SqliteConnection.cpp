@@ -126,6 +126,20 @@ void TSqliteConnection::EndReadSnapshot() noexcept
     if (!command(handle_, "COMMIT")) command(handle_, "ROLLBACK");
 }
 
+QString TSqliteConnection::TablesStatement() const
+{
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
+}
+
+bool TSqliteConnection::BeginWrite(QString* error) { return command(handle_, "BEGIN", error); }
+
+bool TSqliteConnection::EndWrite(bool commit, QString* error) noexcept
+{
+    if (commit && command(handle_, "COMMIT", error)) return true;
+    command(handle_, "ROLLBACK");
+    return false;
+}
+
 const QString* TSqliteConnection::OwnStatement(const TProvider& provider) const
 {
     return ::OwnStatement(provider, false);

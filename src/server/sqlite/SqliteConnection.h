@@ -30,6 +30,9 @@ public:
 
     bool BeginReadSnapshot(QString* error) override;
     void EndReadSnapshot() noexcept override;
+    QString TablesStatement() const override;
+    bool BeginWrite(QString* error) override;
+    bool EndWrite(bool commit, QString* error) noexcept override;
     const QString* OwnStatement(const TProvider& provider) const override;
     void BindForm(QVariant& value) const override;
     std::unique_ptr<TStatement> Prepare(const TNamedSql& sql) override;
