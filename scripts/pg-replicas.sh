@@ -15,6 +15,9 @@
 #   scripts/pg-replicas.sh stop-standby DIR NAME
 # When any of them cannot start, start prints the reason (the tool's own
 # output and its log) on standard error, stops what it started and exits 1.
+# ZAFREL_STANDBY_OPTIONS adds server settings to the standby ("-c name=value
+# ..."), ZAFREL_PGPOOL_SETTINGS and ZAFREL_PGBOUNCER_SETTINGS lines to the
+# poolers' configurations.
 # As root every server runs as the postgres user, as the cluster does
 # (PgBouncer refuses to run as root).
 set -euo pipefail
@@ -44,6 +47,18 @@ wait_for() {
   return 1
 }
 
+# Waits up to 30 s for `check` to succeed while process PID lives.
+wait_while_alive() {
+  local pid=$1 i
+  shift
+  for i in $(seq 300); do
+    "$@" >/dev/null 2>&1 && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 port=$(cat "$dir/port" 2>/dev/null) || fail "no hay clúster en $dir (arranque antes scripts/pg-cluster.sh start $dir)"
 pw=$(cat "$dir/pwfile")
 # libpq's password file, for the standby's replication and the checks here.
@@ -61,7 +76,7 @@ start_standby() {
   printf "primary_conninfo = 'host=%s port=%s user=zafrel passfile=%s application_name=%s'\n" \
     "$dir/sock" "$port" "$pgpass" "$name" >>"$sb/data/postgresql.auto.conf"
   as_owner "$pgbin/pg_ctl" -D "$sb/data" -l "$sb/log" -w \
-    -o "-k $sb/sock -p $port -c listen_addresses='' -c hot_standby=on -c hot_standby_feedback=on" \
+    -o "-k $sb/sock -p $port -c listen_addresses='' -c hot_standby=on -c hot_standby_feedback=on ${ZAFREL_STANDBY_OPTIONS:-}" \
     start >"$sb/pg_ctl.out" 2>&1 \
     || { cat "$sb/pg_ctl.out" >>"$sb/log" 2>/dev/null; fail "el servidor en espera $name no arrancó:" "$sb/log"; }
   wait_for env PGPASSFILE="$pgpass" psql -XAtq -h "$sb/sock" -p "$port" -U zafrel -d postgres \
@@ -113,13 +128,16 @@ max_pool = 2
 log_destination = 'stderr'
 log_per_node_statement = on
 log_min_messages = warning
+${ZAFREL_PGPOOL_SETTINGS:-}
 EOF
   printf 'zafrel:TEXT%s\n' "$pw" >"$pp/pool_passwd"
   : >"$pp/pcp.conf"
   chmod 600 "$pp/pool_passwd"
   own "$pp"
-  as_owner bash -c "exec pgpool -n -D -f '$pp/pgpool.conf' -F '$pp/pcp.conf' >'$pp/log' 2>&1 </dev/null" &
-  wait_for env PGPASSFILE="$pgpass" psql -XAtq -h "$pp" -p "$ppport" -U zafrel -d postgres -c "SELECT 1" \
+  # In the background with none of this script's output, which whoever
+  # reads the environment lines waits to close.
+  as_owner bash -c "exec pgpool -n -D -f '$pp/pgpool.conf' -F '$pp/pcp.conf'" >"$pp/log" 2>&1 </dev/null &
+  wait_while_alive $! env PGPASSFILE="$pgpass" psql -XAtq -h "$pp" -p "$ppport" -U zafrel -d postgres -c "SELECT 1" \
     || fail "pgpool-II no arrancó:" "$pp/log"
 }
 
@@ -149,20 +167,22 @@ max_client_conn = 400
 logfile = $pb/log
 pidfile = $pb/pgbouncer.pid
 admin_users = zafrel
+${ZAFREL_PGBOUNCER_SETTINGS:-}
 EOF
   printf '"zafrel" "%s"\n' "$pw" >"$pb/userlist.txt"
   chmod 600 "$pb/userlist.txt"
   own "$pb"
-  as_owner pgbouncer -d -q "$pb/pgbouncer.ini" >"$pb/start.out" 2>&1 || { cat "$pb/start.out" >>"$pb/log"; fail "PgBouncer no arrancó:" "$pb/log"; }
-  wait_for env PGPASSFILE="$pgpass" psql -XAtq -h "$pb" -p "$pbport" -U zafrel -d postgres -c "SELECT 1" \
-    || fail "PgBouncer no arrancó:" "$pb/log"
+  as_owner bash -c "exec pgbouncer -q '$pb/pgbouncer.ini'" >"$pb/start.out" 2>&1 </dev/null &
+  wait_while_alive $! env PGPASSFILE="$pgpass" psql -XAtq -h "$pb" -p "$pbport" -U zafrel -d postgres -c "SELECT 1" \
+    || { cat "$pb/start.out" >>"$pb/log" 2>/dev/null; fail "PgBouncer no arrancó:" "$pb/log"; }
 }
 
 stop_pgbouncer() {
-  local pb="$dir/pgbouncer"
+  local pb="$dir/pgbouncer" pid
   [ -f "$pb/pgbouncer.pid" ] || return 0
-  kill "$(cat "$pb/pgbouncer.pid")" 2>/dev/null || true
-  wait_for test ! -e "$pb/pgbouncer.pid" || true
+  pid=$(cat "$pb/pgbouncer.pid")
+  kill "$pid" 2>/dev/null || true
+  wait_for test ! -e "/proc/$pid" || true
 }
 
 stop_all() {

@@ -115,9 +115,11 @@ TEST_P(Server, EachDistinctTextIsPreparedOnceAndExecutedEveryTime)
     EXPECT_EQ(aux.RecordCount(), 2);
     EXPECT_EQ(aux.FieldByName(QStringLiteral("HOR_FINA"))->AsDateTime().time(), QTime(10, 0));
 
-    // On the server too, executing again prepares nothing new; the texts are
-    // prepared through the protocol (values travel apart from the text), not
-    // with SQL PREPARE.
+    // On the server, within a snapshot each text is prepared once through
+    // the protocol (values travel apart from the text, not with SQL
+    // PREPARE) and executing again prepares nothing new; outside a snapshot
+    // statements go unnamed, and none stays prepared after its transaction,
+    // so a pooler may hand the next transaction another server connection.
     if (protocol() == u"PG") {
         SClientDataSet prepared;
         prepared.ProviderName = QStringLiteral("DtsPAuxiliar");
@@ -128,13 +130,21 @@ TEST_P(Server, EachDistinctTextIsPreparedOnceAndExecutedEveryTime)
             prepared.Open();
             return prepared.FieldByName(QStringLiteral("N"))->AsInteger();
         };
+        EXPECT_EQ(held(), 0) << "outside a snapshot nothing is prepared by name";
+        server.BeginReadSnapshot();
+        header.Close();
+        header.Open();
+        aux.Close();
+        aux.Open();
         const int before = held();
         for (int i = 0; i < 3; ++i) {
             header.Close();
             header.Open();
         }
         EXPECT_EQ(held(), before);
-        EXPECT_GE(before, 3) << "the header, the timetable and this count are prepared on the server";
+        EXPECT_EQ(before, 3) << "the header, the timetable and this count are prepared in the snapshot";
+        server.EndReadSnapshot();
+        EXPECT_EQ(held(), 0) << "the snapshot's end dropped them";
     }
 }
 
