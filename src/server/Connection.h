@@ -1,7 +1,8 @@
 #pragma once
-// One database connection of the data server, as its driver makes it: Qt's
-// connection and the driver's own handle behind it, the server's own
-// commands (the read snapshot), the form in which a value is bound, which of
+// One database connection of the data server, as its driver makes it: the
+// driver's own handle (behind Qt's connection on SQLite, libpq's own on
+// PostgreSQL), the server's own commands (the read snapshot, a statement's
+// own transaction, a set-up's write), the form in which a value is bound, which of
 // a provider's statements runs, how a statement is prepared, and what the
 // causes of a statement's failure mean. One class a driver, beside its
 // statement class (TSqliteConnection and TSqliteStatement, TPgConnection and
@@ -24,8 +25,6 @@ public:
     virtual ~TConnection();
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
-
-    QSqlDatabase& Database() { return db_; }
 
     // Begins a read-only snapshot (see TDataServer::BeginReadSnapshot).
     // False with the driver's text in `error` when the database refuses it;
