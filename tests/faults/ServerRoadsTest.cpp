@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
+#include <QVector>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -150,21 +151,34 @@ TEST(ServerRoads, EverySheetReadsOneStateWhileAnotherUserRenamesInALoop)
             ASSERT_TRUE(log.open(QIODevice::ReadOnly));
             static const QRegularExpression kNodeLine(
                 QStringLiteral(R"(DB node id: (\d+) backend pid: \d+ statement: (.*))"));
-            QSet<QString> nodes;
-            int statements = 0;  // executions
+            // The nodes of each sheet's statements, from its BEGIN to its
+            // ROLLBACK (statements outside a sheet go where pgpool-II sends
+            // them).
+            QVector<QSet<QString>> sheetNodes;
+            bool inSheet = false;
+            int statements = 0;  // executions within the sheets
             for (const QByteArray& raw : log.readAll().split('\n')) {
                 const QString l = QString::fromUtf8(raw);
                 if (!l.contains(client)) continue;
                 const QRegularExpressionMatch m = kNodeLine.match(l);
+                if (!m.hasMatch()) continue;
+                const QString statement = m.captured(2);
+                if (statement.startsWith(QStringLiteral("Execute: BEGIN ISOLATION LEVEL REPEATABLE READ"))) {
+                    if (!inSheet) sheetNodes.append(QSet<QString>());
+                    inSheet = true;
+                    continue;
+                }
+                if (statement.startsWith(QStringLiteral("Execute: ROLLBACK"))) inSheet = false;
                 // The providers' statements, which read the schema's tables
                 // (pgpool-II's own look at the catalogue does not count).
                 static const QRegularExpression kSchemaTable(QStringLiteral(R"(\b(GN|FD|BI|NM|RL)_[A-Z]{5}\b)"));
-                if (!m.hasMatch() || !kSchemaTable.match(m.captured(2)).hasMatch()) continue;
-                nodes.insert(m.captured(1));
-                if (m.captured(2).startsWith(QStringLiteral("Execute:"))) ++statements;
+                if (!inSheet || !kSchemaTable.match(statement).hasMatch()) continue;
+                sheetNodes.last().insert(m.captured(1));
+                if (statement.startsWith(QStringLiteral("Execute:"))) ++statements;
             }
+            EXPECT_EQ(sheetNodes.size(), 7) << "one, three in a file, three in a folder";
+            for (const QSet<QString>& nodes : sheetNodes) EXPECT_EQ(nodes, QSet<QString>{QStringLiteral("1")});
             EXPECT_GT(statements, 0) << "pgpool-II logs every statement with its node";
-            EXPECT_EQ(nodes, QSet<QString>{QStringLiteral("1")});
             const auto standbyReads = [](const QString& nodesTable) {
                 for (const QString& row : nodesTable.split(u'\n'))
                     if (row.startsWith(QStringLiteral("1|"))) return row.split(u'|').value(8).toLongLong();
@@ -252,7 +266,7 @@ TEST(ServerRoads, SettingsOfTheRoleOrTheConnectionChangeNothingOnTheSheet)
         const char* name;
         const char* value;
     } settings[] = {
-        {"extra_float_digits", "-15"},      {"DateStyle", "SQL,DMY"},   {"IntervalStyle", "sql_standard"},
+        {"extra_float_digits", "-15"},      {"DateStyle", "SQL,MDY"},   {"IntervalStyle", "sql_standard"},
         {"TimeZone", "Pacific/Kiritimati"}, {"bytea_output", "escape"}, {"standard_conforming_strings", "off"},
         {"search_path", "pg_catalog"},
     };
@@ -272,8 +286,8 @@ TEST(ServerRoads, SettingsOfTheRoleOrTheConnectionChangeNothingOnTheSheet)
             if (onRole)
                 psql(db.Params(),
                      QStringLiteral("ALTER ROLE zafrel IN DATABASE %1 RESET %2").arg(dbname, QLatin1String(c.name)));
-            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-            EXPECT_EQ(PdfText(pdf), expected);
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            if (r.exitCode == 0) { EXPECT_EQ(PdfText(pdf), expected); }
         }
     }
 }

@@ -49,6 +49,8 @@ public:
     bool Started() const { return !conninfo_.isEmpty(); }
     const QString& ConnInfo() const { return conninfo_; }
     const QString& Password() const { return password_; }
+    // The cluster's folder (scripts/pg-cluster.sh's DIR).
+    const QString& Dir() const { return dir_; }
     // Stops the server at once (immediate shutdown), as a crash or a pulled
     // cable would end it for the client.
     void StopNow();
