@@ -119,22 +119,30 @@ bool TPgConnection::connect(QString* error)
 bool TPgConnection::run(const std::vector<QByteArray>& commands, QString* error)
 {
     bool ok = pq().PQenterPipelineMode(conn_) == 1;
-    for (const QByteArray& sql : commands)
+    size_t sent = 0;
+    for (const QByteArray& sql : commands) {
         ok = ok && pq().PQsendQueryParams(conn_, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    ok = ok && pq().PQpipelineSync(conn_) == 1;
-    if (!ok) {
-        if (error) *error = libpqText(conn_);
-        // What was sent is answered all the same; the connection may be gone.
+        if (ok) ++sent;
     }
-    QString first;
+    // What was sent is answered once the pipeline's end goes out.
+    const bool synced = pq().PQpipelineSync(conn_) == 1;
+    QString first = ok ? QString() : libpqText(conn_);
     bool failed = !ok;
-    // Every statement's result and its end, then the pipeline's end.
+    if (!synced) {
+        // Nothing would ever answer: the connection is made again at the
+        // next transaction.
+        if (error) *error = libpqText(conn_);
+        pq().PQreset(conn_);
+        ++epoch_;
+        return false;
+    }
+    // Every statement's results and a null after them, then the sync's.
+    size_t answered = 0;
     for (;;) {
         PGresult* res = pq().PQgetResult(conn_);
         if (!res) {
-            // Between two statements' answers; a broken connection gives
-            // no more.
-            if (pq().PQstatus(conn_) != CONNECTION_OK) break;
+            // A broken connection gives no more.
+            if (pq().PQstatus(conn_) != CONNECTION_OK || ++answered > sent) break;
             continue;
         }
         const ExecStatusType status = pq().PQresultStatus(res);
@@ -144,13 +152,12 @@ bool TPgConnection::run(const std::vector<QByteArray>& commands, QString* error)
         }
         if (status != PGRES_COMMAND_OK && !failed) {
             failed = true;
-            const char* m = pq().PQresultErrorMessage(res);
-            first = m && *m ? QString::fromUtf8(m).trimmed() : libpqText(conn_);
+            first = PgErrorText(res, conn_);
         }
         pq().PQclear(res);
     }
     pq().PQexitPipelineMode(conn_);
-    if (failed && ok && error) *error = first;
+    if (failed && error) *error = first;
     return !failed;
 }
 
