@@ -5,8 +5,9 @@
 //
 // A provider either runs its own statement (the server side of the contract)
 // or the client's command text; a text sent to an own-statement provider is
-// ignored. Each distinct statement text is prepared once per connection and
-// then only executed; results are never cached. Result columns are typed from
+// ignored. Each distinct statement text is prepared once (per connection on
+// SQLite; on PostgreSQL per sheet's transaction, and sent unnamed outside
+// one, see TPgConnection) and then only executed; results are never cached. Result columns are typed from
 // the schema's column catalogue (db/schema.sql), so a TIMESTAMP column arrives
 // as a date-time and a CHAR(n) column blank-filled on every driver. Column
 // names are upper case.
