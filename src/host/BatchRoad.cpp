@@ -20,14 +20,17 @@ QString savePreparedPath() { return QString::fromLocal8Bit(qgetenv("ZHOST_SAVE_P
 // keeps them instead.
 class TOneSheet : public TSheetOutput {
 public:
-    explicit TOneSheet(const QString& pdf) : pdf_(pdf) {}
+    TOneSheet(const QString& pdf, bool codes) : pdf_(pdf), codes_(codes) {}
 
     zrep::TPageSink* PagesOf(zrep::TfrxReport& report) override
     {
+        coded_.reset();
         stream_.reset();
         if (!savePreparedPath().isEmpty()) return nullptr;
         stream_ = exporterOf(report).Open(pdf_, report.Template().Title);
-        return stream_.get();
+        if (!codes_) return stream_.get();
+        coded_ = std::make_unique<zrep::TCodedPageSink>(report, *stream_);
+        return coded_.get();
     }
 
     void Shown(zrep::TfrxReport& report) override
@@ -38,7 +41,9 @@ public:
             return;
         }
         zrep::SavePreparedReport(report.Prepared(), savePreparedPath());
-        exporterOf(report).Export(report, pdf_);
+        if (codes_) exporterOf(report).Export(report.WithCodes(), pdf_);
+        else
+            exporterOf(report).Export(report, pdf_);
     }
 
 private:
@@ -49,7 +54,9 @@ private:
     }
 
     const QString pdf_;
+    const bool codes_;                          // --codigo
     std::unique_ptr<zrep::TPdfStream> stream_;  // the sheet being written
+    std::unique_ptr<zrep::TCodedPageSink> coded_;
     const zrep::TfrxPDFExport defaultExport_;
 };
 
@@ -87,7 +94,7 @@ void walk(TFormWalk& w, const THostOptions& o)
 
 int RunBatchRoad(const THostOptions& options, const TConnectionArgs& connection)
 {
-    TOneSheet sheet(options.pdf);
+    TOneSheet sheet(options.pdf, options.codigo);
     TFormWalk w(connection, sheet);
     try {
         walk(w, options);

@@ -11,6 +11,8 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         if (args[0] == QLatin1String("initdb")) o.command = THostOptions::Command::InitDb, i = 1;
         else if (args[0] == QLatin1String("report"))
             o.command = THostOptions::Command::Report, i = 1;
+        else if (args[0] == QLatin1String("firmas"))
+            o.command = THostOptions::Command::Signatures, i = 1;
     }
     bool empresaGiven = false;
     for (; i < args.size(); ++i) {
@@ -60,6 +62,10 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
             o.todas = true;
         else if (report && a == QLatin1String("--carpeta"))
             ok = value(o.carpeta, true);
+        else if (report && a == QLatin1String("--codigo"))
+            o.codigo = true;
+        else if (o.command == THostOptions::Command::Signatures && !a.startsWith(u'-'))
+            o.scans << a;
         else {
             error = kMsgUnknownOption.arg(FileNameAsText(a));
             return std::nullopt;
@@ -73,6 +79,16 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
     if (o.command != THostOptions::Command::Window && o.db.isEmpty() && !o.usePg) {
         error = kMsgNoDatabase;
         return std::nullopt;
+    }
+    if (o.command == THostOptions::Command::Signatures) {
+        if (!empresaGiven) {
+            error = kMsgNoCompany;
+            return std::nullopt;
+        }
+        if (o.scans.isEmpty()) {
+            error = kMsgNoScans;
+            return std::nullopt;
+        }
     }
     if (o.command == THostOptions::Command::Report) {
         if (!empresaGiven) {

@@ -9,16 +9,19 @@
 //   zhost report (--db FILE | --pg CONNINFO) --empresa N --fecha DD/MM/YYYY --todas
 //                [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXT]
 //                (--pdf FILE | --carpeta DIR)             every session of that day
+//   zhost report ... --codigo                             the same, a code on every page
+//   zhost firmas (--db FILE | --pg CONNINFO) --empresa N SCAN...
+//                                                         who signed the scanned sheets
 // The password never comes from the command line: PGPASSWORD, a password
 // file, or the host asks when the server wants one.
-// Paths (--db, --pdf, --carpeta) keep their bytes (clib/FileNames.h); other
+// Paths (--db, --pdf, --carpeta, the scans) keep their bytes (clib/FileNames.h); other
 // values are texts.
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 struct THostOptions {
-    enum class Command { Window, InitDb, Report, Help } command = Command::Window;
+    enum class Command { Window, InitDb, Report, Signatures, Help } command = Command::Window;
     QString db;          // SQLite file
     QString pg;          // PostgreSQL connection string
     bool usePg = false;  // --pg given (an empty string: libpq's environment)
@@ -32,8 +35,10 @@ struct THostOptions {
     std::optional<QString> horaFinal;
     QString observaciones;
     QString pdf;
-    bool todas = false;  // every session of the date
-    QString carpeta;     // with todas: one PDF per session in this folder
+    bool todas = false;   // every session of the date
+    QString carpeta;      // with todas: one PDF per session in this folder
+    bool codigo = false;  // a code on every page (report/PageCode.h)
+    QStringList scans;    // firmas: the scanned files
 };
 
 // Parses the arguments after the program name, each decoded with

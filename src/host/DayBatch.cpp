@@ -66,7 +66,7 @@ int indexOf(const QList<TCourseRow>& rows, const TCourseRow& session)
 // each report is prepared, and nothing is put in place until Commit.
 class TDaySheets : public TSheetOutput {
 public:
-    explicit TDaySheets(const THostOptions& o) : pdf_(o.pdf), folder_(o.carpeta) {}
+    explicit TDaySheets(const THostOptions& o) : pdf_(o.pdf), folder_(o.carpeta), codes_(o.codigo) {}
 
     ~TDaySheets() override
     {
@@ -103,14 +103,20 @@ public:
     zrep::TPageSink* PagesOf(zrep::TfrxReport& report) override
     {
         const zrep::TfrxPDFExport& exporter = report.PDFExport ? *report.PDFExport : defaultExport_;
+        zrep::TPageSink* pages = nullptr;
         if (folder_.isEmpty()) {
             if (!one_) one_ = exporter.Open(pdf_, report.Template().Title);
-            return one_.get();
+            pages = one_.get();
+        } else {
+            File& f = files_.back();
+            f.stream.reset();
+            f.stream = exporter.Open(f.path, report.Template().Title);
+            pages = f.stream.get();
         }
-        File& f = files_.back();
-        f.stream.reset();
-        f.stream = exporter.Open(f.path, report.Template().Title);
-        return f.stream.get();
+        if (!codes_) return pages;
+        // Each sheet's pages are numbered from 1 in their codes.
+        coded_ = std::make_unique<zrep::TCodedPageSink>(report, *pages);
+        return coded_.get();
     }
 
     void Shown(zrep::TfrxReport&) override { ++sheets_; }
@@ -134,7 +140,9 @@ private:
     };
     const QString pdf_;
     const QString folder_;
+    const bool codes_;  // --codigo
     const zrep::TfrxPDFExport defaultExport_;
+    std::unique_ptr<zrep::TCodedPageSink> coded_;
     std::unique_ptr<zrep::TPdfStream> one_;
     std::vector<File> files_;
     int sheets_ = 0;

@@ -54,7 +54,7 @@ TFormWalk::TFormWalk(const TConnectionArgs& connection, TSheetOutput& output) : 
     // first error ends the walk.
     Application.BatchMode = true;
     Application.SetMessageSink([this](TApplication::MessageKind kind, const QString& message) {
-        if (kind == TApplication::MessageKind::Error) failed_ = true;
+        if (kind == TApplication::MessageKind::Error) failed_ = true, lastMessage_ = message;
         PrintLine(message);
     });
     Application.SetModalResponder([this](QDialog* d) { return answer(d); });
@@ -80,6 +80,7 @@ TFormWalk::~TFormWalk()
 
 void TFormWalk::Stop(const QString& message)
 {
+    lastMessage_ = message;
     PrintLine(message);
     throw Stopped{};
 }

@@ -77,6 +77,10 @@ public:
 
     // Writes `message` to standard error and raises Stopped.
     [[noreturn]] void Stop(const QString& message);
+    // After Stopped, as a user goes on once the message is read: the form
+    // takes the next step. The message that stopped the walk.
+    void Resume() { failed_ = false; }
+    const QString& LastMessage() const { return lastMessage_; }
 
 private:
     void check();
@@ -90,6 +94,7 @@ private:
     QWidget* form_ = nullptr;
     std::function<int(const QList<TCourseRow>&)> choose_;
     bool failed_ = false;
+    QString lastMessage_;
     bool accepted_ = false;
     bool shown_ = false;
     struct Trace;

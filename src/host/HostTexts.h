@@ -3,6 +3,7 @@
 // sends of its own. The module's texts are the module's; the host learns of
 // them only as the messages the module shows.
 #include <QString>
+#include <QStringList>
 
 // The sessions with a timetable on one day, by the conditions the form's
 // timetable statement puts on one session. Sent through the general provider
@@ -30,6 +31,11 @@ inline const char* const kHelpText =
     "      Escribe la hoja de cada sesión de la empresa con horario en esa fecha: todas en un\n"
     "      PDF, o con --carpeta un PDF por sesión. Cada sesión toma su primera franja horaria,\n"
     "      o las horas indicadas cuando están en su horario.\n"
+    "      Con --codigo, cada página lleva en su margen inferior un código QR de la hoja.\n"
+    "  zhost firmas (--db ARCHIVO | --pg CONEXION) --empresa N ESCANEO...\n"
+    "      Lee hojas firmadas y escaneadas (PDF, PNG, JPEG o TIFF) impresas con código y\n"
+    "      escribe en CSV quién firmó cada fila (sí, no, dudoso); el resumen va a la salida\n"
+    "      de errores. Sale con 0 solo si se leyeron todas las páginas.\n"
     "\n"
     "Opciones:\n"
     "  --db ARCHIVO       base de datos SQLite (por omisión, la de demostración)\n"
@@ -55,6 +61,7 @@ inline const QString kMsgPdfOrFolder = QStringLiteral("Indique --pdf o --carpeta
 inline const QString kMsgNoOutput = QStringLiteral("Falta la opción --pdf o --carpeta.");
 inline const QString kMsgFolderWithoutAll = QStringLiteral("La opción --carpeta se usa con --todas.");
 inline const QString kMsgMissingOption = QStringLiteral("Falta la opción %1.");
+inline const QString kMsgNoScans = QStringLiteral("Indique los archivos escaneados que se leen.");
 
 // Starting up.
 inline const QString kMsgNoDisplay =
@@ -87,3 +94,19 @@ inline const QString kMsgFolder = QStringLiteral("%1 hojas escritas en la carpet
 inline const QString kMsgNoFolder = QStringLiteral("No se pudo crear la carpeta «%1»: %2");
 inline const QString kMsgNotFolder = QStringLiteral("«%1» no es una carpeta.");
 inline const QString kMsgFileName = QStringLiteral("curso-%1_plan-%2-%3_sesion-%4.pdf");
+
+// Scanned sheets read back (zhost firmas).
+inline const QStringList kCsvHeader = {QStringLiteral("pagina"), QStringLiteral("fila"),  QStringLiteral("numero"),
+                                       QStringLiteral("nombre"), QStringLiteral("firma"), QStringLiteral("tinta")};
+inline const QString kMsgScanWhere = QStringLiteral("Página %1 (%2, página %3)");
+inline const QString kMsgScanSheet = QStringLiteral("[sesión %1, plan %2-%3, %4, hoja %5]");
+inline const QString kMsgScanFileUnread = QStringLiteral("Página %1: no se leyó: %2");
+inline const QString kMsgScanUnread = QStringLiteral("%1: no se leyó: %2");
+inline const QString kMsgScanRead = QStringLiteral("%1: %2 filas, %3 con firma, %4 sin firma, %5 dudosas");
+inline const QString kMsgScanTotal = QStringLiteral("Se leyeron %1 de %2 páginas.");
+inline const QString kMsgNoCode = QStringLiteral("no tiene un código de hoja legible");
+inline const QString kMsgOtherCompany = QStringLiteral("es una hoja de la empresa %1");
+inline const QString kMsgListChanged =
+    QStringLiteral("la lista de asistentes de la página cambió desde que se imprimió (su código no corresponde)");
+inline const QString kMsgSheetNotMade = QStringLiteral("la hoja no se pudo rehacer: %1");
+inline const QString kMsgOtherSheetMade = QStringLiteral("el formulario preparó otra hoja que la del código");

@@ -16,6 +16,7 @@
 #include "host/ModuleLoader.h"
 #include "host/Password.h"
 #include "host/RuntimeDir.h"
+#include "host/SignedSheets.h"
 #include "report/PinnedFonts.h"
 #include "server/pg/ConnInfo.h"
 #include "setup/DatabaseSetup.h"
@@ -162,7 +163,8 @@ int main(int argc, char** argv)
     InstallSpanishInterface();
     InstallWindowCare();
 
-    if (o.command == THostOptions::Command::Report || o.command == THostOptions::Command::Window) {
+    if (o.command == THostOptions::Command::Report || o.command == THostOptions::Command::Window
+        || o.command == THostOptions::Command::Signatures) {
         const QString problem = pinnedFontsProblem();
         if (!problem.isEmpty()) {
             printLine(problem);
@@ -175,6 +177,7 @@ int main(int argc, char** argv)
     case THostOptions::Command::InitDb: return runInitDb(o);
     case THostOptions::Command::Report:
         return o.todas ? RunDayBatch(o, connectionFor(o, false)) : RunBatchRoad(o, connectionFor(o, false));
+    case THostOptions::Command::Signatures: return RunSignedSheets(o, connectionFor(o, false));
     case THostOptions::Command::Window: return runWindow(app, o);
     case THostOptions::Command::Help: break;
     }

@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
+#include <qrencode.h>
 
 namespace zrep {
 namespace {
@@ -189,6 +190,38 @@ void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r, ImageCach
     paintFrame(cr, r, v.Frame);
 }
 
+// The page's code: a QR symbol in the bottom margin, level M, at most
+// kCodeSidePt tall, its modules filled squares drawn as one path (a run of
+// dark modules in a row is one rectangle).
+void paintCode(cairo_t* cr, const PreparedPage& page)
+{
+    const QByteArray payload = page.Code ? page.Code->Payload() : QByteArray();
+    if (payload.isEmpty()) return;
+    QRcode* qr = QRcode_encodeString(payload.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (!qr) return;
+    const double side = MmToPt(kPageCodeSideMm);
+    const double module = side / qr->width;
+    const double x0 = MmToPt(kPageCodeLeftMm), y0 = MmToPt(page.Height - kPageCodeBottomMm) - side;
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (int row = 0; row < qr->width; ++row) {
+        const unsigned char* line = qr->data + row * qr->width;
+        for (int col = 0; col < qr->width;) {
+            if (!(line[col] & 1)) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < qr->width && (line[end] & 1)) ++end;
+            cairo_rectangle(cr, x0 + col * module, y0 + row * module, (end - col) * module, module);
+            col = end;
+        }
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+    QRcode_free(qr);
+}
+
 // What one export reuses from page to page.
 struct PaintCaches {
     ImageCache Images;
@@ -205,6 +238,7 @@ void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfSt
             paintText(cr, v, r);
     }
     if (structure) structure->EndPage();
+    paintCode(cr, page);
 }
 
 // Cairo writes a PDF in many small pieces (a structure tree is thousands of

@@ -2,6 +2,7 @@
 // The laid-out report: pages of views placed in millimetres from the top-left
 // corner of the paper. It is a display list: every text is final (expressions
 // evaluated, scripts run), so painting needs neither template nor data.
+#include "report/PageCode.h"
 #include "report/ReportTemplate.h"
 
 #include "clib/Export.h"
@@ -48,6 +49,10 @@ struct ZAFREL_GNPROCE_EXPORT PreparedView {
 struct PreparedPage {
     double Width = 210, Height = 297;  // mm
     std::vector<PreparedView> Views;   // in drawing order
+    // The page's code (PageCode.h), drawn in the bottom margin after the
+    // views, outside every element of a tagged PDF as the frames are. An
+    // output adds it on request; the engine's file does not keep it.
+    std::optional<PageCode> Code;
 };
 
 struct PreparedReport {

@@ -13,6 +13,7 @@
 namespace zrep {
 
 const QString kMsgNoPreview = QStringLiteral("El reporte no tiene dónde mostrarse");
+const QString kMsgNoCode = QStringLiteral("La página %1 no puede llevar código de hoja: sus valores no caben en él");
 
 struct TfrxReport::Impl {
     ReportTemplate tpl;
@@ -97,6 +98,32 @@ void TfrxReport::SetPrepared(PreparedReport prepared)
 {
     d->prepared = std::move(prepared);
     d->streamed = 0;
+    // Pages from elsewhere (a saved report) are of a sheet nobody named.
+    SheetCode.reset();
+}
+
+std::optional<PageCode> TfrxReport::CodeFor(const PreparedPage& page, int number) const
+{
+    if (!SheetCode) return std::nullopt;
+    PageCode code = *SheetCode;
+    code.Page = number;
+    code.Checksum = PageCode::ChecksumOf(PageCode::NumbersOn(page, CodeNumbersView));
+    if (code.Payload().isEmpty()) throw Exception(kMsgNoCode.arg(number));
+    return code;
+}
+
+PreparedReport TfrxReport::WithCodes() const
+{
+    PreparedReport coded = d->prepared;
+    for (std::size_t i = 0; i < coded.Pages.size(); ++i) coded.Pages[i].Code = CodeFor(coded.Pages[i], int(i) + 1);
+    return coded;
+}
+
+void TCodedPageSink::AddPage(const PreparedPage& page)
+{
+    PreparedPage coded = page;
+    coded.Code = report_.CodeFor(page, ++pages_);
+    next_.AddPage(coded);
 }
 
 }  // namespace zrep

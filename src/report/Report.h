@@ -16,6 +16,8 @@
 //   SavePreparedReport / LoadPreparedReport      (PreparedReport.h)
 // See README.md in this folder for units, fonts and settings.
 #include "clib/Export.h"
+#include "report/PageCode.h"
+#include "report/PageSink.h"
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -88,9 +90,36 @@ public:
     // template's title.
     QString PreviewTitle;
 
+    // The sheet its pages' codes name (PageCode.h: company, plan, session,
+    // date; page and checksum are each page's), set by whoever chose what
+    // the report prints; none, as after SetPrepared, when its pages can
+    // carry no code. The checksum covers the texts of the views named
+    // CodeNumbersView on the page.
+    std::optional<PageCode> SheetCode;
+    QString CodeNumbersView;
+    // The code of `page`, page `number` (1-based) of this report; none
+    // without a SheetCode. Raises Exception when the sheet's values cannot
+    // be written into a code.
+    std::optional<PageCode> CodeFor(const PreparedPage& page, int number) const;
+    // The prepared pages, each with its code (CodeFor).
+    PreparedReport WithCodes() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// The pages of `report` as they are made, each given its code (CodeFor)
+// before it goes on to `next`.
+class ZAFREL_GNPROCE_EXPORT TCodedPageSink : public TPageSink {
+public:
+    TCodedPageSink(const TfrxReport& report, TPageSink& next) : report_(report), next_(next) {}
+    void AddPage(const PreparedPage& page) override;
+
+private:
+    const TfrxReport& report_;
+    TPageSink& next_;
+    int pages_ = 0;
 };
 
 }  // namespace zrep

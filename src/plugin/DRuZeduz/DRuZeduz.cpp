@@ -293,6 +293,8 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
         frxRptRuZeduz->AddDataset(ds);
     }
     frxRptRuZeduz->PDFExport = frxPDFExport;
+    // A page's code sums the identification numbers of its attendee rows.
+    frxRptRuZeduz->CodeNumbersView = QStringLiteral("Memo33");
     frxRptRuZeduz->OnGetValue = [this](const QString& name, QVariant& value) { frxRptRuZeduzGetValue(name, value); };
     // The template is a resource of the plug-in; a build without it (the data
     // module's own tests) still gets a working data module.

@@ -527,6 +527,9 @@ void TFrmRuZeduz::BitBtnAceptaClick(QObject*)
     zrep::TfrxReport* reporte = DtmRuZeduz->frxRptRuZeduz;
     reporte->ExportFileName = kTituloNotas + u' ' + fecha.toString(kFormatoFechaArchivo);
     // Previews of two sessions (two windows) tell themselves apart.
+    // What a page's code names: the sheet this Accept prints.
+    reporte->SheetCode = zrep::PageCode{Application.Tag, StrToInt(EdtRmtPara->text()), StrToInt(EdtRmtPlcu->text()),
+                                        Trim(EdtCodSesi->text()).toLongLong(), fecha};
     reporte->PreviewTitle = kTituloVistaPrevia.arg(kTituloNotas, Trim(EdtCodCurs->text()), Trim(EdtNomCurs->text()),
                                                    Trim(EdtCodSesi->text()), DateToStr(fecha));
     {

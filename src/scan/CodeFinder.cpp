@@ -1,0 +1,40 @@
+#include "scan/CodeFinder.h"
+
+#include <memory>
+#include <cstring>
+#include <zbar.h>
+
+using namespace zbar;
+
+namespace zscan {
+
+std::vector<TFoundCode> FindCodes(const QImage& gray)
+{
+    std::vector<TFoundCode> found;
+    if (gray.isNull() || gray.format() != QImage::Format_Grayscale8) return found;
+    std::unique_ptr<zbar_image_scanner_t, decltype(&zbar_image_scanner_destroy)> scanner(
+        zbar_image_scanner_create(), zbar_image_scanner_destroy);
+    // Only QR codes: the other symbologies would read a frame's lines as bars.
+    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    // zbar wants the rows without padding.
+    const int w = gray.width(), h = gray.height();
+    QByteArray packed(qsizetype(w) * h, Qt::Uninitialized);
+    for (int y = 0; y < h; ++y) std::memcpy(packed.data() + qsizetype(y) * w, gray.constScanLine(y), size_t(w));
+    std::unique_ptr<zbar_image_t, decltype(&zbar_image_destroy)> image(zbar_image_create(), zbar_image_destroy);
+    zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(image.get(), unsigned(w), unsigned(h));
+    zbar_image_set_data(image.get(), packed.constData(), size_t(packed.size()), nullptr);
+    if (zbar_scan_image(scanner.get(), image.get()) <= 0) return found;
+    for (const zbar_symbol_t* s = zbar_image_first_symbol(image.get()); s; s = zbar_symbol_next(s)) {
+        if (zbar_symbol_get_type(s) != ZBAR_QRCODE || zbar_symbol_get_loc_size(s) != 4) continue;
+        TFoundCode code;
+        code.Payload = QByteArray(zbar_symbol_get_data(s), int(zbar_symbol_get_data_length(s)));
+        for (unsigned i = 0; i < 4; ++i)
+            code.Corners[i] = QPointF(zbar_symbol_get_loc_x(s, i), zbar_symbol_get_loc_y(s, i));
+        found.push_back(code);
+    }
+    return found;
+}
+
+}  // namespace zscan
