@@ -20,6 +20,10 @@ packages+=(dbus-daemon at-spi2-core python3-pyatspi)
 packages+=(fonts-noto-core fonts-noto-cjk qpdf)
 # A standby, pgpool-II and PgBouncer in front of the test cluster.
 packages+=(pgpool2 pgbouncer)
+# Page codes and scanned sheets read back: QR codes made (libqrencode) and
+# found (zbar), scanned PDFs drawn (poppler), TIFF read; the tests' scans
+# are rasterised by Ghostscript.
+packages+=(libqrencode-dev libzbar-dev libpoppler-glib-dev libtiff-dev ghostscript)
 packages+=("$@")
 
 missing=()

@@ -45,8 +45,8 @@ TSheetMade makeSheet(TFormWalk& w, const zrep::PageCode& c, TKeptSheets& kept)
     TSheetMade sheet;
     try {
         w.TypeDate(c.Date.toString(QStringLiteral("dd/MM/yyyy")));
-        const TCourseRow wanted{QString::number(c.Parameter), QString::number(c.Sequence), QString::number(c.Session),
-                                {}, {}};
+        const TCourseRow wanted{
+            QString::number(c.Parameter), QString::number(c.Sequence), QString::number(c.Session), {}, {}};
         bool listed = true;
         const bool accepted = w.LookUp([&](const QList<TCourseRow>& rows) {
             for (int i = 0; i < rows.size(); ++i)
@@ -87,7 +87,11 @@ void printCsvLine(const QStringList& fields)
 
 QString sheetName(const zrep::PageCode& c)
 {
-    return kMsgScanSheet.arg(c.Session).arg(c.Parameter).arg(c.Sequence).arg(c.Date.toString(QStringLiteral("dd/MM/yyyy"))).arg(c.Page);
+    return kMsgScanSheet.arg(c.Session)
+        .arg(c.Parameter)
+        .arg(c.Sequence)
+        .arg(c.Date.toString(QStringLiteral("dd/MM/yyyy")))
+        .arg(c.Page);
 }
 
 }  // namespace
@@ -138,7 +142,8 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
             }
             const int pageCount = sheet.report.PageCount();
             const zrep::PreparedPage empty;
-            const zrep::PreparedPage& again = c.Page >= 1 && c.Page <= pageCount ? sheet.report.Pages[size_t(c.Page - 1)] : empty;
+            const zrep::PreparedPage& again =
+                c.Page >= 1 && c.Page <= pageCount ? sheet.report.Pages[size_t(c.Page - 1)] : empty;
             if (zrep::PageCode::ChecksumOf(zrep::PageCode::NumbersOn(again, zscan::kIdView)) != c.Checksum) {
                 PrintLine(kMsgScanUnread.arg(where + u' ' + name, kMsgListChanged));
                 continue;

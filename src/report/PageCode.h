@@ -22,7 +22,9 @@ struct PreparedPage;
 // its bottom edge from the paper's bottom, and its side (quiet zone not
 // included), in mm. In the 10 mm bottom margin of the sheet, below every
 // view, a version 1 symbol has modules of 0.36 mm (2.8 pixels at 200 dpi).
-inline constexpr double kPageCodeLeftMm = 10.0;
+// It stands in the middle of the margin: a sheet turned on the scanner
+// moves its corners most, and may lose them.
+inline constexpr double kPageCodeLeftMm = 101.25;
 inline constexpr double kPageCodeBottomMm = 1.75;
 inline constexpr double kPageCodeSideMm = 7.5;
 

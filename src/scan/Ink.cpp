@@ -30,8 +30,7 @@ TInk::TInk(const QImage& gray, double pxPerMm)
                 for (int x = x0; x < x1; x += 2, ++n) ++hist[row[x]];
             }
             int want = std::max(1, int(n * kPaperShare)), v = 255;
-            for (; v > 0 && (want -= hist[v]) > 0; --v) {
-            }
+            for (; v > 0 && (want -= hist[v]) > 0; --v) {}
             own[size_t(by) * bw_ + bx] = float(v);
         }
     paper_.assign(own.size(), 0.f);

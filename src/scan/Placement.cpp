@@ -69,7 +69,8 @@ double sharpness(const Points& pts, double angle, double span, int stride)
 {
     const double c = std::cos(angle), s = std::sin(angle);
     double score = 0;
-    for (const Profile& p : {project(pts.across, c, s, true, span, stride), project(pts.down, c, s, false, span, stride)})
+    for (const Profile& p :
+         {project(pts.across, c, s, true, span, stride), project(pts.down, c, s, false, span, stride)})
         for (double b : p.bins) score += b * b;
     return score;
 }

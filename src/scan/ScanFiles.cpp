@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <memory>
 // GLib's headers name a member "signals", which Qt's keywords take.
 #pragma push_macro("signals")
 #undef signals
@@ -23,8 +23,7 @@ namespace zscan {
 namespace {
 
 const QString kMsgUnreadable = QStringLiteral("no se pudo leer el archivo: %1");
-const QString kMsgUnknownKind =
-    QStringLiteral("no es un escaneo que se pueda leer (se leen PDF, PNG, JPEG y TIFF)");
+const QString kMsgUnknownKind = QStringLiteral("no es un escaneo que se pueda leer (se leen PDF, PNG, JPEG y TIFF)");
 const QString kMsgNotRegular = QStringLiteral("no es un archivo regular");
 const QString kMsgNoPages = QStringLiteral("no contiene ninguna página");
 const QString kMsgBadPdf = QStringLiteral("el PDF no se pudo abrir: %1");
@@ -57,8 +56,7 @@ std::vector<TScanPage> pdfPages(const QString& file, const QByteArray& bytes)
     std::vector<TScanPage> pages;
     const int count = poppler_document_get_n_pages(doc);
     for (int i = 0; i < count; ++i) {
-        std::unique_ptr<PopplerPage, decltype(&g_object_unref)> page(poppler_document_get_page(doc, i),
-                                                                     g_object_unref);
+        std::unique_ptr<PopplerPage, decltype(&g_object_unref)> page(poppler_document_get_page(doc, i), g_object_unref);
         if (!page) fail(file, kMsgBadPage.arg(i + 1));
         double w = 0, h = 0;
         poppler_page_get_size(page.get(), &w, &h);
@@ -67,8 +65,8 @@ std::vector<TScanPage> pdfPages(const QString& file, const QByteArray& bytes)
         if (pw <= 0 || ph <= 0 || pw > kMaxSide || ph > kMaxSide) fail(file, kMsgTooLarge.arg(i + 1).arg(kMaxSide));
         QImage rgb(pw, ph, QImage::Format_RGB32);
         rgb.fill(Qt::white);
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(rgb.bits(), CAIRO_FORMAT_RGB24, pw, ph,
-                                                                       int(rgb.bytesPerLine()));
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(rgb.bits(), CAIRO_FORMAT_RGB24, pw, ph, int(rgb.bytesPerLine()));
         cairo_t* cr = cairo_create(surface);
         cairo_scale(cr, scale, scale);
         poppler_page_render_for_printing(page.get(), cr);
@@ -98,8 +96,8 @@ std::vector<TScanPage> tiffPages(const QString& file)
         if (w == 0 || h == 0 || w > uint32_t(kMaxSide) || h > uint32_t(kMaxSide))
             fail(file, kMsgTooLarge.arg(index).arg(kMaxSide));
         QImage rgba(int(w), int(h), QImage::Format_RGBA8888);
-        if (!TIFFReadRGBAImageOriented(tif.get(), w, h, reinterpret_cast<uint32_t*>(rgba.bits()),
-                                       ORIENTATION_TOPLEFT, 0))
+        if (!TIFFReadRGBAImageOriented(tif.get(), w, h, reinterpret_cast<uint32_t*>(rgba.bits()), ORIENTATION_TOPLEFT,
+                                       0))
             fail(file, kMsgBadPage.arg(index));
         pages.push_back({file, index, toGray(rgba)});
     } while (TIFFReadDirectory(tif.get()));

@@ -14,7 +14,8 @@ const QString kMsgLinesNotFound =
 std::optional<TCodeOnPage> FindPageCode(const QImage& gray)
 {
     for (const TFoundCode& f : FindCodes(gray))
-        if (const std::optional<zrep::PageCode> code = zrep::PageCode::FromPayload(f.Payload)) return TCodeOnPage{f, *code};
+        if (const std::optional<zrep::PageCode> code = zrep::PageCode::FromPayload(f.Payload))
+            return TCodeOnPage{f, *code};
     return std::nullopt;
 }
 

@@ -9,11 +9,11 @@ namespace zscan {
 namespace {
 
 constexpr double kStepMm = 0.1;
-constexpr int kMargin = 12;    // samples around the cell: 1.2 mm
-constexpr int kSnap = 8;       // a side is looked for within 0.8 mm
-constexpr int kInset = 5;      // the inside starts 0.5 mm clear of a side
-constexpr int kCrossFrom = 3;  // a crossing mark: ink from 0.3 mm ...
-constexpr int kCrossTo = 9;    // ... to 0.9 mm on both sides of a side,
+constexpr int kMargin = 12;      // samples around the cell: 1.2 mm
+constexpr int kSnap = 8;         // a side is looked for within 0.8 mm
+constexpr int kInset = 5;        // the inside starts 0.5 mm clear of a side
+constexpr int kCrossFrom = 3;    // a crossing mark: ink from 0.3 mm ...
+constexpr int kCrossTo = 9;      // ... to 0.9 mm on both sides of a side,
 constexpr int kCrossAlong = 10;  // each within 1 mm along it
 constexpr int kSpeck = 10;       // samples: 0.1 mm²
 constexpr double kGreyFraction = 0.8;

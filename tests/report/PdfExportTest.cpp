@@ -211,7 +211,7 @@ PreparedReport OnePage(std::vector<PreparedView> views)
 {
     PreparedReport r;
     r.Title = u"Prueba"_qs;
-    r.Pages.push_back({210, 297, std::move(views)});
+    r.Pages.push_back({210, 297, std::move(views), std::nullopt});
     return r;
 }
 
