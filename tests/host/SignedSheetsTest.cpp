@@ -17,7 +17,8 @@ namespace {
 
 const QString kDay = QStringLiteral("09/12/2026");
 // One name of session 41 holds a comma and quotes, as CSV must carry them.
-const QString kQuotedName = QStringLiteral("UPDATE BI_EMPLE SET NOM_EMPL = 'Fabio, \"Pipe\"' WHERE COD_EMPL = 1110406007");
+const QString kQuotedName =
+    QStringLiteral("UPDATE BI_EMPLE SET NOM_EMPL = 'Fabio, \"Pipe\"' WHERE COD_EMPL = 1110406007");
 
 struct Sheet {
     QString pdf, plain;  // with codes, and the same sheet without them
@@ -28,11 +29,21 @@ struct Sheet {
 QStringList reportArgs(const QString& db, const char* p, const char* s, const char* session, const QString& pdf,
                        bool codes)
 {
-    QStringList a{QStringLiteral("report"), QStringLiteral("--db"),         db,
-                  QStringLiteral("--empresa"), QStringLiteral("1"),          QStringLiteral("--fecha"),
-                  kDay,                        QStringLiteral("--parametro"), QString::fromLatin1(p),
-                  QStringLiteral("--secuencial"), QString::fromLatin1(s),   QStringLiteral("--sesion"),
-                  QString::fromLatin1(session), QStringLiteral("--pdf"),    pdf};
+    QStringList a{QStringLiteral("report"),
+                  QStringLiteral("--db"),
+                  db,
+                  QStringLiteral("--empresa"),
+                  QStringLiteral("1"),
+                  QStringLiteral("--fecha"),
+                  kDay,
+                  QStringLiteral("--parametro"),
+                  QString::fromLatin1(p),
+                  QStringLiteral("--secuencial"),
+                  QString::fromLatin1(s),
+                  QStringLiteral("--sesion"),
+                  QString::fromLatin1(session),
+                  QStringLiteral("--pdf"),
+                  pdf};
     if (codes) a << QStringLiteral("--codigo");
     return a;
 }
@@ -152,7 +163,8 @@ TEST_F(SignedSheets, ScansNobodyTunedToAreReadRight)
     EXPECT_EQ(score.Right, score.Cells) << score.Faults.join(u'\n').toStdString();
     EXPECT_EQ(score.PagesMisread + score.PagesMissing, 0) << score.Faults.join(u'\n').toStdString();
     EXPECT_GT(score.Cells, 60);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Se leyeron %1 de %1 páginas.").arg(files.size()))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Se leyeron %1 de %1 páginas.").arg(files.size())))
+        << r.err.toStdString();
 }
 
 // Scans come as PNG, a TIFF of several pages, or a PDF of images; the CSV
@@ -164,12 +176,15 @@ TEST_F(SignedSheets, ReadsEveryKindOfScanFile)
     ASSERT_TRUE(a.Image.save(png));
     ASSERT_TRUE(SaveScan(b, jpg, ScanSpec{}));
     const QString tiff = dir_->filePath(QStringLiteral("ab.tif")), pdf = dir_->filePath(QStringLiteral("b.pdf"));
-    ASSERT_EQ(RunProcess(QStringLiteral("convert"), {png, jpg, QStringLiteral("-compress"), QStringLiteral("lzw"), tiff}).exitCode, 0);
+    ASSERT_EQ(
+        RunProcess(QStringLiteral("convert"), {png, jpg, QStringLiteral("-compress"), QStringLiteral("lzw"), tiff})
+            .exitCode,
+        0);
     {
         // A scanner's PDF: the page as an image filling the paper.
         QPdfWriter writer(pdf);
-        writer.setPageSize(QPageSize(QSizeF(b.Image.width() * 25.4 / 200, b.Image.height() * 25.4 / 200),
-                                     QPageSize::Millimeter));
+        writer.setPageSize(
+            QPageSize(QSizeF(b.Image.width() * 25.4 / 200, b.Image.height() * 25.4 / 200), QPageSize::Millimeter));
         writer.setPageMargins(QMarginsF());
         writer.setResolution(200);
         QPainter painter(&writer);
@@ -182,7 +197,8 @@ TEST_F(SignedSheets, ReadsEveryKindOfScanFile)
         << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("pagina,fila,numero,nombre,firma,tinta\n")));
     EXPECT_TRUE(r.out.contains(QStringLiteral(",\"Acuña Acuña Fabio, \"\"Pipe\"\"\",")));
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Página 2 (%1, página 1) [sesión 41, plan 2-1, 09/12/2026, hoja 1]").arg(tiff)))
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("Página 2 (%1, página 1) [sesión 41, plan 2-1, 09/12/2026, hoja 1]").arg(tiff)))
         << r.err.toStdString();
 }
 
@@ -197,17 +213,31 @@ TEST_F(SignedSheets, PagesThatCannotBeReadAreListedWithTheirReason)
     const QString text = dir_->filePath(QStringLiteral("notas.txt"));
     WriteFile(text, "no es un escaneo\n");
     // Session 41 after printing: one attendee fewer.
-    const QString changed = DemoCopy({kQuotedName, QStringLiteral("DELETE FROM FD_DPLIN WHERE COD_SESI = 41 AND IDE_NTIF = 1015026992")});
+    const QString changed =
+        DemoCopy({kQuotedName, QStringLiteral("DELETE FROM FD_DPLIN WHERE COD_SESI = 41 AND IDE_NTIF = 1015026992")});
 
     const struct {
         const char* what;
         QStringList scans;
         QString company, db, reason;
     } cases[] = {
-        {"no code", {noCode, good}, QStringLiteral("1"), {}, QStringLiteral("Página 1 (%1, página 1): no se leyó: no tiene un código de hoja legible").arg(noCode)},
-        {"not a scan", {text, good}, QStringLiteral("1"), {}, QStringLiteral("Página 1: no se leyó: %1: no es un escaneo").arg(text)},
+        {"no code",
+         {noCode, good},
+         QStringLiteral("1"),
+         {},
+         QStringLiteral("Página 1 (%1, página 1): no se leyó: no tiene un código de hoja legible").arg(noCode)},
+        {"not a scan",
+         {text, good},
+         QStringLiteral("1"),
+         {},
+         QStringLiteral("Página 1: no se leyó: %1: no es un escaneo").arg(text)},
         {"another company", {good}, QStringLiteral("2"), {}, QStringLiteral("no se leyó: es una hoja de la empresa 1")},
-        {"list changed", {good}, QStringLiteral("1"), changed, QStringLiteral("[sesión 41, plan 2-1, 09/12/2026, hoja 1]: no se leyó: la lista de asistentes de la página cambió")},
+        {"list changed",
+         {good},
+         QStringLiteral("1"),
+         changed,
+         QStringLiteral(
+             "[sesión 41, plan 2-1, 09/12/2026, hoja 1]: no se leyó: la lista de asistentes de la página cambió")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -48,10 +48,10 @@ TEST(PageCode, AnythingElseIsNoPageCode)
         "https://example.org/",
         misread,
         swapped,
-        '2' + good.mid(1),               // another version
-        good + '0',                      // longer
+        '2' + good.mid(1),  // another version
+        good + '0',         // longer
         good.left(good.size() - 2) + good.right(1),
-        "1111211241112026130969661",     // 13th month
+        "1111211241112026130969661",  // 13th month
     };
     for (const QByteArray& o : others) EXPECT_FALSE(PageCode::FromPayload(o)) << o.constData();
 }

@@ -51,9 +51,9 @@ int score(const QString& truthPath, const QString& csvPath)
         }
     // pages cells right signed blank crossed signed-wrong blank-wrong
     // doubtful-where-none-crosses crossed-not-doubtful misread missing
-    std::printf("%zu\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", truth.size(), s.Cells, s.Right, signedCells,
-                blank, crossed, s.SignedWrong, s.BlankWrong, s.DoubtfulWhereNoneCrosses, s.CrossedNotDoubtful,
-                s.PagesMisread, s.PagesMissing);
+    std::printf("%zu\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", truth.size(), s.Cells, s.Right, signedCells, blank,
+                crossed, s.SignedWrong, s.BlankWrong, s.DoubtfulWhereNoneCrosses, s.CrossedNotDoubtful, s.PagesMisread,
+                s.PagesMissing);
     for (const QString& f : s.Faults) std::fprintf(stderr, "%s\n", f.toUtf8().constData());
     return 0;
 }
@@ -109,7 +109,8 @@ int main(int argc, char** argv)
         const MadeScan made = MakeScan(page.printed, page.prepared, spec);
         if (!SaveScan(made, QStringLiteral("%1/scan-%2.jpg").arg(out).arg(n + 1, 3, 10, QLatin1Char('0')), spec))
             return 1;
-        for (const CellTruth& c : made.Cells) t << n + 1 << '\t' << c.Row << '\t' << c.Number << '\t' << c.Expected << '\n';
+        for (const CellTruth& c : made.Cells)
+            t << n + 1 << '\t' << c.Row << '\t' << c.Number << '\t' << c.Expected << '\n';
     }
     return 0;
 }

@@ -99,11 +99,11 @@ std::vector<QImage> RasterisePdf(const QString& pdf, double dpi, QString* error)
 {
     QTemporaryDir dir;
     QProcess gs;
-    gs.start(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-                                    QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=pnggray"),
-                                    QStringLiteral("-r%1").arg(dpi), QStringLiteral("-dTextAlphaBits=4"),
-                                    QStringLiteral("-dGraphicsAlphaBits=4"),
-                                    QStringLiteral("-sOutputFile=%1/p-%04d.png").arg(dir.path()), pdf});
+    gs.start(QStringLiteral("gs"),
+             {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER"),
+              QStringLiteral("-sDEVICE=pnggray"), QStringLiteral("-r%1").arg(dpi), QStringLiteral("-dTextAlphaBits=4"),
+              QStringLiteral("-dGraphicsAlphaBits=4"), QStringLiteral("-sOutputFile=%1/p-%04d.png").arg(dir.path()),
+              pdf});
     std::vector<QImage> pages;
     if (!gs.waitForFinished(120000) || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0) {
         if (error) *error = QStringLiteral("Ghostscript falló: ") + QString::fromLocal8Bit(gs.readAllStandardError());
@@ -139,11 +139,14 @@ MadeScan MakeScan(const QImage& printed, const zrep::PreparedPage& page, const S
             const int side = int(rng() % 3);
             const double x = uniform(rng, c.Rect.left() + 5, c.Rect.right() - 5);
             QPointF from, to;
-            if (side == 0) from = {x, c.Rect.top() + 1.5}, to = {x + uniform(rng, -2, 2), c.Rect.top() - uniform(rng, 1.5, 2.5)};
+            if (side == 0)
+                from = {x, c.Rect.top() + 1.5}, to = {x + uniform(rng, -2, 2), c.Rect.top() - uniform(rng, 1.5, 2.5)};
             else if (side == 1)
-                from = {x, c.Rect.bottom() - 1.5}, to = {x + uniform(rng, -2, 2), c.Rect.bottom() + uniform(rng, 1.5, 2.5)};
+                from = {x, c.Rect.bottom() - 1.5},
+                to = {x + uniform(rng, -2, 2), c.Rect.bottom() + uniform(rng, 1.5, 2.5)};
             else
-                from = {c.Rect.right() - 3, c.Rect.center().y()}, to = {c.Rect.right() + uniform(rng, 1.5, 3), c.Rect.center().y() + uniform(rng, -1, 1)};
+                from = {c.Rect.right() - 3, c.Rect.center().y()},
+                to = {c.Rect.right() + uniform(rng, 1.5, 3), c.Rect.center().y() + uniform(rng, -1, 1)};
             p.drawLine(from, to);
             c.Crossed = true;
             // The cell across that side is crossed too.
@@ -194,8 +197,8 @@ MadeScan MakeScan(const QImage& printed, const zrep::PreparedPage& page, const S
         uchar* row = grey.scanLine(y);
         for (int x = 0; x < w; ++x) {
             const double fx = double(x) / w - 0.5, fy = double(y) / h - 0.5;
-            const double light = tone * (1 - std::abs(slopeX) / 2 + slopeX * fx) * (1 - std::abs(slopeY) / 2 + slopeY * fy)
-                * (1 - edge * 4 * (fx * fx + fy * fy));
+            const double light = tone * (1 - std::abs(slopeX) / 2 + slopeX * fx)
+                * (1 - std::abs(slopeY) / 2 + slopeY * fy) * (1 - edge * 4 * (fx * fx + fy * fy));
             row[x] = uchar(std::clamp(row[x] * light + noise(rng), 0.0, 255.0));
         }
     }
@@ -259,7 +262,8 @@ ReadingScore ScoreReading(const std::vector<std::vector<CellTruth>>& truth, cons
         const std::vector<QStringList>& rows = it->second;
         const std::vector<CellTruth>& cells = truth[p];
         bool same = rows.size() == cells.size();
-        for (size_t i = 0; same && i < cells.size(); ++i) same = rows[i][1] == cells[i].Row && rows[i][2] == cells[i].Number;
+        for (size_t i = 0; same && i < cells.size(); ++i)
+            same = rows[i][1] == cells[i].Row && rows[i][2] == cells[i].Number;
         if (!same) {
             ++score.PagesMisread;
             score.Faults << QStringLiteral("página %1 leída como otra").arg(p + 1);
