@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
-scripts/build.sh build
+scripts/build.sh plain
 
 [ -f demo.sqlite ] || build/zhost initdb --db demo.sqlite --demo
 

@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit, widget (offscreen) and PostgreSQL tests on
-# a throwaway cluster. `./test.sh --sanitize` builds and runs the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
+# a throwaway cluster, with the preset plain (build/). `./test.sh --sanitize`
+# builds and runs the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer with the preset sanitize (build-sanitize/).
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL cap the compile jobs and
 # the tests run at once (default: one a core), for a machine shared with others.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-builddir=build
-extra=()
-sanitize=
+preset=plain
 if [ "${1:-}" = "--sanitize" ]; then
-  sanitize=1
-  builddir=build-sanitize
-  extra=(-DZAFREL_SANITIZE=ON)
+  preset=sanitize
   # Leaks count too, in the tests and in every zhost they run (the damaged
   # databases of the fault tests among them); only fontconfig's caches, which
   # live until exit, are suppressed.
@@ -28,7 +25,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 scripts/deps.sh
-scripts/build.sh "$builddir" "${extra[@]}"
+scripts/build.sh "$preset"
 
 # The PostgreSQL tests need their server: when it does not start, the suite
 # fails with the script's reason instead of running without it, and no test
@@ -51,13 +48,13 @@ export ZAFREL_TEST_PG_REQUIRED=1
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
-if [ -z "$sanitize" ]; then
-  ctest --test-dir "$builddir" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+jobs=-j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+if [ "$preset" = plain ]; then
+  ctest --preset plain "$jobs"
 else
   # LeakSanitizer's own tracer dies of a signal at the exit of
   # plugin_exports_tests (the module opened with RTLD_NODELETE), so those
   # cases run without the leak check, under ASan and UBSan all the same.
-  ctest --test-dir "$builddir" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" -E '^ModuleExports\.'
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-    ctest --test-dir "$builddir" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" -R '^ModuleExports\.'
+  ctest --preset sanitize "$jobs" -E '^ModuleExports\.'
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --preset sanitize "$jobs" -R '^ModuleExports\.'
 fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/ and runs each one
-# over its committed seeds for a bounded number of inputs.
+# Builds the libFuzzer targets with clang into build-fuzz/ (the preset fuzz)
+# and runs each one over its committed seeds for a bounded number of inputs.
 #   fuzz/run.sh [RUNS]      default 20000 inputs per target
 # New inputs the fuzzer finds go to build-fuzz/corpus/<target>/, never into
 # fuzz/seeds/. A crash leaves its input in build-fuzz/ and fails the script.
@@ -16,9 +16,8 @@ if [ ! -e "$(clang -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m)
    [ ! -e "$(clang -print-runtime-dir)/libclang_rt.fuzzer.a" ]; then
   scripts/deps.sh "libclang-rt-$clang_major-dev"
 fi
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAFREL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 targets=(fuzz_parametros fuzz_fechas fuzz_qbe fuzz_formulario)
-cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${targets[@]}"
+scripts/build.sh fuzz --target "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8

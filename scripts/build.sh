@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds into the given directory (default build/).
+# Configures and builds one of the tree's presets (CMakePresets.json):
+#   scripts/build.sh [plain]    build/           the product and its tests
+#   scripts/build.sh sanitize   build-sanitize/  the same under ASan and UBSan
+#   scripts/build.sh fuzz       build-fuzz/      the libFuzzer targets (clang)
+# Further arguments go to the build (`--target NAME...`).
 # CMAKE_BUILD_PARALLEL_LEVEL caps the compile jobs (default: one a core).
 set -euo pipefail
-dir=${1:-build}
+cd "$(dirname "$0")/.."
+preset=${1:-plain}
 shift || true
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "$@"
