@@ -56,11 +56,12 @@ void TApplication::show(MessageKind kind, const QString& message)
         sink_(kind, message);
         return;
     }
-    if (BatchMode || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    const bool shown = !BatchMode && qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!shown || EchoToStandardError) {
         std::fprintf(stderr, "%s\n", message.toUtf8().constData());
         std::fflush(stderr);
-        return;
     }
+    if (!shown) return;
     QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information, Title, message,
                     QMessageBox::Ok);
     ExecModal(&box);

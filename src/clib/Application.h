@@ -36,6 +36,10 @@ public:
 
     // Batch mode: messages go to standard error. Set by the host, never guessed.
     bool BatchMode = false;
+    // A message shown in a box is also written to standard error, so that
+    // whoever started the program from a terminal or a script reads it too.
+    // Set by the host for its window.
+    bool EchoToStandardError = false;
 
     // Ownership of created objects. `Own` keeps `obj` until `Destroy(obj)`;
     // objects still owned at `DestroyAll` are deleted in reverse creation order.
