@@ -24,6 +24,9 @@ packages+=(pgpool2 pgbouncer)
 # found (zbar), scanned PDFs drawn (poppler), TIFF read; the tests' scans
 # are rasterised by Ghostscript.
 packages+=(libqrencode-dev libzbar-dev libpoppler-glib-dev libtiff-dev ghostscript)
+# The icon drawn at its sizes, the manual page read back, the package made
+# and checked, and its desktop entry validated.
+packages+=(librsvg2-bin man-db groff-base dpkg-dev binutils lintian desktop-file-utils)
 packages+=("$@")
 
 missing=()

@@ -13,36 +13,52 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
             o.command = THostOptions::Command::Report, i = 1;
         else if (args[0] == QLatin1String("firmas"))
             o.command = THostOptions::Command::Signatures, i = 1;
+        else if (args[0] == QLatin1String("sesiones"))
+            o.command = THostOptions::Command::Sessions, i = 1;
     }
     bool empresaGiven = false;
     for (; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            o.command = THostOptions::Command::Help;
+        // "--name=value" is "--name value"; the name ends at the first "=",
+        // so a value keeps any "=" of its own (--pg=dbname=rrhh).
+        const qsizetype equals = args[i].startsWith(QLatin1String("--")) ? args[i].indexOf(u'=') : -1;
+        const QString a = equals > 0 ? args[i].left(equals) : args[i];
+        const std::optional<QString> attached =
+            equals > 0 ? std::optional<QString>(args[i].mid(equals + 1)) : std::nullopt;
+        auto flag = [&] {
+            if (!attached) return true;
+            error = kMsgNoValueTaken.arg(FileNameAsText(a));
+            return false;
+        };
+        if (a == QLatin1String("-h") || a == QLatin1String("--help") || a == QLatin1String("--version")) {
+            if (!flag()) return std::nullopt;
+            o.command = a == QLatin1String("--version") ? THostOptions::Command::Version : THostOptions::Command::Help;
             return o;
         }
         if (a == QLatin1String("--demo") && o.command == THostOptions::Command::InitDb) {
+            if (!flag()) return std::nullopt;
             o.demo = true;
             continue;
         }
         // A path keeps every byte; any other value is a text.
         auto value = [&](QString& target, bool path = false) {
-            if (i + 1 >= args.size()) {
+            if (!attached && i + 1 >= args.size()) {
                 error = kMsgMissingValue.arg(a);
                 return false;
             }
-            target = path ? args[++i] : FileNameAsText(args[++i]);
+            const QString& given = attached ? *attached : args[++i];
+            target = path ? given : FileNameAsText(given);
             return true;
         };
         QString v;
         bool ok = true;
         const bool report = o.command == THostOptions::Command::Report;
+        const bool dated = report || o.command == THostOptions::Command::Sessions;
         if (a == QLatin1String("--db")) ok = value(o.db, true);
         else if (a == QLatin1String("--pg"))
             ok = value(o.pg), o.usePg = true;
         else if (a == QLatin1String("--empresa") && o.command != THostOptions::Command::InitDb)
             ok = value(o.empresa), empresaGiven = true;
-        else if (report && a == QLatin1String("--fecha"))
+        else if (dated && a == QLatin1String("--fecha"))
             ok = value(o.fecha);
         else if (report && a == QLatin1String("--parametro"))
             ok = value(o.parametro);
@@ -59,11 +75,11 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         else if (report && a == QLatin1String("--pdf"))
             ok = value(o.pdf, true);
         else if (report && a == QLatin1String("--todas"))
-            o.todas = true;
+            ok = flag(), o.todas = true;
         else if (report && a == QLatin1String("--carpeta"))
             ok = value(o.carpeta, true);
         else if (report && a == QLatin1String("--codigo"))
-            o.codigo = true;
+            ok = flag(), o.codigo = true;
         else if (o.command == THostOptions::Command::Signatures && !a.startsWith(u'-'))
             o.scans << a;
         else {
@@ -90,11 +106,17 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
             return std::nullopt;
         }
     }
-    if (o.command == THostOptions::Command::Report) {
+    if (o.command == THostOptions::Command::Report || o.command == THostOptions::Command::Sessions) {
         if (!empresaGiven) {
             error = kMsgNoCompany;
             return std::nullopt;
         }
+        if (o.fecha.isEmpty()) {
+            error = kMsgMissingOption.arg(QStringLiteral("--fecha"));
+            return std::nullopt;
+        }
+    }
+    if (o.command == THostOptions::Command::Report) {
         if (o.todas) {
             if (!o.parametro.isEmpty() || !o.secuencial.isEmpty() || !o.sesion.isEmpty()) {
                 error = kMsgAllWithSession;
@@ -116,8 +138,7 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
             const char* name;
             const QString& value;
             bool needed;
-        } required[] = {{"--fecha", o.fecha, true},
-                        {"--parametro", o.parametro, !o.todas},
+        } required[] = {{"--parametro", o.parametro, !o.todas},
                         {"--secuencial", o.secuencial, !o.todas},
                         {"--sesion", o.sesion, !o.todas},
                         {"--pdf", o.pdf, !o.todas}};

@@ -1,19 +1,18 @@
 #pragma once
-// The command line of zhost:
+// The command line of zhost, as `zhost --help` shows it (host/Usage.h holds
+// its description, from which the help and the manual page are written):
 //   zhost [--db FILE | --pg CONNINFO] [--empresa N]        the host window with the plug-in
 //   zhost initdb (--db FILE | --pg CONNINFO) [--demo]      create the schema, optionally with demo data
-//   zhost report (--db FILE | --pg CONNINFO) --empresa N --fecha DD/MM/YYYY
-//                --parametro N --secuencial N --sesion N
-//                [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXT]
-//                --pdf FILE                               the user's road without a screen
-//   zhost report (--db FILE | --pg CONNINFO) --empresa N --fecha DD/MM/YYYY --todas
-//                [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXT]
-//                (--pdf FILE | --carpeta DIR)             every session of that day
-//   zhost report ... --codigo                             the same, a code on every page
+//   zhost report ... --pdf FILE                            one sheet without a screen
+//   zhost report ... --todas (--pdf FILE | --carpeta DIR)  every session of that day
+//   zhost report ... --codigo                              the same, a code on every page
+//   zhost sesiones (--db FILE | --pg CONNINFO) --empresa N --fecha DD/MM/YYYY
+//                                                          the sessions of that day
 //   zhost firmas (--db FILE | --pg CONNINFO) --empresa N SCAN...
-//                                                         who signed the scanned sheets
-// The password never comes from the command line: PGPASSWORD, a password
-// file, or the host asks when the server wants one.
+//                                                          who signed the scanned sheets
+// An option's value follows it as the next argument or after "="
+// (--pdf=hoja.pdf). The password never comes from the command line:
+// PGPASSWORD, a password file, or the host asks when the server wants one.
 // Paths (--db, --pdf, --carpeta, the scans) keep their bytes (clib/FileNames.h); other
 // values are texts.
 #include <QString>
@@ -21,7 +20,7 @@
 #include <optional>
 
 struct THostOptions {
-    enum class Command { Window, InitDb, Report, Signatures, Help } command = Command::Window;
+    enum class Command { Window, InitDb, Report, Sessions, Signatures, Help, Version } command = Command::Window;
     QString db;          // SQLite file
     QString pg;          // PostgreSQL connection string
     bool usePg = false;  // --pg given (an empty string: libpq's environment)

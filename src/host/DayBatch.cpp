@@ -15,7 +15,9 @@
 #include <QTime>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,23 +39,29 @@ QString fileNameOf(const TCourseRow& s)
     return kMsgFileName.arg(namePart(s.CodCurs), namePart(s.Parametro), namePart(s.Secuencial), namePart(s.Sesion));
 }
 
-// The slot that starts first; hours that are no time of day come after the
-// others, in their order.
-int firstSlot(const QStringList& starts)
+// An hour of the lists as a time of day; invalid when it is none.
+QTime timeOf(const QString& hour)
 {
-    int best = -1;
-    QTime bestTime;
-    for (int i = 0; i < starts.size(); ++i) {
-        QTime t;
-        for (const char* format : {"HH:mm", "H:mm", "HH:mm:ss", "H:mm:ss"}) {
-            t = QTime::fromString(starts[i].trimmed(), QLatin1String(format));
-            if (t.isValid()) break;
-        }
-        if (!t.isValid()) continue;
-        if (best < 0 || t < bestTime) best = i, bestTime = t;
-    }
-    return best < 0 ? 0 : best;
+    for (const char* format : {"HH:mm", "H:mm", "HH:mm:ss", "H:mm:ss"})
+        if (const QTime t = QTime::fromString(hour.trimmed(), QLatin1String(format)); t.isValid()) return t;
+    return {};
 }
+
+// The slots of the hour lists by the time they start, earliest first; hours
+// that are no time of day come after the others, in their order.
+QList<int> slotsInTime(const QStringList& starts)
+{
+    QList<int> order;
+    for (int i = 0; i < starts.size(); ++i) order << i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const QTime ta = timeOf(starts[a]), tb = timeOf(starts[b]);
+        return ta.isValid() && (!tb.isValid() || ta < tb);
+    });
+    return order;
+}
+
+// The slot that starts first.
+int firstSlot(const QStringList& starts) { return starts.isEmpty() ? 0 : slotsInTime(starts).first(); }
 
 int indexOf(const QList<TCourseRow>& rows, const TCourseRow& session)
 {
@@ -175,9 +183,12 @@ QList<TCourseRow> timetabled(TFormWalk& w, int company, const QDate& date)
     return found;
 }
 
-// Each session's sheet as a user walks it: the lookup (whose first opening
-// gives the order), its first time slot or the given hours, Accept.
-int walkSessions(TFormWalk& w, const THostOptions& o, TDaySheets& sheets, const QList<TCourseRow>& today)
+// Walks the form to each session of the day, in the order of the course
+// lookup (its first opening gives it), and hands each to `each` with its row
+// accepted, so the form holds its timetable of the day; `k` counts from 0 up
+// to `n`. Returns the number of sessions walked.
+int forEachSession(TFormWalk& w, const QList<TCourseRow>& today,
+                   const std::function<void(const TCourseRow& session, qsizetype k, qsizetype n)>& each)
 {
     QList<TCourseRow> order;
     bool read = false;
@@ -193,23 +204,79 @@ int walkSessions(TFormWalk& w, const THostOptions& o, TDaySheets& sheets, const 
         if (k >= order.size()) break;  // no session of the list has a timetable that day
         const TCourseRow& s = order[k];
         if (!accepted) w.Stop(kMsgGone.arg(s.Sesion, s.Parametro, s.Secuencial));
-        PrintLine(
-            kMsgProgress.arg(k + 1).arg(order.size()).arg(s.CodCurs, s.NomCurs, s.Parametro, s.Secuencial, s.Sesion));
-        const QStringList starts = w.Hours("cmbHorInic");
-        const QStringList ends = w.Hours("cmbHorFina");
-        const int slot = firstSlot(starts);
-        const qsizetype start = o.horaInicial ? starts.indexOf(*o.horaInicial) : -1;
-        const qsizetype end = o.horaFinal ? ends.indexOf(*o.horaFinal) : -1;
-        w.ChooseHour("cmbHorInic", int(start >= 0 ? start : slot));
-        w.ChooseHour("cmbHorFina", int(end >= 0 ? end : std::min<qsizetype>(slot, ends.size() - 1)));
-        w.TypeObservations(o.observaciones);
-        sheets.Begin(s);
-        w.Accept();
+        each(s, k, order.size());
     }
     return int(order.size());
 }
 
+// The form loaded for the company and the date, and the sessions that have a
+// timetable that day; a date without any stops the walk with the form's own
+// message.
+QList<TCourseRow> daySessions(TFormWalk& w, const THostOptions& o)
+{
+    w.Load();
+    w.ChooseCompany(o.empresa);
+    w.TypeDate(o.fecha);
+    QList<TCourseRow> today;
+    try {
+        // The form has checked the date and keeps the company; both are
+        // read as the form reads them.
+        today = timetabled(w, int(Application.Tag), StrToDate(w.DateText()));
+    } catch (const Exception& e) {
+        w.Stop(e.Message());
+    }
+    if (today.isEmpty()) w.Stop(kMsgNoSessions);
+    return today;
+}
+
+// The listing of `zhost sesiones` writes no sheet.
+class TNoSheets : public TSheetOutput {
+public:
+    zrep::TPageSink* PagesOf(zrep::TfrxReport&) override { return nullptr; }
+    void Shown(zrep::TfrxReport&) override {}
+};
+
+// Columns of the listing: the values --parametro, --secuencial and --sesion
+// take, the session's time slots, and the course last, as it has no width.
+QString table(const QList<QStringList>& rows)
+{
+    QList<qsizetype> width(rows[0].size() - 1, 0);
+    for (const QStringList& row : rows)
+        for (qsizetype c = 0; c + 1 < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+    QString out;
+    for (const QStringList& row : rows) {
+        for (qsizetype c = 0; c + 1 < row.size(); ++c) out += row[c].leftJustified(width[c] + 2);
+        out += row.last() + u'\n';
+    }
+    return out;
+}
+
 }  // namespace
+
+int RunDaySessions(const THostOptions& options, const TConnectionArgs& connection)
+{
+    TNoSheets none;
+    TFormWalk w(connection, none);
+    QList<QStringList> rows{{kColParametro, kColSecuencial, kColSesion, kColHorario, kColCurso}};
+    try {
+        const QList<TCourseRow> today = daySessions(w, options);
+        const int n = forEachSession(w, today, [&](const TCourseRow& s, qsizetype, qsizetype) {
+            const QStringList starts = w.Hours("cmbHorInic");
+            const QStringList ends = w.Hours("cmbHorFina");
+            // Earliest first: the slot a day's sheet takes.
+            QStringList timetable;
+            for (const int i : slotsInTime(starts))
+                timetable << kMsgSlot.arg(starts[i], i < ends.size() ? ends[i] : QString());
+            rows.append({s.Parametro, s.Secuencial, s.Sesion, timetable.join(QStringLiteral(", ")),
+                         s.CodCurs + u' ' + s.NomCurs});
+        });
+        if (n == 0) w.Stop(kMsgNoSessions);
+    } catch (const TFormWalk::Stopped&) {
+        return 1;
+    }
+    std::fputs(table(rows).toUtf8().constData(), stdout);
+    return 0;
+}
 
 int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
 {
@@ -221,18 +288,24 @@ int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
         } catch (const Exception& e) {
             w.Stop(e.Message());
         }
-        w.Load();
-        w.ChooseCompany(options.empresa);
-        w.TypeDate(options.fecha);
-        QList<TCourseRow> today;
-        try {
-            // The form has checked the date and keeps the company; both are
-            // read as the form reads them.
-            today = timetabled(w, int(Application.Tag), StrToDate(w.DateText()));
-        } catch (const Exception& e) {
-            w.Stop(e.Message());
-        }
-        if (today.isEmpty() || walkSessions(w, options, sheets, today) == 0) w.Stop(kMsgNoSessions);
+        const QList<TCourseRow> today = daySessions(w, options);
+        // Each session's sheet as a user walks it: its first time slot or
+        // the given hours, the observations, Accept.
+        const int n = forEachSession(w, today, [&](const TCourseRow& s, qsizetype k, qsizetype count) {
+            PrintLine(
+                kMsgProgress.arg(k + 1).arg(count).arg(s.CodCurs, s.NomCurs, s.Parametro, s.Secuencial, s.Sesion));
+            const QStringList starts = w.Hours("cmbHorInic");
+            const QStringList ends = w.Hours("cmbHorFina");
+            const int slot = firstSlot(starts);
+            const qsizetype start = options.horaInicial ? starts.indexOf(*options.horaInicial) : -1;
+            const qsizetype end = options.horaFinal ? ends.indexOf(*options.horaFinal) : -1;
+            w.ChooseHour("cmbHorInic", int(start >= 0 ? start : slot));
+            w.ChooseHour("cmbHorFina", int(end >= 0 ? end : std::min<qsizetype>(slot, ends.size() - 1)));
+            w.TypeObservations(options.observaciones);
+            sheets.Begin(s);
+            w.Accept();
+        });
+        if (n == 0) w.Stop(kMsgNoSessions);
         try {
             sheets.Commit();
         } catch (const Exception& e) {

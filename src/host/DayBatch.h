@@ -25,3 +25,10 @@
 // Returns the process exit code: 0 when every sheet was written, 1 with the
 // message on standard error otherwise (a date without sessions included).
 int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection);
+
+// zhost sesiones: the sessions --todas would write, in the same order, each
+// with its time slots of the day, as a table on standard output (the values
+// of --parametro, --secuencial and --sesion, the slots, the course). Returns
+// 0, or 1 with the message on standard error (a date without sessions
+// included).
+int RunDaySessions(const THostOptions& options, const TConnectionArgs& connection);

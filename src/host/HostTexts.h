@@ -13,44 +13,11 @@ inline const QString kSqlDaySessions = QStringLiteral(
     " SELECT RMT_PARA, RMT_PLCU, COD_SESI  FROM FD_DHORA  WHERE (COD_EMPR = :P_COD_EMPR) AND  (ANO_CALE = :P_ANO_CALE) "
     "AND  (MES_CALE = :P_MES_CALE) AND  (DIA_CALE = :P_DIA_CALE) ");
 
-// The command line.
-inline const char* const kHelpText =
-    "Uso:\n"
-    "  zhost [--db ARCHIVO | --pg CONEXION] [--empresa N]\n"
-    "      Abre la ventana del anfitrión con el módulo «Reporte Firma de Asistencia por Sesiones».\n"
-    "  zhost initdb (--db ARCHIVO | --pg CONEXION) [--demo]\n"
-    "      Crea el esquema de la base de datos; con --demo, también los datos de demostración.\n"
-    "  zhost report (--db ARCHIVO | --pg CONEXION) --empresa N --fecha DD/MM/AAAA\n"
-    "               --parametro N --secuencial N --sesion N\n"
-    "               [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXTO]\n"
-    "               --pdf ARCHIVO\n"
-    "      Recorre el camino del usuario sin pantalla y escribe la hoja de asistencia en PDF.\n"
-    "  zhost report (--db ARCHIVO | --pg CONEXION) --empresa N --fecha DD/MM/AAAA --todas\n"
-    "               [--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXTO]\n"
-    "               (--pdf ARCHIVO | --carpeta CARPETA)\n"
-    "      Escribe la hoja de cada sesión de la empresa con horario en esa fecha: todas en un\n"
-    "      PDF, o con --carpeta un PDF por sesión. Cada sesión toma su primera franja horaria,\n"
-    "      o las horas indicadas cuando están en su horario.\n"
-    "      Con --codigo, cada página lleva en su margen inferior un código QR de la hoja.\n"
-    "  zhost firmas (--db ARCHIVO | --pg CONEXION) --empresa N ESCANEO...\n"
-    "      Lee hojas firmadas y escaneadas (PDF, PNG, JPEG o TIFF) impresas con código y\n"
-    "      escribe en CSV quién firmó cada fila (sí, no, dudoso); el resumen va a la salida\n"
-    "      de errores. Sale con 0 solo si se leyeron todas las páginas.\n"
-    "\n"
-    "Opciones:\n"
-    "  --db ARCHIVO       base de datos SQLite (por omisión, la de demostración)\n"
-    "  --pg CONEXION      cadena de conexión de PostgreSQL, sin contraseña; vacía (\"\"),\n"
-    "                     la de las variables de libpq (PGHOST, PGDATABASE, PGUSER...)\n"
-    "                     (la contraseña se toma de PGPASSWORD o del archivo de\n"
-    "                     contraseñas, y se pregunta solo si el servidor la pide)\n"
-    "  --empresa N        código de la empresa (por omisión 1)\n"
-    "  --pdf ARCHIVO      reemplaza solo un archivo regular (o crea uno); un enlace simbólico,\n"
-    "                     una carpeta, un dispositivo o la base de datos abierta se rechazan\n"
-    "  -h, --help         muestra esta ayuda\n"
-    "\n"
-    "Códigos de salida: 0 correcto, 1 error con su mensaje, 2 error de uso.\n";
+// The command line (its description, for --help and the manual page, is
+// host/Usage.cpp).
 inline const QString kMsgSeeHelp = QStringLiteral("Use «zhost --help» para ver las opciones.");
 inline const QString kMsgMissingValue = QStringLiteral("Falta el valor de la opción %1.");
+inline const QString kMsgNoValueTaken = QStringLiteral("La opción %1 no lleva valor.");
 inline const QString kMsgUnknownOption = QStringLiteral("Opción desconocida: %1");
 inline const QString kMsgDbOrPg = QStringLiteral("Indique --db o --pg, no ambas.");
 inline const QString kMsgNoDatabase = QStringLiteral("Indique la base de datos con --db ARCHIVO o --pg CONEXION.");
@@ -73,6 +40,13 @@ inline const QString kMsgCreated = QStringLiteral("Base de datos creada: %1");
 inline const QString kMsgModuleNotLoaded = QStringLiteral("No se pudo cargar el módulo %1: %2");
 inline const QString kMsgModuleIncomplete = QStringLiteral("El módulo %1 no ofrece las funciones de carga esperadas.");
 inline const QString kMsgNoSuchCompany = QStringLiteral("La empresa %1 no existe en la base de datos.");
+// The database the window opens when none is named.
+inline const QString kDefaultDatabase = QStringLiteral("demo.sqlite");
+inline const QString kMsgNoDemo = QStringLiteral(
+    "No existe la base de datos de demostración «%1». Créela con «zhost initdb --db %1 --demo», o indique otra "
+    "con --db ARCHIVO o --pg CONEXION.");
+// The window's title: the form's, and the program's name and version.
+inline const QString kTitle = QStringLiteral("%1 — zhost %2");
 
 // Walking the form.
 inline const QString kMsgNoControl = QStringLiteral("El formulario del módulo no tiene el control %1.");
@@ -110,3 +84,11 @@ inline const QString kMsgListChanged =
     QStringLiteral("la lista de asistentes de la página cambió desde que se imprimió (su código no corresponde)");
 inline const QString kMsgSheetNotMade = QStringLiteral("la hoja no se pudo rehacer: %1");
 inline const QString kMsgOtherSheetMade = QStringLiteral("el formulario preparó otra hoja que la del código");
+
+// The listing of a day's sessions (zhost sesiones).
+inline const QString kColParametro = QStringLiteral("PARÁMETRO");
+inline const QString kColSecuencial = QStringLiteral("SECUENCIAL");
+inline const QString kColSesion = QStringLiteral("SESIÓN");
+inline const QString kColHorario = QStringLiteral("HORARIO");
+inline const QString kColCurso = QStringLiteral("CURSO");
+inline const QString kMsgSlot = QStringLiteral("%1 a %2");

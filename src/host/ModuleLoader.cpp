@@ -5,13 +5,24 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <climits>
 #include <dlfcn.h>
 
 TModuleLoader::~TModuleLoader() { Close(); }
 
 QString TModuleLoader::DefaultPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("RAzOzoru.zmod"));
+    const QString module = QStringLiteral("RAzOzoru.zmod");
+    // Where the dynamic linker found the host framework's library for this
+    // process: build/ in the build tree, the package's own folder below lib/
+    // once installed.
+    if (void* framework = dlopen("libOZGnProceOP.so", RTLD_LAZY | RTLD_NOLOAD)) {
+        char origin[PATH_MAX] = {};
+        const bool found = dlinfo(framework, RTLD_DI_ORIGIN, origin) == 0;
+        dlclose(framework);
+        if (found) return QDir(QFile::decodeName(origin)).filePath(module);
+    }
+    return QDir(QCoreApplication::applicationDirPath()).filePath(module);
 }
 
 bool TModuleLoader::Open(const QString& path, QString& error)

@@ -31,7 +31,8 @@ public:
     bool Loaded() const { return loaded_; }
     void Close();
 
-    // The module next to this program.
+    // The module beside the libraries this program runs with (in the build
+    // tree, zhost's own folder; installed, the package's folder below lib/).
     static QString DefaultPath();
 
 private:

@@ -17,13 +17,15 @@
 #include "host/Password.h"
 #include "host/RuntimeDir.h"
 #include "host/SignedSheets.h"
+#include "host/Usage.h"
 #include "report/PinnedFonts.h"
 #include "server/pg/ConnInfo.h"
 #include "setup/DatabaseSetup.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -57,7 +59,7 @@ TConnectionArgs connectionFor(const THostOptions& o, bool windowed)
         }
     } else {
         c.protocolo = QStringLiteral("SQLITE");
-        c.servidor = AbsoluteFileName(o.db.isEmpty() ? QStringLiteral("demo.sqlite") : o.db);
+        c.servidor = AbsoluteFileName(o.db.isEmpty() ? kDefaultDatabase : o.db);
     }
     return c;
 }
@@ -77,10 +79,16 @@ int runInitDb(const THostOptions& o)
 
 int runWindow(QApplication& app, const THostOptions& o)
 {
+    // Every message of the window is also on standard error.
+    Application.EchoToStandardError = true;
+    if (o.db.isEmpty() && !o.usePg && !QFileInfo::exists(kDefaultDatabase)) {
+        Application.ShowError(kMsgNoDemo.arg(AbsoluteFileName(kDefaultDatabase)));
+        return 1;
+    }
     TModuleLoader module;
     QString error;
     if (!module.Open(TModuleLoader::DefaultPath(), error)) {
-        QMessageBox::critical(nullptr, Application.Title, error);
+        Application.ShowError(error);
         return 1;
     }
     const std::uintptr_t wid = module.Load(connectionFor(o, true));
@@ -88,13 +96,12 @@ int runWindow(QApplication& app, const THostOptions& o)
     if (!form) return 1;
     // The form would open on an empty company list.
     if (CompanyIndex(form, o.empresa) < 0) {
-        const QString message = MissingCompanyMessage(o.empresa);
-        printLine(message);
-        Application.ShowError(message);
+        Application.ShowError(MissingCompanyMessage(o.empresa));
         module.Close();
         return 1;
     }
     THostWindow window(module, form);
+    window.setWindowTitle(kTitle.arg(window.windowTitle(), ZhostVersion()));
     window.show();
     const int rc = app.exec();
     module.Close();
@@ -122,6 +129,16 @@ QString pinnedFontsProblem()
     return {};
 }
 
+// The program's icon, drawn at the theme's sizes (the same files the
+// installation puts into the hicolor theme).
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/zhost/icons/%1x%1/apps/zhost.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
@@ -143,8 +160,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const THostOptions& o = *parsed;
-    if (o.command == THostOptions::Command::Help) {
-        std::fputs(kHelpText, stdout);
+    if (o.command == THostOptions::Command::Help || o.command == THostOptions::Command::Version) {
+        const QString text = o.command == THostOptions::Command::Help ? HelpText() : VersionText();
+        std::fputs(text.toUtf8().constData(), stdout);
         return 0;
     }
     if (o.command == THostOptions::Command::Window && !hasDisplay()) {
@@ -160,6 +178,11 @@ int main(int argc, char** argv)
 
     const TRuntimeDir runtimeDir;
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zhost"));
+    QApplication::setApplicationVersion(ZhostVersion());
+    // The desktop entry zhost.desktop and its icon in the icon theme.
+    QApplication::setDesktopFileName(QStringLiteral("zhost"));
+    QApplication::setWindowIcon(programIcon());
     InstallSpanishInterface();
     InstallWindowCare();
 
@@ -167,8 +190,12 @@ int main(int argc, char** argv)
         || o.command == THostOptions::Command::Signatures) {
         const QString problem = pinnedFontsProblem();
         if (!problem.isEmpty()) {
-            printLine(problem);
-            if (o.command == THostOptions::Command::Window) Application.ShowError(problem);
+            if (o.command == THostOptions::Command::Window) {
+                Application.EchoToStandardError = true;
+                Application.ShowError(problem);
+            } else {
+                printLine(problem);
+            }
             return 1;
         }
     }
@@ -178,8 +205,10 @@ int main(int argc, char** argv)
     case THostOptions::Command::Report:
         return o.todas ? RunDayBatch(o, connectionFor(o, false)) : RunBatchRoad(o, connectionFor(o, false));
     case THostOptions::Command::Signatures: return RunSignedSheets(o, connectionFor(o, false));
+    case THostOptions::Command::Sessions: return RunDaySessions(o, connectionFor(o, false));
     case THostOptions::Command::Window: return runWindow(app, o);
-    case THostOptions::Command::Help: break;
+    case THostOptions::Command::Help:
+    case THostOptions::Command::Version: break;
     }
     return 0;
 }

@@ -263,6 +263,41 @@ TEST(DayBatch, AFailingSessionStopsTheBatchAndLeavesNoFile)
     EXPECT_TRUE(QFileInfo(QDir(linked).filePath(QString::fromLatin1(kSessions[2].file))).isSymLink());
 }
 
+// zhost sesiones lists the sessions --todas writes, in its order, each with
+// its time slots earliest first: the first is the one the day's sheet takes.
+TEST(DayBatch, TheListingNamesTheSessionsTheDayWritesAndTheirSlots)
+{
+    const QString db = DemoCopy();
+    const ProcessOutcome r = Zhost({QStringLiteral("sesiones"), QStringLiteral("--db"), db, QStringLiteral("--empresa"),
+                                    QStringLiteral("1"), QStringLiteral("--fecha"), kDay});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + qsizetype(std::size(kSessions))) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("PARÁMETRO  SECUENCIAL  SESIÓN  HORARIO"))) << r.out.toStdString();
+    static const QRegularExpression kColumns(QStringLiteral("\\s{2,}"));
+    for (qsizetype k = 0; k < qsizetype(std::size(kSessions)); ++k) {
+        const DaySession& s = kSessions[k];
+        const QStringList columns = lines[k + 1].split(kColumns);
+        ASSERT_EQ(columns.size(), 5) << lines[k + 1].toStdString();
+        EXPECT_EQ(columns.mid(0, 3),
+                  (QStringList{QString::fromLatin1(s.parametro), QString::fromLatin1(s.secuencial),
+                               QString::fromLatin1(s.sesion)}));
+        EXPECT_TRUE(
+            columns[3].startsWith(QStringLiteral("%1 a %2").arg(QLatin1String(s.firstFrom), QLatin1String(s.firstTo))))
+            << columns[3].toStdString();
+    }
+    EXPECT_EQ(lines[2].split(kColumns)[3], QStringLiteral("07:30 a 09:30, 10:00 a 12:00"))
+        << "session 32's two slots, earliest first although the form lists 10:00 first";
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("102 EXCEL AVANZADO PARA ANÁLISIS DE DATOS")));
+
+    const ProcessOutcome none =
+        Zhost({QStringLiteral("sesiones"), QStringLiteral("--db"), db, QStringLiteral("--empresa"), QStringLiteral("1"),
+               QStringLiteral("--fecha"), QStringLiteral("15/12/2026")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err.trimmed(), QStringLiteral("No existen sesiones para la fecha seleccionada"));
+    EXPECT_TRUE(none.out.isEmpty());
+}
+
 TEST(DayBatch, OnPostgresqlTheDayGivesTheSameSheets)
 {
     if (!TestDb::PgAvailable()) GTEST_SKIP() << "ZAFREL_TEST_PG no está definida";

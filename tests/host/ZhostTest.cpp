@@ -152,7 +152,7 @@ TEST_F(Zhost, AnExistingPdfIsReplacedByASheetAndKeptByAFailure)
     EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Participantes")));
 }
 
-TEST_F(Zhost, UsageErrorsExitWithTwoAndHelpIsSpanish)
+TEST_F(Zhost, UsageErrorsExitWithTwoHelpAndVersionWithZero)
 {
     const QStringList bad[] = {
         {QStringLiteral("report"), QStringLiteral("--db"), *db},  // options missing
@@ -176,6 +176,26 @@ TEST_F(Zhost, UsageErrorsExitWithTwoAndHelpIsSpanish)
     const Outcome help = zhost({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("Uso:")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("./demo.sqlite"))) << "the window's database is named";
+    const Outcome version = zhost({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.section(u'\n', 0, 0), QStringLiteral("zhost " ZAFREL_VERSION));
+}
+
+// Every option written as --name=value walks the same road; a value keeps
+// an "=" of its own.
+TEST_F(Zhost, ValuesAfterAnEqualsSignWalkTheSameRoad)
+{
+    const QString pdf = TempPath(QStringLiteral("igual.pdf"));
+    const Outcome r =
+        zhost({QStringLiteral("report"), QStringLiteral("--db=") + *db, QStringLiteral("--empresa=1"),
+               QStringLiteral("--fecha=16/12/2026"), QStringLiteral("--parametro=1"), QStringLiteral("--secuencial=1"),
+               QStringLiteral("--sesion=11"), QStringLiteral("--hora-inicial=08:00"),
+               QStringLiteral("--observaciones=Sala=B"), QStringLiteral("--pdf=") + pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Sala=B"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("08:00"))) << text.toStdString();
 }
 
 TEST_F(Zhost, InitDbRefusesAnExistingSchema)

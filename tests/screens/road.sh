@@ -15,7 +15,11 @@
 #      windows, smaller than the form): form, lookup, preview, page setup
 #      and the save dialog each open inside the screen; screenshots s2-*.
 #      The same windows at 1.25 and 1.5, and at 2 on a 1920x1080 screen.
-#   4. zhost for a company that does not exist: the message.
+#   4. zhost for a company that does not exist: the message; zhost in a
+#      folder without a database: the message names the file it looked for
+#      and how to make it. Each box's text is on standard error too.
+# The window says which program and version it is (title, class) and
+# carries its icon.
 #
 #   tests/screens/road.sh BUILD_DIR
 #
@@ -179,6 +183,15 @@ export DBUS_SESSION_BUS_ADDRESS=$(tr -d '\n' <"$work/bus.address")
   fail "the accessibility bus did not start: $(tail -3 "$work/dbus.log")"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_zhost
+# The title ends with the program's name and version; Qt may set the class
+# and the icon just after the window is mapped.
+version=$("$build/zhost" --version | head -1)
+title=$(xdotool getwindowname "$host")
+case "$title" in "$form_title"*" — $version") ;; *) fail "the window is titled «$title», without «— $version»" ;; esac
+has_class() { xprop -id "$host" WM_CLASS | grep -q '"zhost"'; }
+has_icon() { xprop -id "$host" _NET_WM_ICON | grep -q 'Icon ('; }
+wait_for "the window's class zhost (now $(xprop -id "$host" WM_CLASS))" 20 has_class
+wait_for "the window's icon" 20 has_icon
 read -r hx hy hw hh < <(client_of "$host")
 # Places on the form, from its layout: the course group box starts at 32,98.
 date_x=$((hx + 32 + 20 + 40)); date_y=$((hy + 98 + 31 + 11))       # EdtFecSesi, 85x22
@@ -406,5 +419,25 @@ xdotool windowactivate --sync "$box" key Return
 wait_for "zhost to end after the message" 30 finished
 rc=0; wait "$zhost" || rc=$?
 [ $rc -eq 1 ] || fail "zhost for a missing company ended with $rc, not 1"
+
+# No database named, and none in the folder it starts in (as a desktop
+# launcher starts it, in the home folder).
+empty=$work/sin-base
+mkdir -p "$empty"
+(cd "$empty" && exec "$build/zhost") 2>"$work/zhost-nodb.err" &
+zhost=$!
+pids+=($zhost)
+wait_for "the message about the demo database" 30 window_shown 'Formación y Desarrollo'
+box=$(window_named 'Formación y Desarrollo')
+settle
+save 09-no-database
+inside_screen "$box"
+grep -qF "No existe la base de datos de demostración «$empty/demo.sqlite». Créela con «zhost initdb --db $empty/demo.sqlite --demo»" \
+  "$work/zhost-nodb.err" || fail "zhost did not name the missing database on standard error: $(cat "$work/zhost-nodb.err")"
+xdotool windowactivate --sync "$box" key Return
+wait_for "zhost to end after the message" 30 finished
+rc=0; wait "$zhost" || rc=$?
+[ $rc -eq 1 ] || fail "zhost without a database ended with $rc, not 1"
+[ ! -e "$empty/demo.sqlite" ] || fail "zhost made a database nobody asked for"
 
 note "passed"
