@@ -16,8 +16,10 @@ QString SystemErrorText(int err)
     case ENOENT: return QStringLiteral("la carpeta no existe");
     case ENOTDIR: return QStringLiteral("una parte de la ruta no es una carpeta");
     case EISDIR: return QStringLiteral("es una carpeta");
+    case EEXIST: return QStringLiteral("ya existe");
     case EIO: return QStringLiteral("error de entrada y salida del disco");
     case ELOOP: return QStringLiteral("la ruta da vueltas entre enlaces simbólicos");
+    case EFBIG: return QStringLiteral("el archivo supera el tamaño máximo permitido");
     case EMFILE:
     case ENFILE: return QStringLiteral("hay demasiados archivos abiertos");
     default: return QStringLiteral("error del sistema número %1").arg(err);

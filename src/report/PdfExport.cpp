@@ -33,6 +33,7 @@ struct TPdfStream::Impl {
     std::unique_ptr<TReplacedFile> file;
     std::unique_ptr<PdfWriter> writer;
     int pages = 0;
+    bool finished = false;  // written out; only the rename is left
 
     [[noreturn]] void fail(const QString& error)
     {
@@ -58,17 +59,45 @@ void TPdfStream::AddPage(const PreparedPage& page)
     ++d->pages;
 }
 
-void TPdfStream::Commit()
+void TPdfStream::Finish()
 {
+    if (d->finished) return;
     if (!d->writer) throw Exception(kMsgPdfWrite.arg(d->path, kMsgNotPrepared));
     if (d->pages == 0) d->fail(kMsgNotPrepared);
     QString error;
     if (!d->writer->Finish(&error)) d->fail(error);
     d->writer.reset();
     try {
+        d->file->Finish();
+    } catch (const Exception& e) {
+        throw Exception(kMsgPdfWrite.arg(d->path, e.Message()));
+    }
+    d->finished = true;
+}
+
+void TPdfStream::Commit()
+{
+    Finish();
+    try {
         d->file->Commit();
     } catch (const Exception& e) {
         throw Exception(kMsgPdfWrite.arg(d->path, e.Message()));
+    }
+}
+
+void TPdfStream::CommitAll(const std::vector<TPdfStream*>& streams)
+{
+    std::vector<TReplacedFile*> files;
+    files.reserve(streams.size());
+    for (TPdfStream* s : streams) {
+        s->Finish();
+        files.push_back(s->d->file.get());
+    }
+    std::size_t failing = 0;
+    try {
+        TReplacedFile::CommitAll(files, &failing);
+    } catch (const Exception& e) {
+        throw Exception(kMsgPdfWrite.arg(streams[failing]->d->path, e.Message()));
     }
 }
 

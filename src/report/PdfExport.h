@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace zrep {
 
@@ -25,8 +26,18 @@ class ZAFREL_GNPROCE_EXPORT TPdfStream : public TPageSink {
 public:
     ~TPdfStream() override;
     void AddPage(const PreparedPage& page) override;
-    // Ends the document and puts it in place. Raises Exception.
+    // Ends the document and writes it out to the disk, keeping nothing of it
+    // in memory and no file open; nothing at the path changes yet. Raises
+    // Exception. A second call does nothing.
+    void Finish();
+    // Ends the document (unless finished) and puts it in place. Raises
+    // Exception.
     void Commit();
+    // Puts every stream's file in place, all or nothing (each finished and
+    // its target checked before the first rename, the renames taken back
+    // when one fails: TReplacedFile::CommitAll). Raises Exception naming the
+    // file it concerns.
+    static void CommitAll(const std::vector<TPdfStream*>& streams);
     // Raises Exception, in Commit's words, when what stands at the path now
     // may not be replaced (ReplacedFile.h).
     void CheckTarget() const;

@@ -1,13 +1,14 @@
 #include "report/PreparedReport.h"
 
 #include "clib/Exceptions.h"
+#include "clib/FileNames.h"
+#include "report/ReplacedFile.h"
 #include "report/SimpleHtml.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace zrep {
@@ -204,10 +205,14 @@ PreparedReport PreparedReportFromJson(const QByteArray& json)
 
 void SavePreparedReport(const PreparedReport& report, const QString& path)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw Exception(kMsgCannotWrite.arg(path, f.errorString()));
-    f.write(PreparedReportToJson(report));
-    if (!f.commit()) throw Exception(kMsgCannotWrite.arg(path, f.errorString()));
+    const QByteArray json = PreparedReportToJson(report);
+    try {
+        TReplacedFile f(path);
+        if (f.Device().write(json) != json.size()) throw Exception(f.Device().errorString());
+        f.Commit();
+    } catch (const Exception& e) {
+        throw Exception(kMsgCannotWrite.arg(FileNameAsText(path), e.Message()));
+    }
 }
 
 PreparedReport LoadPreparedReport(const QString& path)

@@ -3,11 +3,13 @@
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
 #include "clib/SystemErrors.h"
+#include "clib/TemporaryFiles.h"
 #include "server/OpenDatabaseFiles.h"
 
 #include <QIODevice>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,7 +133,9 @@ void CheckReplaceable(const QString& path)
 struct TReplacedFile::Impl {
     QByteArray target;
     QByteArray temporary;
+    TTemporaryPath listed;  // the temporary file, while it exists
     int fd = -1;
+    bool finished = false;
     std::unique_ptr<FileDevice> device;
 
     void discard()
@@ -141,11 +145,18 @@ struct TReplacedFile::Impl {
         fd = -1;
         if (!temporary.isEmpty()) unlink(temporary.constData());
         temporary.clear();
+        listed.Forget();
     }
     [[noreturn]] void fail(const QString& reason)
     {
         discard();
         throw Exception(reason);
+    }
+    // The temporary file has become the target.
+    void renamed()
+    {
+        temporary.clear();
+        listed.Forget();
     }
 };
 
@@ -154,16 +165,19 @@ TReplacedFile::TReplacedFile(const QString& path) : d(std::make_unique<Impl>())
     d->target = FileNameBytes(path);
     if (const QString reason = refusal(d->target); !reason.isEmpty()) throw Exception(reason);
 
-    // Beside the target, so the rename stays on one file system, and named
-    // after it, cut so that a name near the limit still leaves room.
-    const qsizetype slash = d->target.lastIndexOf('/');
-    const QByteArray folder = slash >= 0 ? d->target.left(slash + 1) : QByteArray();
-    const QByteArray base = slash >= 0 ? d->target.mid(slash + 1) : d->target;
-    d->temporary = folder + base.left(200) + ".XXXXXX";
-    d->fd = mkostemp(d->temporary.data(), O_CLOEXEC);
+    // Beside the target, so the rename stays on one file system.
+    RemoveStaleTemporaries(split(d->target).Folder);
+    d->temporary = TemporaryPattern(d->target);
+    {
+        // No signal comes between its creation and its listing.
+        const TSignalsHeld held;
+        d->fd = mkostemp(d->temporary.data(), O_CLOEXEC);
+        if (d->fd >= 0) d->listed = TTemporaryPath(d->temporary);
+    }
     if (d->fd < 0) {
         const int err = errno;
         d->temporary.clear();
+        d->listed.Forget();
         throw Exception(SystemErrorText(err));
     }
     // The new file gets the old one's permissions, or those a new file
@@ -185,21 +199,121 @@ TReplacedFile::~TReplacedFile() { d->discard(); }
 
 QIODevice& TReplacedFile::Device() { return *d->device; }
 
-void TReplacedFile::Commit()
+void TReplacedFile::Finish()
 {
+    if (d->finished) return;
     if (d->fd < 0) throw Exception(SystemErrorText(EBADF));
     if (!d->device->WriteOut()) d->fail(d->device->errorString());
+    // A file system that allocates late says only here that the space is
+    // not there.
     if (fsync(d->fd) != 0) d->fail(SystemErrorText(errno));
     d->device.reset();
     const int fd = d->fd;
     d->fd = -1;
     if (::close(fd) != 0) d->fail(SystemErrorText(errno));
+    d->finished = true;
+}
+
+void TReplacedFile::Commit()
+{
+    Finish();
     // What stands at the path may have changed while the file was written.
     if (const QString reason = refusal(d->target); !reason.isEmpty()) d->fail(reason);
     if (rename(d->temporary.constData(), d->target.constData()) != 0) d->fail(SystemErrorText(errno));
-    d->temporary.clear();
+    d->renamed();
 }
 
 void TReplacedFile::Cancel() { d->discard(); }
+
+namespace {
+
+// A name beside `target` that nothing holds, under which the file at
+// `target` is kept (a second link to it, so the target never goes
+// missing): empty when there is no file, or on a file system without
+// links, where the old file is moved there instead.
+struct Kept {
+    QByteArray name;
+    bool moved = false;  // the target was moved, not linked
+};
+
+Kept keep(const QByteArray& target)
+{
+    struct stat st {};
+    if (lstat(target.constData(), &st) != 0) return {};
+    const QByteArray pattern = TemporaryPattern(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = pattern;
+        static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        unsigned char random[6] = {};
+        if (getrandom(random, sizeof random, 0) != sizeof random) break;
+        for (int i = 0; i < 6; ++i) name[name.size() - 6 + i] = kChars[random[i] % (sizeof kChars - 1)];
+        if (link(target.constData(), name.constData()) == 0) return {name, false};
+        if (errno == EEXIST) continue;
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+            if (rename(target.constData(), name.constData()) == 0) return {name, true};
+        }
+        break;
+    }
+    throw Exception(SystemErrorText(errno));
+}
+
+}  // namespace
+
+void TReplacedFile::CommitAll(const std::vector<TReplacedFile*>& files, std::size_t* failing)
+{
+    std::size_t at = 0;
+    auto failAt = [&](std::size_t index, const QString& reason) {
+        *failing = index;
+        for (TReplacedFile* f : files) f->d->discard();
+        throw Exception(reason);
+    };
+    for (at = 0; at < files.size(); ++at) {
+        try {
+            files[at]->Finish();
+        } catch (const Exception& e) {
+            failAt(at, e.Message());
+        }
+    }
+    for (at = 0; at < files.size(); ++at)
+        if (const QString reason = refusal(files[at]->d->target); !reason.isEmpty()) failAt(at, reason);
+
+    const TSignalsHeld held;
+    std::vector<Kept> kept;
+    kept.reserve(files.size());
+    QString reason;
+    for (at = 0; at < files.size(); ++at) {
+        Impl& f = *files[at]->d;
+        try {
+            kept.push_back(keep(f.target));
+        } catch (const Exception& e) {
+            reason = e.Message();
+            break;
+        }
+        if (rename(f.temporary.constData(), f.target.constData()) != 0) {
+            reason = SystemErrorText(errno);
+            const Kept& k = kept.back();
+            if (k.moved) rename(k.name.constData(), f.target.constData());
+            else if (!k.name.isEmpty())
+                unlink(k.name.constData());
+            kept.pop_back();
+            break;
+        }
+        f.renamed();
+    }
+    if (at == files.size()) {
+        for (const Kept& k : kept)
+            if (!k.name.isEmpty()) unlink(k.name.constData());
+        return;
+    }
+    // Back as it was: each file renamed so far gives way to the one it
+    // replaced, or goes when it replaced nothing.
+    for (std::size_t j = kept.size(); j-- > 0;) {
+        const QByteArray& target = files[j]->d->target;
+        if (kept[j].name.isEmpty()) unlink(target.constData());
+        else
+            rename(kept[j].name.constData(), target.constData());
+    }
+    failAt(at, reason);
+}
 
 }  // namespace zrep

@@ -2,19 +2,24 @@
 
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
+#include "clib/SystemErrors.h"
+#include "clib/TemporaryFiles.h"
 #include "server/DataServer.h"
 #include "server/SchemaCatalogue.h"
 #include "setup/DemoData.h"
 
 #include <QSet>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// A SQLite database's file and those SQLite keeps beside it.
+const char* const kSqliteSuffixes[] = {"", "-wal", "-shm", "-journal"};
 
 // Runs `fill` on a database that gets the schema first, all in one
 // transaction. A SQLite file that did not exist is created here and removed
@@ -26,13 +31,18 @@ void setUp(const TConnectionParams& params, const std::function<void(TRowWriter&
     // The name's own bytes, as the data server opens it.
     const QByteArray file = sqlite ? FileNameBytes(AbsoluteFileName(params.Server)) : QByteArray();
     struct stat st {};
+    // A file made here, and the files SQLite keeps beside it, are listed
+    // while the schema is written: an end by a signal takes them away, as a
+    // failure does, instead of leaving half a database.
+    std::vector<TTemporaryPath> listed;
     if (sqlite && !params.Server.isEmpty() && lstat(file.constData(), &st) != 0) {
         const int fd = open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0)
             throw EDatabaseError(QStringLiteral("No se pudo crear el archivo de base de datos «%1»: %2")
-                                     .arg(params.Server, QString::fromLocal8Bit(std::strerror(errno))));
+                                     .arg(params.Server, SystemErrorText(errno)));
         close(fd);
         created = true;
+        for (const char* suffix : kSqliteSuffixes) listed.emplace_back(file + suffix);
     }
     try {
         TDataServer server(params);
@@ -71,7 +81,8 @@ void setUp(const TConnectionParams& params, const std::function<void(TRowWriter&
         }
         server.CommitWrite();
     } catch (...) {
-        if (created) unlink(file.constData());
+        if (created)
+            for (const char* suffix : kSqliteSuffixes) unlink((file + suffix).constData());
         throw;
     }
 }
