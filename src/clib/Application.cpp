@@ -1,12 +1,15 @@
 #include "clib/Application.h"
 
 #include "clib/Exceptions.h"
+#include "clib/StandardError.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QWidget>
-#include <cstdio>
+#include <new>
+
+const char kMsgNoMemory[] = "No hay memoria suficiente para continuar.";
 
 TApplication& TApplication::Instance()
 {
@@ -42,6 +45,8 @@ void TApplication::HandleException(const std::exception& e)
 {
     if (dynamic_cast<const EAbort*>(&e)) return;
     if (auto* ex = dynamic_cast<const Exception*>(&e)) show(MessageKind::Error, ex->Message());
+    else if (dynamic_cast<const std::bad_alloc*>(&e))
+        show(MessageKind::Error, QString::fromUtf8(kMsgNoMemory));
     else
         show(MessageKind::Error, QString::fromUtf8(e.what()));
 }
@@ -57,10 +62,7 @@ void TApplication::show(MessageKind kind, const QString& message)
         return;
     }
     const bool shown = !BatchMode && qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!shown || EchoToStandardError) {
-        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-        std::fflush(stderr);
-    }
+    if (!shown || EchoToStandardError) PrintError(message);
     if (!shown) return;
     QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information, Title, message,
                     QMessageBox::Ok);

@@ -90,5 +90,9 @@ private:
     ModalResponder modal_;
 };
 
+// The message of an action that ran out of memory (std::bad_alloc reaching
+// the error display, or the process ended for want of memory).
+ZAFREL_OPR_EXPORT extern const char kMsgNoMemory[];
+
 // The application object, as the class library names it.
 #define Application (TApplication::Instance())

@@ -4,6 +4,7 @@
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
 #include "clib/FormatSettings.h"
+#include "clib/StandardError.h"
 #include "dataset/RemoteDataSet.h"
 #include "host/FormWalk.h"
 #include "host/HostTexts.h"
@@ -292,7 +293,7 @@ int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
         // Each session's sheet as a user walks it: its first time slot or
         // the given hours, the observations, Accept.
         const int n = forEachSession(w, today, [&](const TCourseRow& s, qsizetype k, qsizetype count) {
-            PrintLine(
+            PrintError(
                 kMsgProgress.arg(k + 1).arg(count).arg(s.CodCurs, s.NomCurs, s.Parametro, s.Secuencial, s.Sesion));
             const QStringList starts = w.Hours("cmbHorInic");
             const QStringList ends = w.Hours("cmbHorFina");
@@ -314,7 +315,7 @@ int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
     } catch (const TFormWalk::Stopped&) {
         return 1;
     }
-    PrintLine(options.carpeta.isEmpty() ? kMsgOneFile.arg(sheets.Sheets()).arg(FileNameAsText(options.pdf))
+    PrintError(options.carpeta.isEmpty() ? kMsgOneFile.arg(sheets.Sheets()).arg(FileNameAsText(options.pdf))
                                         : kMsgFolder.arg(sheets.Sheets()).arg(FileNameAsText(options.carpeta)));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "clib/Application.h"
 #include "clib/Exceptions.h"
+#include "clib/StandardError.h"
 #include "dataset/DCOMConnection.h"
 #include "framework/RptPreview.h"
 #include "host/CompanyCheck.h"
@@ -20,9 +21,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
-#include <cstdio>
-
-void PrintLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); }
 
 namespace {
 
@@ -55,7 +53,7 @@ TFormWalk::TFormWalk(const TConnectionArgs& connection, TSheetOutput& output) : 
     Application.BatchMode = true;
     Application.SetMessageSink([this](TApplication::MessageKind kind, const QString& message) {
         if (kind == TApplication::MessageKind::Error) failed_ = true, lastMessage_ = message;
-        PrintLine(message);
+        PrintError(message);
     });
     Application.SetModalResponder([this](QDialog* d) { return answer(d); });
     SetRptPageSinkArrangement([this](zrep::TfrxReport& report) { return output_.PagesOf(report); });
@@ -81,7 +79,7 @@ TFormWalk::~TFormWalk()
 void TFormWalk::Stop(const QString& message)
 {
     lastMessage_ = message;
-    PrintLine(message);
+    PrintError(message);
     throw Stopped{};
 }
 

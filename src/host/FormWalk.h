@@ -100,6 +100,3 @@ private:
     struct Trace;
     std::unique_ptr<Trace> trace_;
 };
-
-// Prints a line on standard error.
-void PrintLine(const QString& line);

@@ -3,6 +3,7 @@
 #include "clib/Application.h"
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
+#include "clib/StandardError.h"
 #include "host/FormWalk.h"
 #include "host/HostTexts.h"
 #include "report/PreparedReport.h"
@@ -116,7 +117,7 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
             pages = zscan::LoadScans(file);
         } catch (const Exception& e) {
             ++ordinal;
-            PrintLine(kMsgScanFileUnread.arg(ordinal).arg(e.Message()));
+            PrintError(kMsgScanFileUnread.arg(ordinal).arg(e.Message()));
             continue;
         }
         for (const zscan::TScanPage& page : pages) {
@@ -124,12 +125,12 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
             const QString where = kMsgScanWhere.arg(ordinal).arg(FileNameAsText(page.File)).arg(page.Index);
             const std::optional<zscan::TCodeOnPage> code = zscan::FindPageCode(page.Gray);
             if (!code) {
-                PrintLine(kMsgScanUnread.arg(where, kMsgNoCode));
+                PrintError(kMsgScanUnread.arg(where, kMsgNoCode));
                 continue;
             }
             const zrep::PageCode& c = code->Code;
             if (c.Company != company) {
-                PrintLine(kMsgScanUnread.arg(where, kMsgOtherCompany.arg(c.Company)));
+                PrintError(kMsgScanUnread.arg(where, kMsgOtherCompany.arg(c.Company)));
                 continue;
             }
             auto it = sheets.find(keyOf(c));
@@ -137,7 +138,7 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
             const TSheetMade& sheet = it->second;
             const QString name = sheetName(c);
             if (!sheet.made) {
-                PrintLine(kMsgScanUnread.arg(where + u' ' + name, sheet.why));
+                PrintError(kMsgScanUnread.arg(where + u' ' + name, sheet.why));
                 continue;
             }
             const int pageCount = sheet.report.PageCount();
@@ -145,14 +146,14 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
             const zrep::PreparedPage& again =
                 c.Page >= 1 && c.Page <= pageCount ? sheet.report.Pages[size_t(c.Page - 1)] : empty;
             if (zrep::PageCode::ChecksumOf(zrep::PageCode::NumbersOn(again, zscan::kIdView)) != c.Checksum) {
-                PrintLine(kMsgScanUnread.arg(where + u' ' + name, kMsgListChanged));
+                PrintError(kMsgScanUnread.arg(where + u' ' + name, kMsgListChanged));
                 continue;
             }
             zscan::TPageReading reading;
             try {
                 reading = zscan::ReadPage(page.Gray, *code, again);
             } catch (const Exception& e) {
-                PrintLine(kMsgScanUnread.arg(where + u' ' + name, e.Message()));
+                PrintError(kMsgScanUnread.arg(where + u' ' + name, e.Message()));
                 continue;
             }
             int counts[3] = {0, 0, 0};
@@ -163,13 +164,13 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
             }
             std::fflush(stdout);
             ++read;
-            PrintLine(kMsgScanRead.arg(where + u' ' + name)
+            PrintError(kMsgScanRead.arg(where + u' ' + name)
                           .arg(reading.Rows.size())
                           .arg(counts[int(zscan::TVerdict::Signed)])
                           .arg(counts[int(zscan::TVerdict::Blank)])
                           .arg(counts[int(zscan::TVerdict::Doubtful)]));
         }
     }
-    PrintLine(kMsgScanTotal.arg(read).arg(ordinal));
+    PrintError(kMsgScanTotal.arg(read).arg(ordinal));
     return read == ordinal ? 0 : 1;
 }
