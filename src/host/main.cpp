@@ -4,9 +4,11 @@
 #include "clib/Application.h"
 #include "clib/Exceptions.h"
 #include "clib/FileNames.h"
+#include "clib/StandardError.h"
 #include "dataset/DataSet.h"
 #include "framework/SpanishInterface.h"
 #include "framework/WindowCare.h"
+#include "host/AbruptEnd.h"
 #include "host/BatchRoad.h"
 #include "host/CommandLine.h"
 #include "host/CompanyCheck.h"
@@ -28,10 +30,9 @@
 #include <QInputDialog>
 #include <QRegularExpression>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
-
-void printLine(const QString& s) { std::fprintf(stderr, "%s\n", s.toUtf8().constData()); }
 
 // The user a PostgreSQL connection string names, else PGUSER.
 QString userOf(const QString& conninfo)
@@ -70,10 +71,10 @@ int runInitDb(const THostOptions& o)
     try {
         InitDatabase({c.protocolo, c.servidor, c.usuario, c.clave}, o.demo);
     } catch (const Exception& e) {
-        printLine(e.Message());
+        PrintError(e.Message());
         return 1;
     }
-    printLine(o.demo ? kMsgCreatedWithDemo.arg(c.servidor) : kMsgCreated.arg(c.servidor));
+    PrintError(o.demo ? kMsgCreatedWithDemo.arg(c.servidor) : kMsgCreated.arg(c.servidor));
     return 0;
 }
 
@@ -108,12 +109,16 @@ int runWindow(QApplication& app, const THostOptions& o)
     return rc;
 }
 
-// Without a window, standard error carries the system's own messages only:
-// the libraries' warnings (an image decoder's complaint about a broken logo, a
-// driver's notice after the server went away) are dropped there.
+// Standard error carries the system's own messages only: the libraries'
+// warnings (an image decoder's complaint about a broken logo, a driver's
+// notice after the server went away, Qt's about its runtime folder) are
+// dropped there, on the window road as on the batch roads. A thread Qt
+// cannot start would leave it waiting for that thread's work for ever:
+// that is the end of the memory.
 void quietLibraryMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    if (message.startsWith(QLatin1String("QThread::start: Thread creation error"))) EndForWantOfMemory();
+    if (type == QtCriticalMsg || type == QtFatalMsg) PrintError(message);
 }
 
 // The sheet is drawn with the pinned fonts only. A font folder that lacks
@@ -149,14 +154,21 @@ bool hasDisplay()
 
 int main(int argc, char** argv)
 {
+    InstallAbruptEnds();
+    qInstallMessageHandler(quietLibraryMessages);
+    // One heap for every thread. The work is done on one thread, and each
+    // further heap would reserve 64 MB of address space, which a memory
+    // limit (ulimit -v) counts: with them the threads that Pango starts to
+    // sort fonts could not be made under a limit far above what is used.
+    mallopt(M_ARENA_MAX, 1);
     QStringList args;
     // Every byte of a path stays; CommandLine turns the other values into texts.
     for (int i = 1; i < argc; ++i) args << FileNameFromBytes(QByteArray(argv[i]));
     QString error;
     const std::optional<THostOptions> parsed = ParseCommandLine(args, error);
     if (!parsed) {
-        printLine(error);
-        printLine(kMsgSeeHelp);
+        PrintError(error);
+        PrintError(kMsgSeeHelp);
         return 2;
     }
     const THostOptions& o = *parsed;
@@ -166,15 +178,12 @@ int main(int argc, char** argv)
         return 0;
     }
     if (o.command == THostOptions::Command::Window && !hasDisplay()) {
-        printLine(kMsgNoDisplay);
+        PrintError(kMsgNoDisplay);
         return 1;
     }
     // Without a window the road runs on the offscreen platform; the plug-in
     // still builds its real widgets.
-    if (o.command != THostOptions::Command::Window) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler(quietLibraryMessages);
-    }
+    if (o.command != THostOptions::Command::Window) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     const TRuntimeDir runtimeDir;
     QApplication app(argc, argv);
@@ -194,7 +203,7 @@ int main(int argc, char** argv)
                 Application.EchoToStandardError = true;
                 Application.ShowError(problem);
             } else {
-                printLine(problem);
+                PrintError(problem);
             }
             return 1;
         }

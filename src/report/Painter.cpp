@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <cairo-pdf.h>
+#include <new>
 #include <pango/pangocairo.h>
 #include <qrencode.h>
 
@@ -298,6 +299,9 @@ struct PdfWriter::Impl {
     std::unique_ptr<PdfStructure> structure;
     QList<PdfCatalogUpdate::Entry> catalogEntries;
     bool broken = false;
+    // Cairo ran out of memory: its objects are let go, not destroyed, since
+    // finishing a surface that ran out halfway can crash inside Cairo.
+    bool outOfMemory = false;
     // The last page drawn is shown when the next one comes or the document
     // ends: the document's element closes on the last page.
     bool pending = false;
@@ -311,6 +315,10 @@ struct PdfWriter::Impl {
         if (status == CAIRO_STATUS_SUCCESS && cr) status = cairo_status(cr);
         if (status == CAIRO_STATUS_SUCCESS && !target.failed) return false;
         broken = true;
+        if (status == CAIRO_STATUS_NO_MEMORY) {
+            outOfMemory = true;
+            throw std::bad_alloc();
+        }
         if (error)
             *error =
                 target.failed ? target.out->errorString() : kMsgDrawFailed.arg(pages + 1).arg(CairoMessage(status));
@@ -350,8 +358,9 @@ PdfWriter::PdfWriter(const PdfInfo& info, QIODevice& out) : d(std::make_unique<I
 
 PdfWriter::~PdfWriter()
 {
-    if (d->cr) cairo_destroy(d->cr);
     d->caches.reset();
+    if (d->outOfMemory) return;
+    if (d->cr) cairo_destroy(d->cr);
     if (d->surface) cairo_surface_destroy(d->surface);
 }
 

@@ -36,9 +36,11 @@ public:
     PdfWriter& operator=(const PdfWriter&) = delete;
 
     // Returns false, with `error` set in Spanish, when drawing the page, Cairo
-    // or the device failed; the writer then takes no more pages.
+    // or the device failed; the writer then takes no more pages. Raises
+    // std::bad_alloc when Cairo ran out of memory.
     bool AddPage(const PreparedPage& page, QString* error);
     // Ends the document (a document without pages gets one blank A4 page).
+    // Fails as AddPage does.
     bool Finish(QString* error);
 
 private:
