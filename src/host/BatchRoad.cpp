@@ -1,5 +1,6 @@
 #include "host/BatchRoad.h"
 
+#include "clib/FileNames.h"
 #include "host/FormWalk.h"
 #include "host/HostTexts.h"
 #include "report/PageSink.h"
@@ -13,7 +14,7 @@ namespace {
 
 //   ZHOST_SAVE_PREPARED=FILE  the prepared report in the engine's own file,
 //       beside the PDF (a diagnostic for the benchmark, bench/).
-QString savePreparedPath() { return QString::fromLocal8Bit(qgetenv("ZHOST_SAVE_PREPARED")); }
+QString savePreparedPath() { return FileNameFromBytes(qgetenv("ZHOST_SAVE_PREPARED")); }
 
 // The sheet's pages go into the PDF while the report is prepared, so they
 // are never all held at once. To save the whole prepared report the report

@@ -5,6 +5,8 @@
 #include "clib/FileNames.h"
 #include "clib/FormatSettings.h"
 #include "clib/StandardError.h"
+#include "clib/SystemErrors.h"
+#include "clib/TemporaryFiles.h"
 #include "dataset/RemoteDataSet.h"
 #include "host/FormWalk.h"
 #include "host/HostTexts.h"
@@ -17,11 +19,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,19 +87,23 @@ public:
         if (createdFolder_ && !committed_) rmdir(FileNameBytes(folder_).constData());
     }
 
-    // The folder of --carpeta, made when missing. Raises Exception.
+    // The folder of --carpeta, made when missing. A symbolic link is
+    // refused, as --pdf refuses one: whoever may write beside it could point
+    // it anywhere. Raises Exception.
     void PrepareFolder()
     {
         if (folder_.isEmpty()) return;
         const QByteArray dir = FileNameBytes(folder_);
         struct stat st {};
-        if (stat(dir.constData(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) throw Exception(kMsgNotFolder.arg(FileNameAsText(folder_)));
-            return;
+        if (lstat(dir.constData(), &st) != 0) {
+            if (errno != ENOENT || mkdir(dir.constData(), 0777) != 0 || lstat(dir.constData(), &st) != 0)
+                throw Exception(kMsgNoFolder.arg(FileNameAsText(folder_), SystemErrorText(errno)));
+            createdFolder_ = true;
+            madeFolder_ = TTemporaryPath(dir, TTemporaryPath::Kind::Folder);
         }
-        if (mkdir(dir.constData(), 0777) != 0)
-            throw Exception(kMsgNoFolder.arg(FileNameAsText(folder_), QString::fromLocal8Bit(std::strerror(errno))));
-        createdFolder_ = true;
+        if (S_ISLNK(st.st_mode)) throw Exception(kMsgFolderLink.arg(FileNameAsText(folder_)));
+        if (!S_ISDIR(st.st_mode)) throw Exception(kMsgNotFolder.arg(FileNameAsText(folder_)));
+        folderId_ = {st.st_dev, st.st_ino};
     }
 
     // The session whose sheet comes next.
@@ -128,16 +134,32 @@ public:
         return coded_.get();
     }
 
-    void Shown(zrep::TfrxReport&) override { ++sheets_; }
+    // A sheet of its own file is written out to the disk at once: the batch
+    // keeps no finished sheet in memory and no file open, whatever the
+    // number of sessions.
+    void Shown(zrep::TfrxReport&) override
+    {
+        if (!files_.empty()) files_.back().stream->Finish();
+        ++sheets_;
+    }
 
-    // Puts every file in place. Each target is checked again first, so a
-    // file that may not be replaced stops the batch before any is renamed.
+    // Puts every file in place, all or nothing: every sheet is on the disk
+    // and every target checked before the first rename, and a failure after
+    // it takes the renames back (TPdfStream::CommitAll).
     void Commit()
     {
         if (one_) one_->Commit();
-        for (const File& f : files_) f.stream->CheckTarget();
-        for (const File& f : files_) f.stream->Commit();
+        if (!folder_.isEmpty()) {
+            struct stat st {};
+            if (lstat(FileNameBytes(folder_).constData(), &st) != 0 || !S_ISDIR(st.st_mode)
+                || std::pair(st.st_dev, st.st_ino) != folderId_)
+                throw Exception(kMsgFolderChanged.arg(FileNameAsText(folder_)));
+            std::vector<zrep::TPdfStream*> streams;
+            for (const File& f : files_) streams.push_back(f.stream.get());
+            zrep::TPdfStream::CommitAll(streams);
+        }
         committed_ = true;
+        madeFolder_.Forget();
     }
 
     int Sheets() const { return sheets_; }
@@ -156,6 +178,8 @@ private:
     std::vector<File> files_;
     int sheets_ = 0;
     bool createdFolder_ = false;
+    TTemporaryPath madeFolder_;  // until the batch's files are in it
+    std::pair<dev_t, ino_t> folderId_{};
     bool committed_ = false;
 };
 
@@ -315,7 +339,12 @@ int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
     } catch (const TFormWalk::Stopped&) {
         return 1;
     }
-    PrintError(options.carpeta.isEmpty() ? kMsgOneFile.arg(sheets.Sheets()).arg(FileNameAsText(options.pdf))
-                                        : kMsgFolder.arg(sheets.Sheets()).arg(FileNameAsText(options.carpeta)));
+    const int n = sheets.Sheets();
+    if (options.carpeta.isEmpty())
+        PrintError(n == 1 ? kMsgOneFileOneSheet.arg(FileNameAsText(options.pdf))
+                          : kMsgOneFile.arg(n).arg(FileNameAsText(options.pdf)));
+    else
+        PrintError(n == 1 ? kMsgFolderOneSheet.arg(FileNameAsText(options.carpeta))
+                          : kMsgFolder.arg(n).arg(FileNameAsText(options.carpeta)));
     return 0;
 }

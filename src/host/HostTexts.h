@@ -64,9 +64,16 @@ inline const QString kMsgNoSessions = QStringLiteral("No existen sesiones para l
 inline const QString kMsgProgress = QStringLiteral("Sesión %1 de %2: %3 %4, plan %5-%6, sesión %7");
 inline const QString kMsgGone = QStringLiteral("La sesión %1 del plan %2-%3 ya no está en la lista de cursos.");
 inline const QString kMsgOneFile = QStringLiteral("%1 hojas escritas en «%2».");
+inline const QString kMsgOneFileOneSheet = QStringLiteral("1 hoja escrita en «%1».");
 inline const QString kMsgFolder = QStringLiteral("%1 hojas escritas en la carpeta «%2».");
+inline const QString kMsgFolderOneSheet = QStringLiteral("1 hoja escrita en la carpeta «%1».");
 inline const QString kMsgNoFolder = QStringLiteral("No se pudo crear la carpeta «%1»: %2");
 inline const QString kMsgNotFolder = QStringLiteral("«%1» no es una carpeta.");
+inline const QString kMsgFolderLink = QStringLiteral(
+    "No se puede escribir en la carpeta «%1»: es un enlace simbólico; no se sigue (indique la carpeta a la que "
+    "apunta).");
+inline const QString kMsgFolderChanged =
+    QStringLiteral("No se puede escribir en la carpeta «%1»: otra carpeta o un enlace ocupó su lugar.");
 inline const QString kMsgFileName = QStringLiteral("curso-%1_plan-%2-%3_sesion-%4.pdf");
 
 // Scanned sheets read back (zhost firmas).
