@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-liberation
   libgtest-dev libgmock-dev googletest
   poppler-utils postgresql libsqlite3-dev libpq-dev
+  tzdata
 )
 # The screenshot road: an X server, a window manager, input and capture.
 packages+=(xvfb openbox xdotool x11-apps x11-utils imagemagick)

@@ -160,9 +160,11 @@ QString FormatDateTime(const QString& format, const QDateTime& dt, const FormatS
     return out;
 }
 
+QDateTime CalendarDateTime(const QDate& date, const QTime& time) { return QDateTime(date, time, Qt::UTC); }
+
 QString DateToStr(const QDate& d, const FormatSettings& fs)
 {
-    return FormatDateTime(fs.ShortDateFormat, QDateTime(d, QTime(0, 0)), fs);
+    return FormatDateTime(fs.ShortDateFormat, CalendarDateTime(d), fs);
 }
 
 QString DateTimeToStr(const QDateTime& dt, const FormatSettings& fs)

@@ -38,6 +38,14 @@ ZAFREL_OPR_EXPORT QDate StrToDate(const QString& text, const FormatSettings& fs 
 ZAFREL_OPR_EXPORT bool TryStrToDate(const QString& text, QDate& out,
                                     const FormatSettings& fs = DefaultFormatSettings());
 
+// Dates and times of day are calendar values, not instants. Every date-time
+// of the system is made here, in UTC, which knows no daylight-saving gap or
+// repeat: it keeps the date and time of day it was given whatever the
+// machine's time zone (made in local time, the midnight of a day whose
+// clocks jump at midnight would not exist, and neither would 02:30 of a day
+// whose clocks jump at 02:00). Nothing converts one to or from local time.
+ZAFREL_OPR_EXPORT QDateTime CalendarDateTime(const QDate& date, const QTime& time = QTime(0, 0));
+
 ZAFREL_OPR_EXPORT QString DateToStr(const QDate& d, const FormatSettings& fs = DefaultFormatSettings());
 // Short date, then a blank and the long time unless the time is midnight.
 ZAFREL_OPR_EXPORT QString DateTimeToStr(const QDateTime& dt, const FormatSettings& fs = DefaultFormatSettings());

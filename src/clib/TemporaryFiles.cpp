@@ -154,8 +154,8 @@ QByteArray TemporaryPattern(const QByteArray& target)
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash >= 0 ? target.left(slash + 1) : QByteArray();
     const QByteArray base = slash >= 0 ? target.mid(slash + 1) : target;
-    return folder + base.left(kTargetKeep) + '.' + programName() + '.' + QByteArray::number(getpid()) + '@'
-        + hostName() + '.' + QByteArray(kRandom, 'X');
+    return folder + base.left(kTargetKeep) + '.' + programName() + '.' + QByteArray::number(getpid()) + '@' + hostName()
+        + '.' + QByteArray(kRandom, 'X');
 }
 
 void RemoveStaleTemporaries(const QByteArray& folder)

@@ -64,8 +64,8 @@ TZQbeConsulta TZQbeConsulta::Construir(const QString& base, const QList<TZQbeCon
             fs.ShortDateFormat = formatoFecha;
             const QDate day = StrToDate(Trim(c.Texto), fs);
             // A date-time column holds times too: the whole day matches.
-            const QString from = param(c.Tipo, QDateTime(day, QTime(0, 0)));
-            const QString to = param(c.Tipo, QDateTime(day.addDays(1), QTime(0, 0)));
+            const QString from = param(c.Tipo, CalendarDateTime(day));
+            const QString to = param(c.Tipo, CalendarDateTime(day.addDays(1)));
             terms << QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(col, from, to);
             break;
         }

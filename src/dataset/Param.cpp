@@ -1,5 +1,7 @@
 #include "dataset/Param.h"
 
+#include "clib/FormatSettings.h"
+
 void TParam::SetAsSmallInt(qint16 v)
 {
     value_ = int(v);
@@ -32,13 +34,13 @@ void TParam::SetAsString(const QString& v)
 
 void TParam::SetAsDate(const QDate& v)
 {
-    value_ = v.isValid() ? QVariant(QDateTime(v, QTime(0, 0))) : QVariant();
+    value_ = v.isValid() ? QVariant(CalendarDateTime(v)) : QVariant();
     type_ = TFieldType::DateTime;
 }
 
 void TParam::SetAsDateTime(const QDateTime& v)
 {
-    value_ = v.isValid() ? QVariant(QDateTime(v.date(), v.time())) : QVariant();
+    value_ = v.isValid() ? QVariant(CalendarDateTime(v.date(), v.time())) : QVariant();
     type_ = TFieldType::DateTime;
 }
 

@@ -46,15 +46,36 @@ int NumberToInt(const QVariant& v)
     return int(r);
 }
 
+QDateTime StoredTextToDateTime(QStringView t)
+{
+    if (t.size() < 10) return {};
+    const QDate date = QDate::fromString(t.left(10).toString(), u"yyyy-MM-dd");
+    if (!date.isValid()) return {};
+    if (t.size() == 10) return CalendarDateTime(date);
+    if (t[10] != u' ' && t[10] != u'T') return {};
+    const QStringView rest = t.mid(11);
+    qsizetype end = 0;
+    while (end < rest.size() && (rest[end].isDigit() || rest[end] == u':' || rest[end] == u'.')) ++end;
+    const QStringView zone = rest.mid(end);
+    // A zone a server adds is left as it stands: the time of day is the
+    // value, whatever zone it was written in.
+    if (!zone.isEmpty() && zone != u"Z" && zone[0] != u'+' && zone[0] != u'-') return {};
+    QString clock = rest.left(end).toString();
+    // Fractions beyond milliseconds are cut (PostgreSQL gives microseconds).
+    if (const qsizetype dot = clock.indexOf(u'.'); dot >= 0) clock = clock.left(dot + 4).leftJustified(dot + 4, u'0');
+    for (const char16_t* f : {u"HH:mm:ss.zzz", u"HH:mm:ss", u"HH:mm"}) {
+        const QTime time = QTime::fromString(clock, QStringView(f));
+        if (time.isValid()) return CalendarDateTime(date, time);
+    }
+    return {};
+}
+
 QDateTime TextToDateTime(const QString& s)
 {
     const QString t = Trim(s);
     // The stored form of the database first, then the locale's short date
     // with an optional time.
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd"}) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (dt.isValid()) return dt;
-    }
+    if (const QDateTime stored = StoredTextToDateTime(t); stored.isValid()) return stored;
     const qsizetype blank = t.indexOf(u' ');
     const QDate d = StrToDate(blank < 0 ? t : t.left(blank));
     QTime time(0, 0);
@@ -64,7 +85,7 @@ QDateTime TextToDateTime(const QString& s)
         if (!time.isValid()) time = QTime::fromString(ts, QStringLiteral("H:mm"));
         if (!time.isValid()) throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(s));
     }
-    return QDateTime(d, time);
+    return CalendarDateTime(d, time);
 }
 
 QString VariantToFieldText(const QVariant& v, TFieldType type)
@@ -131,9 +152,9 @@ QVariant CoerceFieldValue(const QVariant& v, const TFieldDef& def)
     case TFieldType::DateTime:
         if (v.typeId() == QMetaType::QDateTime) {
             const QDateTime dt = v.toDateTime();
-            return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time())) : QVariant();
+            return dt.isValid() ? QVariant(CalendarDateTime(dt.date(), dt.time())) : QVariant();
         }
-        if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+        if (v.typeId() == QMetaType::QDate) return CalendarDateTime(v.toDate());
         if (text) {
             if (Trim(v.toString()).isEmpty()) return QVariant();
             return TextToDateTime(v.toString());

@@ -37,3 +37,8 @@ double TextToFloat(const QString& s);
 // with 'T', milliseconds, or the date alone), else the short date with an
 // optional time.
 QDateTime TextToDateTime(const QString& s);
+// A date-time in the database's stored forms ("yyyy-MM-dd", "yyyy-MM-dd
+// HH:mm:ss", a "T" for the blank, a fraction of a second, a zone that is
+// disregarded), as a calendar value (clib/FormatSettings.h); invalid when the
+// text has none of those forms.
+QDateTime StoredTextToDateTime(QStringView text);

@@ -1,6 +1,7 @@
 #include "datatypes/RowStore.h"
 
 #include "clib/Exceptions.h"
+#include "clib/FormatSettings.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -232,7 +233,8 @@ QVariant TRowStore::Value(int row, int column) const
     case TFieldType::Float: return load<double>(slot);
     case TFieldType::DateTime: {
         const int64_t v = load<int64_t>(slot);
-        return QDateTime(QDate::fromJulianDay(v / kMsPerDay), QTime::fromMSecsSinceStartOfDay(int(v % kMsPerDay)));
+        return CalendarDateTime(QDate::fromJulianDay(v / kMsPerDay),
+                                QTime::fromMSecsSinceStartOfDay(int(v % kMsPerDay)));
     }
     case TFieldType::String: return text(load<uint32_t>(slot), c);
     case TFieldType::Blob: return objects_[load<uint32_t>(slot)];

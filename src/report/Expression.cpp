@@ -202,9 +202,9 @@ QDateTime toDateTime(const ReportValue& v)
 {
     const QVariant& x = v.Value;
     if (x.typeId() == QMetaType::QDateTime) return x.toDateTime();
-    if (x.typeId() == QMetaType::QDate) return QDateTime(x.toDate(), QTime(0, 0));
+    if (x.typeId() == QMetaType::QDate) return CalendarDateTime(x.toDate());
     QDate d;
-    if (TryStrToDate(v.Text, d)) return QDateTime(d, QTime(0, 0));
+    if (TryStrToDate(v.Text, d)) return CalendarDateTime(d);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "server/DataServer.h"
 
 #include "clib/Exceptions.h"
+#include "clib/FormatSettings.h"
 #include "datatypes/NamedSql.h"
 #include "datatypes/Names.h"
 #include "datatypes/RecentTexts.h"
@@ -127,7 +128,7 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
         if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
             // The stored form of date-times; PostgreSQL reads the untyped
             // literal as the TIMESTAMP of the column it is compared with.
-            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? CalendarDateTime(v.toDate()) : v.toDateTime();
             v = dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
         } else {
             d->connection->BindForm(v);

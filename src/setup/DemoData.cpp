@@ -1,5 +1,6 @@
 #include "setup/DemoData.h"
 
+#include "clib/FormatSettings.h"
 #include "setup/DemoLogo.h"
 
 #include <QDateTime>
@@ -23,7 +24,7 @@ struct Person {
     const char* Surname;
 };
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
+QDateTime at(int y, int m, int d, int h = 0, int min = 0) { return CalendarDateTime(QDate(y, m, d), QTime(h, min)); }
 
 class Writer {
 public:
@@ -98,7 +99,7 @@ public:
         w_.Insert(QStringLiteral("FD_DPLSE"),
                   {"COD_EMPR", "RMT_PARA", "RMT_PLCU", "COD_SESI", "FEC_INIC", "FEC_FINA", "HOR_INIC", "HOR_FINA",
                    "RES_PONS", "TIP_FORM", "ENT_EXPO", "LUG_SESI"},
-                  {company, para, plcu, code, QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(0, 0)),
+                  {company, para, plcu, code, CalendarDateTime(from), CalendarDateTime(to),
                    at(from.year(), from.month(), first.Day, first.FromH, first.FromM),
                    at(from.year(), from.month(), first.Day, first.ToH, first.ToM), responsible,
                    QString::fromLatin1(trainerKind), trainer, place});

@@ -1,5 +1,6 @@
 #include "datatypes/FieldValue.h"
 #include "clib/Exceptions.h"
+#include "clib/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,16 @@ TEST(FieldValue, StoresWhatTheFieldHolds)
         {"empty text to an integer is null", integer, QStringLiteral(""), QVariant()},
         {"a 64-bit driver integer becomes int", integer, QVariant(qlonglong(5)), 5},
         {"the stored text form of a timestamp", stamp, QStringLiteral("2026-12-16 08:30:00"),
-         QDateTime(QDate(2026, 12, 16), QTime(8, 30))},
+         CalendarDateTime(QDate(2026, 12, 16), QTime(8, 30))},
+        {"a T for the blank", stamp, QStringLiteral("2026-12-16T08:30:00"),
+         CalendarDateTime(QDate(2026, 12, 16), QTime(8, 30))},
+        {"PostgreSQL's microseconds kept to the millisecond", stamp, QStringLiteral("2026-12-16 08:30:00.123456"),
+         CalendarDateTime(QDate(2026, 12, 16), QTime(8, 30, 0, 123))},
+        {"a zone a server adds leaves the time of day as written", stamp, QStringLiteral("2026-12-16 08:30:00+01"),
+         CalendarDateTime(QDate(2026, 12, 16), QTime(8, 30))},
+        {"a day alone is its midnight", stamp, QStringLiteral("2026-12-16"), CalendarDateTime(QDate(2026, 12, 16))},
+        {"the locale's short date with a time", stamp, QStringLiteral("16/12/2026 8:30"),
+         CalendarDateTime(QDate(2026, 12, 16), QTime(8, 30))},
         {"null stays null", fixed5, QVariant(), QVariant()},
     };
     for (const CoerceCase& c : cases) {

@@ -71,7 +71,7 @@ QVariant searchValue(const QString& text, TFieldType type)
     }
     case TFieldType::DateTime: {
         QDate d;
-        return TryStrToDate(Trim(text), d) ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant();
+        return TryStrToDate(Trim(text), d) ? QVariant(CalendarDateTime(d)) : QVariant();
     }
     case TFieldType::String:
     case TFieldType::Blob: return text;

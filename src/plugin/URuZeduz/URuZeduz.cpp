@@ -507,7 +507,7 @@ void TFrmRuZeduz::BitBtnAceptaClick(QObject*)
         EdtFecSesi->setFocus(Qt::OtherFocusReason);
         throw Exception(kMsgFechaSesionInvalida);
     }
-    DtmRuZeduz->gDtFecSesi = QDateTime(fecha, QTime(0, 0));
+    DtmRuZeduz->gDtFecSesi = CalendarDateTime(fecha);
     DtmRuZeduz->gStObsErva = Trim(MmoObsErva->toPlainText());
     if (EdtCodCurs->text().isEmpty()) throw Exception(kMsgSeleccioneCurso);
     // A date typed and accepted without leaving the field (Alt+A) has not

@@ -33,11 +33,9 @@ enum : Oid {
 QVariant dateTimeOf(const char* s, int len)
 {
     // ISO dates as the connection asks for them: 2026-12-16 08:00:00[.ffffff][+zz]
-    QString t = QString::fromLatin1(s, len);
-    t.replace(u' ', u'T');
-    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!dt.isValid()) dt = QDateTime::fromString(t, Qt::ISODate);
-    return dt.isValid() ? QVariant(dt) : QVariant(QString::fromLatin1(s, len));
+    const QString t = QString::fromLatin1(s, len);
+    const QDateTime dt = StoredTextToDateTime(t);
+    return dt.isValid() ? QVariant(dt) : QVariant(t);
 }
 
 }  // namespace
