@@ -56,6 +56,8 @@ public:
                     // holds (PostgreSQL's lock timeout)
         Cancelled,  // the statement was cancelled (PostgreSQL: its statement
                     // timeout, or a cancel request; SQLite: its deadline)
+        Damaged,    // the database's file is damaged where the statement read
+        NoMemory,   // the driver ran out of memory
     };
     // The cause of the last failure.
     virtual Cause FailureCause() const { return Cause::Other; }

@@ -52,6 +52,27 @@ TEST(BatchFaults, DatabaseFilesThatCannotServeEndWithTheirMessage)
     }
     const QString truncated = TempPath(QStringLiteral("cortada.sqlite"));
     WriteFile(truncated, ReadFile(DemoCopy()).left(100000));
+    // A sound header and schema, and one table's first page overwritten:
+    // opening the file meets no damage, reading the attendees does.
+    const QString damaged = TempPath(QStringLiteral("danada.sqlite"));
+    {
+        QByteArray bytes = ReadFile(DemoCopy());
+        const QString name = QUuid::createUuid().toString();
+        int root = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            WriteFile(damaged, bytes);
+            db.setDatabaseName(damaged);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'FD_DPLIN'"))
+                        && q.next());
+            root = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(name);
+        bytes.replace(qsizetype(root - 1) * 4096, 4096, QByteArray(4096, '\xff'));
+        WriteFile(damaged, bytes);
+    }
     const QString empty = TempPath(QStringLiteral("vacia.sqlite"));
     WriteFile(empty, QByteArray());
     const QString folder = TempPath(QStringLiteral("carpeta.sqlite"));
@@ -67,6 +88,8 @@ TEST(BatchFaults, DatabaseFilesThatCannotServeEndWithTheirMessage)
          QStringLiteral("no es un archivo de base de datos SQLite")},
         {"random bytes", random, QStringLiteral("no es una base de datos SQLite válida")},
         {"a database cut short", truncated, QStringLiteral("no es una base de datos SQLite válida")},
+        {"a table damaged where the road reads it", damaged,
+         QStringLiteral("El archivo «%1» no es una base de datos SQLite válida: está dañado").arg(damaged)},
         {"an empty file has no tables", empty, QStringLiteral("no such table: GN_EMPRE")},
         {"a name longer than the system takes", TempPath(QString(300, u'n') + QStringLiteral(".sqlite")),
          QStringLiteral("No se pudo abrir la base de datos SQLite «") + TempPath(QString(300, u'n'))

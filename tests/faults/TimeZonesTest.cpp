@@ -36,17 +36,16 @@ protected:
 
     void moveSessionTo(const Switch& s)
     {
-        const QString day = QStringLiteral("%1-%2-%3").arg(s.year).arg(s.month, 2, 10, QChar(u'0')).arg(s.day, 2, 10,
-                                                                                                          QChar(u'0'));
+        const QString day =
+            QStringLiteral("%1-%2-%3").arg(s.year).arg(s.month, 2, 10, QChar(u'0')).arg(s.day, 2, 10, QChar(u'0'));
         auto at = [&](const char* time) { return QStringLiteral("'%1 %2:00'").arg(day, QLatin1String(time)); };
         const QString where = QStringLiteral(" WHERE COD_EMPR = 1 AND RMT_PARA = 2 AND RMT_PLCU = 1 AND COD_SESI = 41");
         ASSERT_TRUE(db().Exec(QStringLiteral("UPDATE FD_DPLSE SET FEC_INIC = %1, FEC_FINA = %1, HOR_INIC = %2, "
                                              "HOR_FINA = %3")
                                   .arg(at("00:00"), at(s.from), at(s.to))
                               + where));
-        ASSERT_TRUE(
-            db().Exec(QStringLiteral("UPDATE FD_MHORA SET ANO_CALE = %1, MES_CALE = %2").arg(s.year).arg(s.month)
-                      + where));
+        ASSERT_TRUE(db().Exec(
+            QStringLiteral("UPDATE FD_MHORA SET ANO_CALE = %1, MES_CALE = %2").arg(s.year).arg(s.month) + where));
         ASSERT_TRUE(db().Exec(QStringLiteral("DELETE FROM FD_DHORA") + where));
         ASSERT_TRUE(db().Exec(QStringLiteral("INSERT INTO FD_DHORA (COD_EMPR, RMT_PARA, RMT_PLCU, COD_SESI, ANO_CALE, "
                                              "MES_CALE, DIA_CALE, HOR_INIC, HOR_FINA) VALUES (1, 2, 1, 41, %1, %2, %3, "
@@ -70,25 +69,24 @@ protected:
         const QString pdf = TempPath(name + QStringLiteral(".pdf"));
         const QString trace = TempPath(name + QStringLiteral(".txt"));
         const bool pg = protocol() == QLatin1String("PG");
-        QStringList args{QStringLiteral("report"),
-                         pg ? QStringLiteral("--pg") : QStringLiteral("--db"),
-                         db().Params().Server,
-                         QStringLiteral("--empresa"),
-                         QStringLiteral("1"),
-                         QStringLiteral("--fecha"),
-                         QStringLiteral("%1/%2/%3")
-                             .arg(s.day, 2, 10, QChar(u'0'))
-                             .arg(s.month, 2, 10, QChar(u'0'))
-                             .arg(s.year),
-                         QStringLiteral("--pdf"),
-                         pdf};
+        QStringList args{
+            QStringLiteral("report"),
+            pg ? QStringLiteral("--pg") : QStringLiteral("--db"),
+            db().Params().Server,
+            QStringLiteral("--empresa"),
+            QStringLiteral("1"),
+            QStringLiteral("--fecha"),
+            QStringLiteral("%1/%2/%3").arg(s.day, 2, 10, QChar(u'0')).arg(s.month, 2, 10, QChar(u'0')).arg(s.year),
+            QStringLiteral("--pdf"),
+            pdf};
         if (wholeDay) args << QStringLiteral("--todas");
         else
             args << QStringLiteral("--parametro") << QStringLiteral("2") << QStringLiteral("--secuencial")
                  << QStringLiteral("1") << QStringLiteral("--sesion") << QStringLiteral("41");
-        const ProcessOutcome r = Zhost(args, {QStringLiteral("TZ=") + QLatin1String(zone),
-                                              QStringLiteral("ZHOST_TRACE_STATEMENTS=") + trace,
-                                              QStringLiteral("PGPASSWORD=") + db().Params().Password});
+        const ProcessOutcome r =
+            Zhost(args,
+                  {QStringLiteral("TZ=") + QLatin1String(zone), QStringLiteral("ZHOST_TRACE_STATEMENTS=") + trace,
+                   QStringLiteral("PGPASSWORD=") + db().Params().Password});
         EXPECT_EQ(r.exitCode, 0) << zone << ": " << r.err.toStdString();
         return {ReadFile(trace), PdfText(pdf)};
     }
@@ -103,8 +101,8 @@ TEST_P(ClockSwitches, TheRoadSendsAndPrintsWhatItDoesInUtc)
             SCOPED_TRACE(wholeDay ? "--todas" : "one sheet");
             const Road utc = walk(s, "UTC", wholeDay);
             // The sheet in UTC is the session's, so an equal one elsewhere is too.
-            ASSERT_TRUE(utc.sheet.contains(QStringLiteral("De %1 Hasta %2").arg(QLatin1String(s.from),
-                                                                                 QLatin1String(s.to))))
+            ASSERT_TRUE(
+                utc.sheet.contains(QStringLiteral("De %1 Hasta %2").arg(QLatin1String(s.from), QLatin1String(s.to))))
                 << utc.sheet.toStdString();
             ASSERT_TRUE(utc.sheet.contains(QStringLiteral("Acuña Acuña Fabio"))) << utc.sheet.toStdString();
             const Road local = walk(s, s.zone, wholeDay);

@@ -1,5 +1,6 @@
 #include "server/sqlite/SqliteConnection.h"
 
+#include "clib/Application.h"
 #include "clib/FileNames.h"
 #include "clib/Strings.h"
 #include "datatypes/NamedSql.h"
@@ -164,6 +165,10 @@ QString TSqliteConnection::CauseMessage(const TStatement& st, const QString& pro
     switch (st.FailureCause()) {
     case TStatement::Cause::Locked: return SqliteLockedMessage(path_);
     case TStatement::Cause::Cancelled: return kMsgSinRespuesta.arg(path_, provider).arg(timeout_);
+    // Damage that opening the file did not meet shows where a statement
+    // reads it.
+    case TStatement::Cause::Damaged: return SqliteDamagedMessage(path_);
+    case TStatement::Cause::NoMemory: return QString::fromUtf8(kMsgNoMemory);
     default: return {};
     }
 }

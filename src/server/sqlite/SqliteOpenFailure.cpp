@@ -25,6 +25,8 @@ const QString kSoloLectura = QStringLiteral("es de solo lectura y SQLite necesit
 
 QString SqliteLockedMessage(const QString& path) { return kBloqueada.arg(path); }
 
+QString SqliteDamagedMessage(const QString& path) { return kDanada.arg(path); }
+
 QString SqliteUnreachableMessage(const QString& path, int systemErrno)
 {
     if (systemErrno == ENOENT) return kNoExiste.arg(path);

@@ -21,3 +21,6 @@ QString SqliteUnreachableMessage(const QString& path, int systemErrno);
 
 // The message for another connection holding the database locked.
 QString SqliteLockedMessage(const QString& path);
+
+// The message for a database whose file is damaged.
+QString SqliteDamagedMessage(const QString& path);

@@ -194,8 +194,14 @@ void TSqliteStatement::Finish()
 
 TStatement::Cause TSqliteStatement::FailureCause() const
 {
-    const int primary = code_ & 0xff;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return Cause::Locked;
+    switch (code_ & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Cause::Locked;
     // Only the connection's deadline interrupts a statement.
-    return primary == SQLITE_INTERRUPT ? Cause::Cancelled : Cause::Other;
+    case SQLITE_INTERRUPT: return Cause::Cancelled;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return Cause::Damaged;
+    case SQLITE_NOMEM: return Cause::NoMemory;
+    default: return Cause::Other;
+    }
 }
