@@ -1,7 +1,35 @@
 #include "host/CommandLine.h"
 
 #include "clib/FileNames.h"
+#include "clib/FormatSettings.h"
 #include "host/HostTexts.h"
+
+namespace {
+
+// The options zhost knows. One of them where a value is due is the value
+// forgotten (--pdf --todas), not a file named "--todas".
+bool isOption(const QString& arg)
+{
+    static const char* const kOptions[] = {
+        "--db",     "--pg",           "--empresa",    "--demo",          "--fecha", "--parametro", "--secuencial",
+        "--sesion", "--hora-inicial", "--hora-final", "--observaciones", "--pdf",   "--todas",     "--carpeta",
+        "-h",       "--help"};
+    for (const char* o : kOptions)
+        if (arg == QLatin1String(o)) return true;
+    return false;
+}
+
+// Whether `date` holds only what the date field takes from the keyboard
+// (digits and the date separator): the field drops any other key, so
+// 16/12/-2026 would be typed as 16/12/2026.
+bool typeable(const QString& date)
+{
+    for (const QChar c : date)
+        if (!c.isDigit() && c != DefaultFormatSettings().DateSeparator) return false;
+    return true;
+}
+
+}  // namespace
 
 std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& error)
 {
@@ -41,7 +69,7 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         }
         // A path keeps every byte; any other value is a text.
         auto value = [&](QString& target, bool path = false) {
-            if (!attached && i + 1 >= args.size()) {
+            if (!attached && (i + 1 >= args.size() || isOption(args[i + 1]))) {
                 error = kMsgMissingValue.arg(a);
                 return false;
             }
@@ -147,6 +175,10 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
                 error = kMsgMissingOption.arg(QLatin1String(r.name));
                 return std::nullopt;
             }
+        if (!typeable(o.fecha)) {
+            error = kMsgDateNotTypeable.arg(o.fecha);
+            return std::nullopt;
+        }
     }
     return o;
 }

@@ -29,6 +29,8 @@ inline const QString kMsgNoOutput = QStringLiteral("Falta la opción --pdf o --c
 inline const QString kMsgFolderWithoutAll = QStringLiteral("La opción --carpeta se usa con --todas.");
 inline const QString kMsgMissingOption = QStringLiteral("Falta la opción %1.");
 inline const QString kMsgNoScans = QStringLiteral("Indique los archivos escaneados que se leen.");
+inline const QString kMsgDateNotTypeable =
+    QStringLiteral("La fecha «%1» no es de la forma DD/MM/AAAA: el campo de fecha solo admite cifras y «/».");
 
 // Starting up.
 inline const QString kMsgNoDisplay =

@@ -162,6 +162,27 @@ TEST(DayBatch, GivenHoursServeTheSessionsWhoseTimetableHoldsThem)
         (QStringList{QStringLiteral("14:00-18:00"), QStringLiteral("10:00-12:00"), QStringLiteral("13:00-17:00")}));
 }
 
+TEST(DayBatch, TheLastLineCountsTheSheetsWritten)
+{
+    const QString db = DemoCopy();
+    const QString pdf = TempPath(QStringLiteral("cuenta.pdf"));
+    const QString folder = TempPath(QStringLiteral("cuenta"));
+    const struct {
+        QString date, option, target, line;
+    } cases[] = {
+        {kDay, QStringLiteral("--pdf"), pdf, QStringLiteral("3 hojas escritas en «%1».").arg(pdf)},
+        {QStringLiteral("16/12/2026"), QStringLiteral("--pdf"), pdf,
+         QStringLiteral("1 hoja escrita en «%1».").arg(pdf)},
+        {QStringLiteral("16/12/2026"), QStringLiteral("--carpeta"), folder,
+         QStringLiteral("1 hoja escrita en la carpeta «%1».").arg(folder)},
+    };
+    for (const auto& c : cases) {
+        const ProcessOutcome r = Zhost(dayBatch(db, c.option, c.target, c.date));
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.trimmed().endsWith(u'\n' + c.line)) << r.err.toStdString();
+    }
+}
+
 TEST(DayBatch, ADateWithoutSessionsSaysSoAndWritesNothing)
 {
     const QString db = DemoCopy();

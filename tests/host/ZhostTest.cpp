@@ -167,12 +167,20 @@ TEST_F(Zhost, UsageErrorsExitWithTwoHelpAndVersionWithZero)
          QStringLiteral("--fecha"), QStringLiteral("09/12/2026"), QStringLiteral("--todas"), QStringLiteral("--pdf"),
          QStringLiteral("x.pdf"), QStringLiteral("--carpeta"), QStringLiteral("x")},
         with(demoRoad(QStringLiteral("x.pdf")), QStringLiteral("--carpeta"), QStringLiteral("x")),
+        // An option where a value is due is the value forgotten, not a file
+        // named after the option.
+        with(demoRoad(QStringLiteral("x.pdf")), QStringLiteral("--pdf"), QStringLiteral("--todas")),
+        // The date field takes digits and "/" only: a minus would be dropped
+        // and the sheet printed for the year 2026.
+        with(demoRoad(QStringLiteral("x.pdf")), QStringLiteral("--fecha"), QStringLiteral("16/12/-2026")),
     };
     for (const QStringList& args : bad) {
         const Outcome r = zhost(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("--todas")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("x.pdf")));
     const Outcome help = zhost({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("Uso:")));
