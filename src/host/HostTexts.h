@@ -32,6 +32,9 @@ inline const QString kMsgNoScans = QStringLiteral("Indique los archivos escanead
 inline const QString kMsgDateNotTypeable =
     QStringLiteral("La fecha «%1» no es de la forma DD/MM/AAAA: el campo de fecha solo admite cifras y «/».");
 
+// Qt's own message when it ends the process.
+inline const QString kMsgQtFatal = QStringLiteral("Error interno de la biblioteca Qt: %1");
+
 // Starting up.
 inline const QString kMsgNoDisplay =
     QStringLiteral("No hay pantalla disponible. Use «zhost report» para escribir la hoja en PDF.");

@@ -110,15 +110,16 @@ int runWindow(QApplication& app, const THostOptions& o)
 }
 
 // Standard error carries the system's own messages only: the libraries'
-// warnings (an image decoder's complaint about a broken logo, a driver's
-// notice after the server went away, Qt's about its runtime folder) are
-// dropped there, on the window road as on the batch roads. A thread Qt
-// cannot start would leave it waiting for that thread's work for ever:
-// that is the end of the memory.
+// diagnostics (an image decoder's complaint about a broken logo, a driver's
+// notice after the server went away, Qt's about a runtime folder it cannot
+// make) are dropped there, on the window road as on the batch roads. What
+// ends the process is said, in Spanish words around Qt's own. A thread Qt
+// cannot start would leave it waiting for that thread's work for ever: that
+// is the end of the memory.
 void quietLibraryMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (message.startsWith(QLatin1String("QThread::start: Thread creation error"))) EndForWantOfMemory();
-    if (type == QtCriticalMsg || type == QtFatalMsg) PrintError(message);
+    if (type == QtFatalMsg) PrintError(kMsgQtFatal.arg(message));
 }
 
 // The sheet is drawn with the pinned fonts only. A font folder that lacks

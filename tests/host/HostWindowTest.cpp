@@ -180,12 +180,15 @@ TEST_F(HostWindow, TheCompanyOfTheCommandLineIsLookedUpInTheFormsList)
 
 // The window road for a company that does not exist: the message, in
 // Spanish, instead of a window with an empty company list. Its box stays up
-// on the offscreen platform until the process is ended.
+// on the offscreen platform until the process is ended. Standard error holds
+// that message alone: not Qt's own complaint about a runtime folder it
+// cannot make, in English.
 TEST_F(HostWindow, ZhostSaysSoWhenTheCompanyDoesNotExist)
 {
     QProcess zhost;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TempPath(QStringLiteral("no-existe/tiempo-de-ejecucion")));
     zhost.setProcessEnvironment(env);
     zhost.setReadChannel(QProcess::StandardError);
     zhost.start(QStringLiteral(ZAFREL_BUILD_DIR "/zhost"),
@@ -194,8 +197,7 @@ TEST_F(HostWindow, ZhostSaysSoWhenTheCompanyDoesNotExist)
     QString said;
     while (!said.contains(message) && zhost.waitForReadyRead(30000))
         said += QString::fromUtf8(zhost.readAllStandardError());
-    // A line of its own (the platform may add its notices around it).
-    EXPECT_TRUE(said.split(u'\n').contains(message)) << said.toStdString();
+    EXPECT_EQ(said, message + u'\n');
     zhost.kill();
     zhost.waitForFinished(10000);
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <ostream>
 
 // Records every message the application would show, for one test's lifetime.
 class MessageRecorder {
@@ -41,3 +42,6 @@ inline const char16_t* w(const QString& s) { return reinterpret_cast<const char1
 
 // Path of a fresh file name in a temporary folder removed at exit.
 QString TempPath(const QString& name);
+
+// A failed comparison shows a text as text, not as 2-byte objects.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
