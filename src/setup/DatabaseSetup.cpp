@@ -96,8 +96,8 @@ void InitDatabase(const TConnectionParams& params, bool withDemo)
     });
 }
 
-TSessionRef GenerateSynthetic(const TConnectionParams& params, int attendees)
+TSessionRef GenerateSynthetic(const TConnectionParams& params, int attendees, int sessions)
 {
-    setUp(params, [attendees](TRowWriter& w) { WriteSyntheticData(w, attendees); });
+    setUp(params, [attendees, sessions](TRowWriter& w) { WriteSyntheticData(w, attendees, sessions); });
     return SyntheticSession(attendees);
 }

@@ -18,4 +18,6 @@ void InitDatabase(const TConnectionParams& params, bool withDemo);
 // Creates the schema and one company with a four-level tree and one session
 // of `attendees` attendees of mixed kinds, every one resolved in mode 2 with
 // COD_NIV4 set (the most expensive unit resolution). Returns that session.
-TSessionRef GenerateSynthetic(const TConnectionParams& params, int attendees);
+// With `sessions`, that many sessions of the same day and attendees (a day's
+// batch); the first is the one returned.
+TSessionRef GenerateSynthetic(const TConnectionParams& params, int attendees, int sessions = 1);

@@ -380,7 +380,7 @@ void WriteDemoData(TRowWriter& rw)
 
 TSessionRef SyntheticSession(int attendees) { return {1, QDate(2026, 12, 15), 1, 1, 1, attendees}; }
 
-void WriteSyntheticData(TRowWriter& rw, int attendees)
+void WriteSyntheticData(TRowWriter& rw, int attendees, int sessions)
 {
     Writer w(rw);
     w.company(1, QStringLiteral("Empresa Sintética de Pruebas S.A."), QStringLiteral("ESP"), 800000001,
@@ -420,8 +420,10 @@ void WriteSyntheticData(TRowWriter& rw, int attendees)
     w.param(1, 1, "N");
     w.course(1, 1, 1, QStringLiteral("1"), QStringLiteral("CURSO SINTÉTICO"));
     const TSessionRef ref = SyntheticSession(attendees);
-    w.session(1, 1, 1, 1, QStringLiteral("SESIÓN SINTÉTICA"), ref.Fecha, ref.Fecha, {{ref.Fecha.day(), 8, 0, 12, 0}},
-              1000, "I", 2000, QStringLiteral("SALA 1"));
+    for (int s = 1; s <= sessions; ++s)
+        w.session(1, 1, 1, s,
+                  s == 1 ? QStringLiteral("SESIÓN SINTÉTICA") : QStringLiteral("SESIÓN SINTÉTICA %1").arg(s), ref.Fecha,
+                  ref.Fecha, {{ref.Fecha.day(), 8, 0, 12, 0}}, 1000, "I", 2000, QStringLiteral("SALA 1"));
 
     const char kinds[] = {'E', 'E', 'E', 'E', 'E', 'E', 'E', 'I', 'F', 'X'};
     const char* tables[] = {"BI_EMPLE", "GN_TERCE", "BI_FAMIL", "RL_EMPLE"};
@@ -430,6 +432,7 @@ void WriteSyntheticData(TRowWriter& rw, int attendees)
         const int t = kind == 'E' ? 0 : kind == 'I' ? 1 : kind == 'F' ? 2 : 3;
         const double code = 100000000.0 + i;
         w.person(tables[t], 1, code, generatedName(i), generatedSurname(i));
-        w.attendeeMode(1, 1, 1, 1, kind, code, sections[(i * 13) % sections.size()], 2, 4);
+        for (int s = 1; s <= sessions; ++s)
+            w.attendeeMode(1, 1, 1, s, kind, code, sections[(i * 13) % sections.size()], 2, 4);
     }
 }

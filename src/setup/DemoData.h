@@ -5,7 +5,9 @@
 #include "setup/SessionRef.h"
 
 void WriteDemoData(TRowWriter& w);
-void WriteSyntheticData(TRowWriter& w, int attendees);
+// `sessions` sessions of one course plan on one day, each with the same
+// `attendees` attendees; the first is SyntheticSession(attendees).
+void WriteSyntheticData(TRowWriter& w, int attendees, int sessions = 1);
 
 // The demonstration session of about twenty attendees (scripts/demo-session.sh
 // names the same one) and the large one that fills several pages.
