@@ -188,50 +188,11 @@ TEST(BatchFaults, ADatabaseThatCannotBeReadOrWrittenBesideEndsWithItsCause)
     QDir(dir).removeRecursively();
 }
 
-// A file system of its own, mounted while it lives (a tmpfs of `kib` KiB).
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(int kib)
-        : dir_(QDir::temp().filePath(QStringLiteral("zafrel-fs-") + QUuid::createUuid().toString(QUuid::Id128)))
-    {
-        QDir().mkpath(dir_);
-        mounted_ = RunProcess(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=%1k").arg(kib), QStringLiteral("tmpfs"), dir_})
-                       .exitCode
-            == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (mounted_) RunProcess(QStringLiteral("umount"), {dir_});
-        QDir().rmdir(dir_);
-    }
-    bool Mounted() const { return mounted_; }
-    QString Path(const QString& name) const { return QDir(dir_).filePath(name); }
-    // Fills what is left with a file of zeros.
-    void Fill() const
-    {
-        QFile f(Path(QStringLiteral("relleno")));
-        f.open(QIODevice::WriteOnly);
-        const QByteArray block(4096, '\0');
-        while (f.write(block) == block.size() && f.flush()) {}
-    }
-    bool MakeReadOnly() const
-    {
-        return RunProcess(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir_}).exitCode
-            == 0;
-    }
-
-private:
-    QString dir_;
-    bool mounted_ = false;
-};
-
 // A full disk and a read-only file system, for real: a database that must
 // write beside itself to be read, and the PDF, end with their own cause.
 TEST(BatchFaults, AFullOrReadOnlyFileSystemEndsWithItsCause)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system of the test's own needs root";
+    ZAFREL_REQUIRE_ROOM_TO_MOUNT();
     const QString demo = DemoCopy();
     const struct {
         const char* what;
@@ -258,6 +219,19 @@ TEST(BatchFaults, AFullOrReadOnlyFileSystemEndsWithItsCause)
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         EXPECT_EQ(r.err.trimmed(), QStringLiteral("No se pudo exportar el reporte a '%1': %2").arg(pdf, c.cause));
         EXPECT_FALSE(QFile::exists(pdf));
+        // The day's sheets into a folder there: the folder cannot be made,
+        // or its first sheet cannot be written.
+        const QString folder = fs.Path(QStringLiteral("hojas"));
+        const ProcessOutcome day =
+            Zhost({QStringLiteral("report"), QStringLiteral("--db"), demo, QStringLiteral("--empresa"),
+                   QStringLiteral("1"), QStringLiteral("--fecha"), QStringLiteral("09/12/2026"),
+                   QStringLiteral("--todas"), QStringLiteral("--carpeta"), folder});
+        EXPECT_EQ(day.exitCode, 1) << day.err.toStdString();
+        EXPECT_TRUE(day.err.trimmed().endsWith(QStringLiteral(": ") + c.cause)) << day.err.toStdString();
+        if (c.readOnly) {
+            EXPECT_EQ(day.err.trimmed(), QStringLiteral("No se pudo crear la carpeta «%1»: %2").arg(folder, c.cause));
+        }
+        EXPECT_FALSE(QFile::exists(folder));
     }
 }
 

@@ -183,6 +183,21 @@ TEST(DayBatch, TheLastLineCountsTheSheetsWritten)
     }
 }
 
+// A course name holding terminal controls (clear the screen, retitle the
+// window, ring, return to the line's start) reaches the progress line shown,
+// not obeyed.
+TEST(DayBatch, TerminalControlsOfACourseNameAreShownEscaped)
+{
+    const QString db = DemoCopy({QStringLiteral("UPDATE FD_CURSO SET NOM_CURS = char(27) || '[2J' || char(27) || "
+                                                "']0;otro' || char(7) || 'LIDERAZGO' || char(13) || 'X' WHERE "
+                                                "COD_CURS = '103'")});
+    const ProcessOutcome r = Zhost(dayBatch(db, QStringLiteral("--pdf"), TempPath(QStringLiteral("controles.pdf"))));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Sesión 2 de 3: 103 \\e[2J\\e]0;otro\\x07LIDERAZGO\\rX, plan 1-3")))
+        << r.err.toStdString();
+    for (const QChar c : r.err) EXPECT_TRUE(c >= u' ' || c == u'\n') << "control character " << int(c.unicode());
+}
+
 TEST(DayBatch, ADateWithoutSessionsSaysSoAndWritesNothing)
 {
     const QString db = DemoCopy();

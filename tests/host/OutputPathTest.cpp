@@ -145,6 +145,49 @@ TEST(OutputPath, OnlyNothingOrARegularFileIsReplaced)
     EXPECT_EQ(permissionsOf(created), mode_t(0666 & ~mask));
 }
 
+// The folder of --carpeta follows the rules of --pdf: a symbolic link is
+// refused, dangling or not, and a folder that cannot be made says why in
+// Spanish.
+TEST(OutputPath, AFolderForTheDaysSheetsIsARealOneOrIsMade)
+{
+    const QString dir = freshDir(QStringLiteral("carpetas"));
+    auto at = [&](const char* name) { return QDir(dir).filePath(QString::fromLatin1(name)); };
+    const QString pointed = freshDir(QStringLiteral("apuntada"));
+    ASSERT_TRUE(QFile::link(pointed, at("enlace")));
+    ASSERT_TRUE(QFile::link(TempPath(QStringLiteral("no-existe")), at("enlace-roto")));
+    WriteFile(at("archivo"), "un archivo");
+    const struct {
+        const char* why;
+        QString folder;
+        QString message;
+    } cases[] = {
+        {"a symbolic link to a folder", at("enlace"),
+         QStringLiteral("No se puede escribir en la carpeta «%1»: es un enlace simbólico").arg(at("enlace"))},
+        {"a dangling symbolic link", at("enlace-roto"),
+         QStringLiteral("No se puede escribir en la carpeta «%1»: es un enlace simbólico").arg(at("enlace-roto"))},
+        {"a file", at("archivo"), QStringLiteral("«%1» no es una carpeta.").arg(at("archivo"))},
+        {"under a file", at("archivo/hojas"),
+         QStringLiteral("No se pudo crear la carpeta «%1»: una parte de la ruta no es una carpeta")
+             .arg(at("archivo/hojas"))},
+        {"under a folder that does not exist", at("falta/hojas"),
+         QStringLiteral("No se pudo crear la carpeta «%1»: la carpeta no existe").arg(at("falta/hojas"))},
+    };
+    const QString db = DemoCopy();
+    const QStringList before =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const auto& c : cases) {
+        const ProcessOutcome r =
+            Zhost({QStringLiteral("report"), QStringLiteral("--db"), db, QStringLiteral("--empresa"),
+                   QStringLiteral("1"), QStringLiteral("--fecha"), QStringLiteral("09/12/2026"),
+                   QStringLiteral("--todas"), QStringLiteral("--carpeta"), c.folder});
+        EXPECT_EQ(r.exitCode, 1) << c.why << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(c.message)) << c.why << ": " << r.err.toStdString();
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(QDir(pointed).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(TempPath(QStringLiteral("no-existe"))));
+}
+
 TEST(OutputPath, PathsKeepTheirBytes)
 {
     // Each name in a folder of its own: after the run the folder holds

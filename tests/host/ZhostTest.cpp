@@ -206,6 +206,26 @@ TEST_F(Zhost, ValuesAfterAnEqualsSignWalkTheSameRoad)
     EXPECT_TRUE(text.contains(QStringLiteral("08:00"))) << text.toStdString();
 }
 
+TEST_F(Zhost, InitDbSaysInSpanishWhyItCannotCreateTheFile)
+{
+    const QString file = TempPath(QStringLiteral("un-archivo"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const struct {
+        QString db, cause;
+    } cases[] = {
+        {TempPath(QStringLiteral("falta/nueva.sqlite")), QStringLiteral("la carpeta no existe")},
+        {file + QStringLiteral("/nueva.sqlite"), QStringLiteral("una parte de la ruta no es una carpeta")},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = zhost({QStringLiteral("initdb"), QStringLiteral("--db"), c.db});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.trimmed(),
+                  QStringLiteral("No se pudo crear el archivo de base de datos «%1»: %2").arg(c.db, c.cause));
+    }
+}
+
 TEST_F(Zhost, InitDbRefusesAnExistingSchema)
 {
     const Outcome r = zhost({QStringLiteral("initdb"), QStringLiteral("--db"), *db, QStringLiteral("--demo")});

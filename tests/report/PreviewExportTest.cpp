@@ -1,5 +1,6 @@
 // The preview's PDF export replaces what the batch road may replace, and
 // refuses the rest with the same reason.
+#include "support/FaultSupport.h"
 #include "support/SheetFixture.h"
 #include "support/TestSupport.h"
 
@@ -77,4 +78,36 @@ TEST(PreviewExport, RefusesWhatIsNoRegularFileAndReplacesWhatIs)
     ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
     EXPECT_TRUE(replaced.readAll().startsWith("%PDF-"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 4) << "no temporary file left";
+}
+
+// «Guardar» onto a full disk (a small file system of the test's own): the
+// Spanish cause, and the earlier saved report whole (it was left as 32 KB of
+// broken JSON, without a word).
+TEST(PreviewExport, SavingOntoAFullDiskSaysSoAndKeepsTheEarlierReport)
+{
+    ZAFREL_REQUIRE_ROOM_TO_MOUNT();
+    SmallFileSystem fs(256);
+    ASSERT_TRUE(fs.Mounted());
+    const QString saved = fs.Path(u"hoja.zrp"_qs);
+    const QByteArray earlier("{\"format\":\"zreport-prepared\",\"version\":1,\"pages\":[]}");
+    WriteFile(saved, earlier);
+    fs.Fill();
+
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(200)});
+    f.Prepare();
+    TfrxPreviewForm form(f.Report);
+    MessageRecorder messages;
+    ModalAnswer answer([&](QDialog* dlg) -> int {
+        auto* fd = qobject_cast<QFileDialog*>(dlg);
+        if (!fd) return QDialog::Rejected;
+        fd->selectFile(saved);
+        return QDialog::Accepted;
+    });
+    QTest::mouseClick(form.findChild<QToolButton*>(u"SaveB"_qs), Qt::LeftButton);
+    EXPECT_EQ(messages.errors,
+              QStringList{u"No se pudo guardar el reporte en '%1': no queda espacio en el disco"_qs.arg(saved)});
+    EXPECT_EQ(ReadFile(saved), earlier);
+    EXPECT_EQ(QDir(QFileInfo(saved).path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+              (QStringList{u"hoja.zrp"_qs, u"relleno"_qs}));
 }
