@@ -29,6 +29,8 @@ WRITER_N = int(os.environ.get("ZBENCH_WRITER_N", "10000"))
 PROFILE_N = int(os.environ.get("ZBENCH_PROFILE_N", "1000"))
 PERF_N = int(os.environ.get("ZBENCH_PERF_N", "10000"))
 NO_PROFILE = os.environ.get("ZBENCH_NO_PROFILE") == "1"
+DAY_SESSIONS = ints("ZBENCH_DAY_SESSIONS", "1,10,100")
+DAY_N = int(os.environ.get("ZBENCH_DAY_N", "500"))
 PG = os.environ.get("ZBENCH_PG")  # libpq conninfo of the throwaway cluster, or unset
 PG_DATA = os.environ.get("ZBENCH_PG_DATA")
 
@@ -224,7 +226,8 @@ def prepare(dbargs, base, traced_env, after_generate=None):
 
 # ---- SQLite --------------------------------------------------------------------
 
-results = {"sizes": SIZES, "pg_sizes": PG_SIZES, "rounds": ROUNDS, "sqlite": {}, "pg": {}, "profile": {}}
+results = {"sizes": SIZES, "pg_sizes": PG_SIZES, "rounds": ROUNDS, "sqlite": {}, "pg": {}, "profile": {}, "day": {},
+           "day_n": DAY_N}
 
 
 def stopped_after_load(dbargs, session, pg=False):
@@ -484,6 +487,55 @@ def profiles():
         prof["perf_road_dso"] = attempt("perf of the road", perf, cmd, "roaddso", "dso")
 
 
+# ---- a day's batch ---------------------------------------------------------------
+
+def batch_peaks(cmd):
+    """Wall seconds, peak RSS (KB, GNU time's) and the most files zhost held
+    open at once (its descriptors, looked at every 5 ms) for one batch."""
+    t0 = time.perf_counter()
+    p = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", "-o", TIME_FILE, *cmd], env=ENV,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = []
+    reader = threading.Thread(target=lambda: err.append(p.stderr.read()))
+    reader.start()
+    most, child = 0, None
+    while p.poll() is None:
+        try:
+            if child is None:
+                kids = open(f"/proc/{p.pid}/task/{p.pid}/children").read().split()
+                child = kids[0] if kids else None
+            if child:
+                most = max(most, len(os.listdir(f"/proc/{child}/fd")))
+        except OSError:
+            pass
+        time.sleep(0.005)
+    reader.join()
+    wall = time.perf_counter() - t0
+    if p.returncode != 0:
+        raise Failed(f"day batch: exit {p.returncode}: {' '.join(cmd)}\n{err[0].decode(errors='replace')[-2000:]}")
+    rss = int(open(TIME_FILE).read().split()[-1])
+    return {"wall": wall, "kb": rss, "files": most}
+
+
+def day_batch(sessions):
+    """--todas with --carpeta and with --pdf over a day of `sessions`
+    sessions of DAY_N attendees each."""
+    db = fresh(os.path.join(W, f"day{sessions}.sqlite"))
+    session = generate(["--db", db, str(DAY_N), str(sessions)])
+    fecha = re.search(r"--fecha (\S+)", session).group(1)
+    base = ["--db", db, "--empresa", "1", "--fecha", fecha, "--todas"]
+    folder = os.path.join(W, f"day{sessions}")
+    shutil.rmtree(folder, ignore_errors=True)
+    one = fresh(os.path.join(W, f"day{sessions}.pdf"))
+    r = {"folder": batch_peaks([f"{B}/zhost", "report", *base, "--carpeta", folder]),
+         "one_file": batch_peaks([f"{B}/zhost", "report", *base, "--pdf", one])}
+    if len(os.listdir(folder)) != sessions:
+        raise Failed(f"day batch of {sessions}: {len(os.listdir(folder))} files in the folder")
+    r["pages"] = pdf_pages(one)
+    print(f"day of {sessions}: folder {r['folder']}, one file {r['one_file']}", flush=True)
+    results["day"][sessions] = r
+
+
 # ---- the run ------------------------------------------------------------------------
 
 os.makedirs(W, exist_ok=True)
@@ -492,6 +544,8 @@ for n in SIZES:
     attempt(f"SQLite at {n:,}", sqlite_size, n)
 for n in PG_SIZES:
     attempt(f"PostgreSQL at {n:,}", pg_size, n)
+for k in DAY_SESSIONS:
+    attempt(f"a day of {k} sessions", day_batch, k)
 
 side = results["side_by_side"] = {}
 if CONCURRENT_N in results["sqlite"]:

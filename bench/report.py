@@ -244,6 +244,23 @@ for name, (ratio, failed) in targets.get("side", {}).items():
 if "pg" in targets:
     row("PostgreSQL, 1,000 attendees, within 1.0 s on a local socket", f"{targets['pg']:.3f} s", targets["pg"] <= 1.0)
 md.append("")
+
+# ---- a day's batch ------------------------------------------------------------
+D = sized(R.get("day", {}))
+if D:
+    md.append(f"### A day's batch: memory and open files ({R['day_n']:,} attendees a session, SQLite)\n")
+    md.append("With `--carpeta` each sheet is on the disk and closed when done, so peak memory and the files "
+              "open stay those of one sheet; with `--pdf` the one document grows by what Cairo keeps of the "
+              "tagged structure until the end.\n")
+    md.append("| sessions | pages | --carpeta s | --carpeta peak MB | --carpeta files open | --pdf s | --pdf peak MB "
+              "| --pdf files open |")
+    md.append("|---|---|---|---|---|---|---|---|")
+    for k, d in sorted(D.items()):
+        c, o = d["folder"], d["one_file"]
+        md.append(f"| {k} | {d['pages']:,} | {c['wall']:.2f} | {c['kb'] / 1024:.1f} | {c['files']} | {o['wall']:.2f} | "
+                  f"{o['kb'] / 1024:.1f} | {o['files']} |")
+    md.append("")
+md.append("")
 if R.get("failures"):
     md.append("### Failures\n")
     md.extend("- " + x.splitlines()[0] for x in R["failures"])

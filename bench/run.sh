@@ -9,6 +9,7 @@
 #   ZBENCH_CONCURRENT=20 ZBENCH_CONCURRENT_N=1000   reports side by side, and their size
 #   ZBENCH_WRITER_N=10000      size of the writer-beside-a-report runs
 #   ZBENCH_PROFILE_N=1000 ZBENCH_PERF_N=10000       sizes of the profiles
+#   ZBENCH_DAY_SESSIONS=1,10,100 ZBENCH_DAY_N=500   a day's batch: sessions, and attendees of each
 #   ZBENCH_PG_PORT=54414       port of the benchmark's own PostgreSQL cluster
 # Builds into build-bench/, works in build-bench/bench-work/ and writes the
 # tables to build-bench/bench-results.md (docs/PERFORMANCE.md quotes them).
