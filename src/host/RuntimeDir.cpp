@@ -71,6 +71,7 @@ TRuntimeDir::TRuntimeDir()
     QByteArray fresh = tempFolder() + "/zhost-runtime-" + QByteArray::number(geteuid()) + "-XXXXXX";
     if (!mkdtemp(fresh.data())) return;  // Qt then only warns
     fresh_ = fresh;
+    listed_ = TTemporaryPath(fresh_, TTemporaryPath::Kind::Folder);
     qputenv("XDG_RUNTIME_DIR", fresh_);
 }
 

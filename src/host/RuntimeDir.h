@@ -6,8 +6,10 @@
 // own user with mode 0700, or creates it so. Anything else standing there (a
 // symbolic link, a folder of another user or with other permissions, a file)
 // is left untouched: zhost then makes a fresh private folder of its own
-// (mkdtemp) and removes it when it ends. Nothing zhost did not create is ever
-// changed.
+// (mkdtemp) and removes it when it ends (by a signal too, when it is empty
+// then). Nothing zhost did not create is ever changed.
+#include "clib/TemporaryFiles.h"
+
 #include <QByteArray>
 
 class TRuntimeDir {
@@ -19,5 +21,6 @@ public:
     TRuntimeDir& operator=(const TRuntimeDir&) = delete;
 
 private:
-    QByteArray fresh_;  // the folder made for this run, removed at the end
+    QByteArray fresh_;       // the folder made for this run, removed at the end
+    TTemporaryPath listed_;  // the same, for an end by a signal
 };
