@@ -4,19 +4,17 @@
 #include "clib/FormatSettings.h"
 #include "host/HostTexts.h"
 
+#include <QRegularExpression>
+
 namespace {
 
-// The options zhost knows. One of them where a value is due is the value
-// forgotten (--pdf --todas), not a file named "--todas".
+// Whether `arg` reads as an option (--todas, -h): one where a value is due is
+// the value forgotten (--pdf --todas), not a file named "--todas". A text
+// such as "-- sin novedad --" is no option.
 bool isOption(const QString& arg)
 {
-    static const char* const kOptions[] = {
-        "--db",     "--pg",           "--empresa",    "--demo",          "--fecha", "--parametro", "--secuencial",
-        "--sesion", "--hora-inicial", "--hora-final", "--observaciones", "--pdf",   "--todas",     "--carpeta",
-        "-h",       "--help"};
-    for (const char* o : kOptions)
-        if (arg == QLatin1String(o)) return true;
-    return false;
+    static const QRegularExpression kOption(QStringLiteral("^(-h|--[a-z][a-z0-9-]*(=.*)?)$"));
+    return kOption.match(arg).hasMatch();
 }
 
 // Whether `date` holds only what the date field takes from the keyboard

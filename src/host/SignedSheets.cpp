@@ -165,10 +165,10 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
             std::fflush(stdout);
             ++read;
             PrintError(kMsgScanRead.arg(where + u' ' + name)
-                          .arg(reading.Rows.size())
-                          .arg(counts[int(zscan::TVerdict::Signed)])
-                          .arg(counts[int(zscan::TVerdict::Blank)])
-                          .arg(counts[int(zscan::TVerdict::Doubtful)]));
+                           .arg(reading.Rows.size())
+                           .arg(counts[int(zscan::TVerdict::Signed)])
+                           .arg(counts[int(zscan::TVerdict::Blank)])
+                           .arg(counts[int(zscan::TVerdict::Doubtful)]));
         }
     }
     PrintError(kMsgScanTotal.arg(read).arg(ordinal));

@@ -181,6 +181,12 @@ TEST_F(Zhost, UsageErrorsExitWithTwoHelpAndVersionWithZero)
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("--todas")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("x.pdf")));
+    // A value that merely starts with dashes is a value.
+    const QString pdf = TempPath(QStringLiteral("guiones.pdf"));
+    const Outcome dashes =
+        zhost(with(demoRoad(pdf), QStringLiteral("--observaciones"), QStringLiteral("-- sin novedad --")));
+    EXPECT_EQ(dashes.exitCode, 0) << dashes.err.toStdString();
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("-- sin novedad --")));
     const Outcome help = zhost({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("Uso:")));
