@@ -299,7 +299,8 @@ int RunDaySessions(const THostOptions& options, const TConnectionArgs& connectio
     } catch (const TFormWalk::Stopped&) {
         return 1;
     }
-    std::fputs(table(rows).toUtf8().constData(), stdout);
+    // Course names from the database reach a terminal too.
+    std::fputs(TerminalText(table(rows)).constData(), stdout);
     return 0;
 }
 

@@ -83,7 +83,8 @@ void printCsvLine(const QStringList& fields)
 {
     QStringList out;
     for (const QString& f : fields) out << csvField(f);
-    std::fputs((out.join(u',') + u'\n').toUtf8().constData(), stdout);
+    // Names from the database reach a terminal too.
+    std::fputs(TerminalText(out.join(u',') + u'\n').constData(), stdout);
 }
 
 QString sheetName(const zrep::PageCode& c)

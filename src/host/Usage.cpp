@@ -54,7 +54,9 @@ const TUsageOption kOptionRows[] = {
      "el PDF que se escribe: reemplaza solo un archivo regular (o crea uno); un enlace simbólico, una carpeta, un "
      "dispositivo o la base de datos abierta se rechazan"},
     {"--todas", "todas las sesiones de la fecha"},
-    {"--carpeta CARPETA", "con --todas, un PDF por sesión en esa carpeta, que se crea si falta"},
+    {"--carpeta CARPETA",
+     "con --todas, un PDF por sesión en esa carpeta, que se crea si falta; un enlace simbólico se "
+     "rechaza"},
     {"--codigo", "con report, cada página lleva en su margen inferior un código QR de la hoja, que firmas lee"},
     {"-h, --help", "muestra esta ayuda"},
     {"--version", "muestra la versión"},

@@ -196,6 +196,13 @@ TEST(DayBatch, TerminalControlsOfACourseNameAreShownEscaped)
     EXPECT_TRUE(r.err.contains(QStringLiteral("Sesión 2 de 3: 103 \\e[2J\\e]0;otro\\x07LIDERAZGO\\rX, plan 1-3")))
         << r.err.toStdString();
     for (const QChar c : r.err) EXPECT_TRUE(c >= u' ' || c == u'\n') << "control character " << int(c.unicode());
+    // The day's sessions listed on standard output, the same.
+    const ProcessOutcome list =
+        Zhost({QStringLiteral("sesiones"), QStringLiteral("--db"), db, QStringLiteral("--empresa"), QStringLiteral("1"),
+               QStringLiteral("--fecha"), kDay});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains(QStringLiteral("103 \\e[2J\\e]0;otro\\x07LIDERAZGO\\rX"))) << list.out.toStdString();
+    for (const QChar c : list.out) EXPECT_TRUE(c >= u' ' || c == u'\n') << "control character " << int(c.unicode());
 }
 
 TEST(DayBatch, ADateWithoutSessionsSaysSoAndWritesNothing)
