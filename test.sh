@@ -27,13 +27,16 @@ fi
 scripts/deps.sh
 scripts/build.sh "$preset"
 
-# The PostgreSQL tests need their server: when it does not start, the suite
-# fails with the script's reason instead of running without it, and no test
-# may skip for want of it.
-# Beside it a streaming standby, pgpool-II in front of both and PgBouncer in
-# transaction pooling (scripts/pg-replicas.sh), under the same rule.
+# The PostgreSQL tests need their server and the print tests their CUPS
+# server (both private to this run, in folders of their own): when one does
+# not start, the suite fails with the script's reason instead of running
+# without it, and no test may skip for want of it.
+# Beside the PostgreSQL server a streaming standby, pgpool-II in front of
+# both and PgBouncer in transaction pooling (scripts/pg-replicas.sh), under
+# the same rule.
 pgdir=$(mktemp -d /tmp/zafrel-pg.XXXXXX)
-trap 'scripts/pg-replicas.sh stop "$pgdir"; scripts/pg-cluster.sh stop "$pgdir"' EXIT
+cupsdir=$(mktemp -d /tmp/zafrel-cups.XXXXXX)
+trap 'scripts/pg-replicas.sh stop "$pgdir"; scripts/pg-cluster.sh stop "$pgdir"; scripts/cups-server.sh stop "$cupsdir"' EXIT
 if ! pgenv=$(scripts/pg-cluster.sh start "$pgdir"); then
   echo "test.sh: sin el servidor PostgreSQL de las pruebas no se ejecuta la suite." >&2
   exit 1
@@ -45,6 +48,15 @@ fi
 pgenv+=$'\n'$replicaenv
 while IFS= read -r line; do export "$line"; done <<<"$pgenv"
 export ZAFREL_TEST_PG_REQUIRED=1
+if ! cupsenv=$(scripts/cups-server.sh start "$cupsdir"); then
+  echo "test.sh: sin el servidor CUPS de las pruebas no se ejecuta la suite." >&2
+  exit 1
+fi
+while IFS= read -r line; do export "$line"; done <<<"$cupsenv"
+export ZAFREL_TEST_CUPS_REQUIRED=1
+# The default printer is the private server's, whatever the caller's
+# environment names.
+unset PRINTER LPDEST
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
@@ -57,4 +69,12 @@ else
   # cases run without the leak check, under ASan and UBSan all the same.
   ctest --preset sanitize "$jobs" -E '^ModuleExports\.'
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --preset sanitize "$jobs" -R '^ModuleExports\.'
+fi
+
+# Every job the tests made is over or cancelled: no document waits in the
+# private spool.
+left=$(find "$cupsdir/spool" -maxdepth 1 -name 'd*' -printf '%f ' 2>/dev/null)
+if [ -n "$left" ]; then
+  echo "test.sh: quedaron trabajos sin terminar en el servidor CUPS de las pruebas: $left" >&2
+  exit 1
 fi

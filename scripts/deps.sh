@@ -28,6 +28,10 @@ packages+=(libqrencode-dev libzbar-dev libpoppler-glib-dev libtiff-dev ghostscri
 # The icon drawn at its sizes, the manual page read back, the package made
 # and checked, and its desktop entry validated.
 packages+=(librsvg2-bin man-db groff-base dpkg-dev binutils lintian desktop-file-utils)
+# Printing: libcups (looked up at run time, its headers to build), the test
+# run's own CUPS server with its socket backend and pdftopdf filter, its
+# command-line tools, and the printers' listener.
+packages+=(libcups2 libcups2-dev cups-daemon cups-client cups-filters python3)
 packages+=("$@")
 
 missing=()

@@ -1,3 +1,4 @@
+#include "support/TestCups.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ QString TempPath(const QString& name) { return QDir(tempDir->path()).filePath(na
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    TestCups::KeepOffTheMachinesCups();
     ::testing::InitGoogleTest(&argc, argv);
     // CTest lists the cases while the project builds: no case runs then, so
     // no application is made (it would only warn about the environment).
