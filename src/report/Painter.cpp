@@ -228,6 +228,15 @@ struct PaintCaches {
     ImageCache Images;
 };
 
+// The texts' layouts share one Pango context, which is not thread-safe: pages
+// drawn in two threads at once (the preview while a print draws its pages in
+// the background) take turns, a page at a time.
+QMutex& paintLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 // With a structure, each view is drawn inside the element of its role.
 void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfStructure* structure = nullptr)
 {
@@ -293,6 +302,7 @@ void Painter::PaintPage(cairo_t* cr, const PreparedPage& page)
 
 struct PdfWriter::Impl {
     StreamTarget target;
+    QSizeF paper;  // mm; empty: each page on its own size
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     std::unique_ptr<PaintCaches> caches = std::make_unique<PaintCaches>();
@@ -336,9 +346,10 @@ struct PdfWriter::Impl {
     }
 };
 
-PdfWriter::PdfWriter(const PdfInfo& info, QIODevice& out) : d(std::make_unique<Impl>())
+PdfWriter::PdfWriter(const PdfInfo& info, QIODevice& out, const QSizeF& paperMm) : d(std::make_unique<Impl>())
 {
     d->target.out = &out;
+    d->paper = paperMm;
     d->surface = cairo_pdf_surface_create_for_stream(writeToDevice, &d->target, MmToPt(210), MmToPt(297));
     auto meta = [this](cairo_pdf_metadata_t key, const QString& value) {
         if (!value.isEmpty()) cairo_pdf_surface_set_metadata(d->surface, key, value.toUtf8().constData());
@@ -367,13 +378,23 @@ PdfWriter::~PdfWriter()
 bool PdfWriter::AddPage(const PreparedPage& page, QString* error)
 {
     if (d->broken || !d->cr || d->failed(error)) return false;
+    const QMutexLocker lock(&paintLock());
     const bool first = d->pages == 0 && !d->pending;
     if (!d->showPending(error)) return false;
     // Setting the size starts the page's drawing afresh: the document's
     // element opens after it.
-    cairo_pdf_surface_set_size(d->surface, MmToPt(page.Width), MmToPt(page.Height));
+    const QSizeF paper = d->paper.isEmpty() ? QSizeF(page.Width, page.Height) : d->paper;
+    cairo_pdf_surface_set_size(d->surface, MmToPt(paper.width()), MmToPt(paper.height()));
     if (first) d->structure->BeginDocument();
+    cairo_save(d->cr);
+    if (paper != QSizeF(page.Width, page.Height) && page.Width > 0 && page.Height > 0) {
+        const double scale = std::min(paper.width() / page.Width, paper.height() / page.Height);
+        cairo_translate(d->cr, MmToPt(paper.width() - page.Width * scale) / 2,
+                        MmToPt(paper.height() - page.Height * scale) / 2);
+        cairo_scale(d->cr, scale, scale);
+    }
     paintPage(d->cr, page, *d->caches, d->structure.get());
+    cairo_restore(d->cr);
     // Checked before the page is shown, so its number is the one that failed.
     if (d->failed(error)) return false;
     d->pending = true;
@@ -446,7 +467,10 @@ QImage Painter::RenderPage(const PreparedPage& page, double dpi)
                                                                 img.height(), int(img.bytesPerLine()));
     cairo_t* cr = cairo_create(surf);
     cairo_scale(cr, scale, scale);
-    PaintPage(cr, page);
+    {
+        const QMutexLocker lock(&paintLock());
+        PaintPage(cr, page);
+    }
     cairo_destroy(cr);
     cairo_surface_flush(surf);
     cairo_surface_destroy(surf);

@@ -10,6 +10,7 @@
 #include "clib/Export.h"
 #include <QIODevice>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <memory>
 
@@ -28,9 +29,13 @@ struct PdfInfo {
 // than one page's views need to exist at a time. The views' roles give its
 // structure (PdfStructure.h); the title, when there is one, is what a viewer
 // shows as the window's title.
+//
+// With a paper size, every page is put on that paper instead of its own size:
+// scaled evenly to fit and centred, never stretched (a printer without the
+// page's paper).
 class PdfWriter {
 public:
-    PdfWriter(const PdfInfo& info, QIODevice& out);
+    PdfWriter(const PdfInfo& info, QIODevice& out, const QSizeF& paperMm = QSizeF());
     ~PdfWriter();
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
@@ -48,6 +53,10 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Pages may be drawn from more than one thread (a print draws in the
+// background while the preview shows pages): RenderPage and
+// PdfWriter::AddPage take turns, a page at a time. The layout engine's
+// measuring runs on one thread only.
 class ZAFREL_GNPROCE_EXPORT Painter {
 public:
     // Draws `page` on `cr`, whose user unit is one point with the origin at

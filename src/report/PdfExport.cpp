@@ -121,9 +121,13 @@ std::unique_ptr<TPdfStream> TfrxPDFExport::Open(const QString& path, const QStri
     } catch (const Exception& e) {
         throw Exception(kMsgPdfWrite.arg(path, e.Message()));
     }
-    s->d->writer =
-        std::make_unique<PdfWriter>(PdfInfo{title, Subject, Author, Creator, kPdfLanguage}, s->d->file->Device());
+    s->d->writer = std::make_unique<PdfWriter>(DocumentInfo(title), s->d->file->Device());
     return s;
+}
+
+PdfInfo TfrxPDFExport::DocumentInfo(const QString& title) const
+{
+    return PdfInfo{title, Subject, Author, Creator, kPdfLanguage};
 }
 
 void TfrxPDFExport::Export(const PreparedReport& prepared, const QString& path) const

@@ -11,6 +11,7 @@
 
 namespace zrep {
 
+struct PdfInfo;  // a PDF's document information (Painter.h)
 struct PreparedReport;
 class TfrxReport;
 
@@ -79,6 +80,10 @@ public:
     void Export(const PreparedReport& prepared, const QString& path) const;
     // The same file, written as pages are added; `title` is the document's.
     std::unique_ptr<TPdfStream> Open(const QString& path, const QString& title) const;
+    // The document information these settings give a PDF titled `title`
+    // (subject, author, creator, language), for a PDF written elsewhere: the
+    // pages sent to a printer are the export's.
+    PdfInfo DocumentInfo(const QString& title) const;
 };
 
 }  // namespace zrep

@@ -1,0 +1,33 @@
+#pragma once
+// The PDF a printer is sent: the sheet pages chosen, in the order given,
+// drawn by the export's own writer with the export's document information,
+// so the printer gets the pages "Exportar a PDF" writes (tagged, its text
+// searchable, its fonts embedded), never a picture of them. On a paper other
+// than the pages' own, each page is scaled evenly and centred on it.
+#include "report/Painter.h"
+#include "report/PreparedReport.h"
+
+#include "clib/Export.h"
+#include <QSizeF>
+#include <functional>
+#include <vector>
+
+class QIODevice;
+
+namespace zrep {
+
+// The sheet's pages `numbers` (from 1, in printing order), copied out of
+// `report`: what a print in another thread draws, whatever the report holds
+// by then. Raises Exception for a page the report lacks.
+ZAFREL_GNPROCE_EXPORT std::vector<PreparedPage> PagesToPrint(const PreparedReport& report,
+                                                             const std::vector<int>& numbers);
+
+// Writes `pages` in their order; `paperMm` empty keeps each page's own size.
+// `progress(done, total)` hears of every page written; its false stops the
+// writing with EAbort. Raises Exception, in Spanish, when a page cannot be
+// drawn or written.
+ZAFREL_GNPROCE_EXPORT void WritePrintDocument(const std::vector<PreparedPage>& pages, const PdfInfo& info,
+                                              const QSizeF& paperMm, QIODevice& out,
+                                              const std::function<bool(int done, int total)>& progress = {});
+
+}  // namespace zrep
