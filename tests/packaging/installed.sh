@@ -41,7 +41,7 @@ package)
   # The dependencies dpkg-shlibdeps found (Qt's libraries among them), and
   # those it cannot see.
   depends=$(dpkg-deb -f "$deb" Depends)
-  for p in libqt6widgets6 libqt6sql6 libc6 libpq5 libqt6sql6-sqlite fonts-liberation; do
+  for p in libqt6widgets6 libqt6sql6 libc6 libpq5 libcups2 libqt6sql6-sqlite fonts-liberation; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "el paquete no depende de $p: $depends"
   done
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "versión $(dpkg-deb -f "$deb" Version), no $version"
