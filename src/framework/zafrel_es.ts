@@ -42,6 +42,21 @@
         <source>Advanced</source>
         <translation>Avanzado</translation>
     </message>
+    <message>
+        <source>There are conflicts in some options. Please fix them.</source>
+        <translation>Algunas opciones están en conflicto. Corríjalas, por favor.</translation>
+    </message>
+</context>
+<context>
+    <name>QPrintDialog</name>
+    <message>
+        <source>Duplex Settings Conflicts</source>
+        <translation>Conflicto en la impresión a doble cara</translation>
+    </message>
+    <message>
+        <source>There are conflicts in duplex settings. Do you want to fix them?</source>
+        <translation>Las opciones de la impresión a doble cara están en conflicto. ¿Desea corregirlas?</translation>
+    </message>
 </context>
 <context>
     <name>QAbstractFileIconProvider</name>

@@ -2,29 +2,26 @@
 
 #include "clib/Application.h"
 #include "clib/Dispatch.h"
+#include "report/ExportFile.h"
 #include "report/Painter.h"
 #include "report/PdfExport.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
 #include "report/ReportTemplate.h"
+#include "report/SheetPrinter.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSetupDialog>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,22 +31,15 @@ namespace {
 const QString kCaption = QStringLiteral("Vista previa");
 const QString kMsgNotFound = QStringLiteral("No se encontró el texto \"%1\"");
 const QString kExportTitle = QStringLiteral("Exportar a PDF");
-const QString kPdfFilter = QStringLiteral("Archivo PDF (*.pdf)");
 const QString kSaveTitle = QStringLiteral("Guardar reporte");
 const QString kOpenTitle = QStringLiteral("Abrir reporte");
 const QString kReportFilter = QStringLiteral("Reporte preparado (*.zrp)");
 const QString kPageOf = QStringLiteral("de %1");
 const QString kPageWidth = QStringLiteral("Ancho de página");
-const QString kMsgPdfWritten = QStringLiteral("El PDF se guardó en «%1».");
 const QString kMsgReportSaved = QStringLiteral("El reporte se guardó en «%1».");
-const QString kDefaultName = QStringLiteral("Reporte");
-// Characters no file name may hold on the systems the suite runs on.
-const QString kNotInFileNames = QStringLiteral("/\\:*?\"<>|");
 
 // Screen resolution of 100 % zoom.
 constexpr double kScreenDpi = 96.0;
-// Printing draws each page as an image at this resolution.
-constexpr double kPrintDpi = 300.0;
 constexpr double kZooms[] = {0.5, 0.75, 1.0, 1.5, 2.0};
 // The zoom list's entry that fits the page's width; its data is no zoom.
 constexpr double kPageWidthEntry = 0.0;
@@ -59,29 +49,10 @@ constexpr int kFrameAllowanceHeight = 40;
 // Room beside the page: the scroll area's frame, its scroll bar, a margin.
 constexpr int kRoomBesidePage = 80;
 
-// `suggested`: the folder and name a save dialog offers (an open dialog its
-// folder). A save dialog asks before replacing an existing file.
-QString fileFromDialog(QWidget* parent, const QString& title, const QString& filter, const QString& suffix, bool save,
-                       const QString& suggested)
-{
-    QFileDialog dlg(parent, title, QString(), filter);
-    dlg.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dlg.setDefaultSuffix(suffix);
-    const QFileInfo offered(suggested);
-    dlg.setDirectory(offered.absolutePath());
-    if (save) dlg.selectFile(offered.fileName());
-    if (Application.ExecModal(&dlg) != QDialog::Accepted) return {};
-    const QStringList files = dlg.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
-}
-
 }  // namespace
 
 TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
-    : QDialog(parent), report_(report), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : QDialog(parent), report_(report), printer_(new TSheetPrinter(report, this))
 {
     setObjectName(QStringLiteral("frxPreviewForm"));
     const QString title = report.PreviewTitle.isEmpty() ? report.Prepared().Title : report.PreviewTitle;
@@ -178,10 +149,10 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolArea);
     layout->addWidget(PreviewSA, 1);
-
-    printer_->setPageSize(QPageSize(QPageSize::A4));
-    printer_->setPageOrientation(report.Template().Page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer_->setFullPage(true);
+    layout->addWidget(printer_->StatusBar());
+    // One print at a time; the rest of the window stays in use.
+    connect(printer_, &TSheetPrinter::BusyChanged, this,
+            [this](bool busy) { findChild<QToolButton*>(u"PrintB"_qs)->setEnabled(!busy); });
 
     // Keys of the page navigator.
     const std::pair<QKeySequence, void (TfrxPreviewForm::*)()> keys[] = {
@@ -276,17 +247,6 @@ double TfrxPreviewForm::pageWidthZoom() const
     const int frame = 2 * PreviewSA->frameWidth();
     const int room = PreviewSA->width() - frame - PreviewSA->verticalScrollBar()->sizeHint().width() - 2;
     return room > 0 && pagePixels > 0 ? room / pagePixels : 0;
-}
-
-QString TfrxPreviewForm::suggestedPath(const QString& suffix) const
-{
-    QString name = report_.ExportFileName.isEmpty() ? report_.Prepared().Title : report_.ExportFileName;
-    for (QChar c : kNotInFileNames) name.replace(c, u'-');
-    name = name.trimmed();
-    if (name.isEmpty()) name = kDefaultName;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-    return QDir(folder).filePath(name + u'.' + suffix);
 }
 
 void TfrxPreviewForm::showButtons(const QStringList& buttons)
@@ -397,48 +357,26 @@ bool TfrxPreviewForm::FindNext(const QString& text)
     return false;
 }
 
-void TfrxPreviewForm::Print()
-{
-    if (PageCount() == 0) return;
-    QPrintDialog dlg(printer_.get(), this);
-    dlg.setObjectName(u"PrintDialog"_qs);
-    dlg.setMinMax(1, PageCount());
-    if (Application.ExecModal(&dlg) != QDialog::Accepted) return;
-    int from = printer_->fromPage(), to = printer_->toPage();
-    if (from == 0 && to == 0) {
-        from = 1;
-        to = PageCount();
-    }
-    QPainter painter(printer_.get());
-    const PreparedReport& r = report_.Prepared();
-    for (int i = from - 1; i < to && i < PageCount(); ++i) {
-        if (i > from - 1) printer_->newPage();
-        const QImage img = Painter::RenderPage(r.Pages[i], kPrintDpi);
-        painter.drawImage(painter.viewport(), img);
-    }
-}
+void TfrxPreviewForm::Print() { printer_->Print(page_ + 1); }
 
-void TfrxPreviewForm::PageSetup()
-{
-    QPageSetupDialog dlg(printer_.get(), this);
-    dlg.setObjectName(u"PageSetupDialog"_qs);
-    Application.ExecModal(&dlg);
-}
+void TfrxPreviewForm::PageSetup() { printer_->PageSetup(); }
 
 void TfrxPreviewForm::ExportPdf()
 {
     if (PageCount() == 0) return;
-    const QString path = fileFromDialog(this, kExportTitle, kPdfFilter, u"pdf"_qs, true, suggestedPath(u"pdf"_qs));
+    const QString path =
+        AskFileName(this, kExportTitle, kPdfFilter, u"pdf"_qs, true, SuggestedExportPath(report_, u"pdf"_qs));
     if (path.isEmpty()) return;
     TfrxPDFExport fallback;
     const TfrxPDFExport& filter = report_.PDFExport ? *report_.PDFExport : fallback;
     filter.Export(report_, path);
-    Application.ShowMessage(kMsgPdfWritten.arg(QDir::toNativeSeparators(path)));
+    AnnounceWrittenPdf(path);
 }
 
 void TfrxPreviewForm::SaveToFile()
 {
-    const QString path = fileFromDialog(this, kSaveTitle, kReportFilter, u"zrp"_qs, true, suggestedPath(u"zrp"_qs));
+    const QString path =
+        AskFileName(this, kSaveTitle, kReportFilter, u"zrp"_qs, true, SuggestedExportPath(report_, u"zrp"_qs));
     if (path.isEmpty()) return;
     SavePreparedReport(report_.Prepared(), path);
     Application.ShowMessage(kMsgReportSaved.arg(QDir::toNativeSeparators(path)));
@@ -446,7 +384,8 @@ void TfrxPreviewForm::SaveToFile()
 
 void TfrxPreviewForm::LoadFromFile()
 {
-    const QString path = fileFromDialog(this, kOpenTitle, kReportFilter, u"zrp"_qs, false, suggestedPath(u"zrp"_qs));
+    const QString path =
+        AskFileName(this, kOpenTitle, kReportFilter, u"zrp"_qs, false, SuggestedExportPath(report_, u"zrp"_qs));
     if (path.isEmpty()) return;
     report_.SetPrepared(LoadPreparedReport(path));
     foundPage_ = foundView_ = -1;

@@ -1,6 +1,8 @@
 #pragma once
 // The modal preview of a prepared report: page navigator, zoom, find, print
-// (with page setup), PDF export through the report's TfrxPDFExport, and save
+// and page setup (TSheetPrinter: the sheet's own pages through CUPS, with
+// progress, cancel and the job's state on a line below the page), PDF export
+// through the report's TfrxPDFExport, and save
 // and load of the prepared report in the engine's own file. Pages cannot be
 // edited; the template's settings choose the buttons shown. Page Up, Page
 // Down, Ctrl+Home and Ctrl+End move between pages; Ctrl+P prints, Ctrl+S
@@ -31,7 +33,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPrinter;
 class QScrollArea;
 class QSpinBox;
 class QToolButton;
@@ -39,6 +40,7 @@ class QToolButton;
 namespace zrep {
 
 class TfrxReport;
+class TSheetPrinter;
 
 class ZAFREL_GNPROCE_EXPORT TfrxPreviewForm : public QDialog {
     Q_OBJECT
@@ -80,14 +82,13 @@ protected:
 private:
     void fitToScreen();
     double pageWidthZoom() const;
-    QString suggestedPath(const QString& suffix) const;
     QToolButton* button(const QString& name, const QString& text, const QString& tip);
     void render();
     void showButtons(const QStringList& buttons);
     void updateNavigator();
 
     TfrxReport& report_;
-    std::unique_ptr<QPrinter> printer_;
+    TSheetPrinter* printer_;  // a child of the window
     int page_ = 0;
     double zoom_ = 1.0;
     bool zoomFitted_ = false;

@@ -5,6 +5,8 @@
 
 #include "clib/Exceptions.h"
 #include "report/PreviewForm.h"
+#include "report/SheetPrinter.h"
+#include "support/TestCups.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -200,6 +202,7 @@ TEST(ReportPreview, APreviewArrangementReplacesTheWindow)
 
 TEST(ReportPreview, PrintsThroughThePrintDialogAndOffersPageSetup)
 {
+    ZAFREL_REQUIRE_CUPS();
     SheetFixture f;
     f.AddSession({.Attendees = Attendees(60)});
     f.Prepare();
@@ -219,6 +222,10 @@ TEST(ReportPreview, PrintsThroughThePrintDialogAndOffersPageSetup)
     click(&form, "PageSettingsB");
     click(&form, "PrintB");
     EXPECT_EQ(shown, (QStringList{u"PageSetupDialog"_qs, u"PrintDialog"_qs}));
+    // The pages are written away from the window's thread.
+    auto* printer = form.findChild<TSheetPrinter*>();
+    ASSERT_NE(printer, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !printer->Busy(); }, 30000));
     QProcess info;
     info.start(u"pdfinfo"_qs, {pdf});
     info.waitForFinished(-1);

@@ -15,6 +15,7 @@ ModalScript::ModalScript(std::initializer_list<Step> steps, int patienceMs) : st
     // A window the last step received may be shown again (one dialog serves
     // every lookup): once it hides, its next showing is new.
     qApp->installEventFilter(this);
+    present_ = QApplication::activeModalWidget();
     timer_.setInterval(kPollMs);
     connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
     timer_.start();
@@ -29,6 +30,7 @@ ModalScript::~ModalScript()
 bool ModalScript::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide && watched == handled_) handled_ = nullptr;
+    if (event->type() == QEvent::Hide && watched == present_) present_ = nullptr;
     return false;
 }
 
@@ -46,6 +48,14 @@ void ModalScript::poll()
         waitedMs_ = 0;
         return;
     }
+    // The window the test was in when it made the script is the test's own
+    // until it closes: the steps are for the windows it opens.
+    if (modal == present_) return;
+    // A combo box's list that opens while a step runs is that step's: the
+    // step chooses from it, and the list stays a moment after the choice to
+    // flash the item chosen. (A menu a step opens runs a loop of its own and
+    // is answered by the next step.)
+    if (modal->inherits("QComboBoxPrivateContainer") && ran_ < next_) return;
     // A window reused for a second opening closes in between, which clears
     // handled_, so it gets the next step again.
     if (modal == handled_ || next_ >= steps_.size()) {

@@ -4,7 +4,11 @@
 // included, or a popup menu) is shown and active, and receives that window;
 // a step answers it with keys and clicks (QTest), which reach the widgets as
 // typed ones would. A window whose own nested dialog has closed counts as
-// shown anew when its event loop runs again. Nothing is answered without a
+// shown anew when its event loop runs again; a combo box's list that opens
+// while a step runs is that step's to handle, and the modal window open when
+// the script is made is the test's own until it closes (a script made inside
+// a dialog answers the windows that dialog opens, wherever the test's keys
+// let the event loop run). Nothing is answered without a
 // step: a modal window left open longer than the patience given is closed
 // with a test failure, so no test hangs.
 //
@@ -54,6 +58,7 @@ private:
     size_t ran_ = 0;   // steps that have finished
     QTimer timer_;
     QPointer<QWidget> handled_;  // the modal window the last step received
+    QPointer<QWidget> present_;  // the modal window open when the script was made
     int waitedMs_ = 0;
     int patienceMs_;
     QStringList seen_;

@@ -16,6 +16,7 @@
 #include "report/PreviewForm.h"
 #include "support/FormFixture.h"
 #include "support/ModalScript.h"
+#include "support/TestCups.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -696,6 +697,8 @@ TEST_F(ClerkPreview, ThePreviewOpensInsideTheScreenWithThePagesWidthInView)
 
 TEST_F(ClerkPreview, ThePreviewOpensOnItsPageNamesTheSessionAndAnswersTheUsualKeys)
 {
+    // Ctrl+P opens the print dialog on the printers of the run's CUPS server.
+    ZAFREL_REQUIRE_CUPS();
     toPreview([](QWidget* w) {
         auto* preview = qobject_cast<zrep::TfrxPreviewForm*>(w);
         ASSERT_NE(preview, nullptr);
@@ -745,6 +748,8 @@ TEST_F(ClerkPreview, ThePreviewOpensOnItsPageNamesTheSessionAndAnswersTheUsualKe
 
 TEST_F(ClerkPreview, PrintAndFileDialogsSpeakSpanish)
 {
+    // The print dialog opens on the printers of the run's CUPS server.
+    ZAFREL_REQUIRE_CUPS();
     const QString docs = TempPath(QStringLiteral("documentos-dialogos"));
     QDir().mkpath(docs + QStringLiteral("/Actas"));
     QFile old(docs + QStringLiteral("/anterior.pdf"));
