@@ -150,9 +150,11 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     layout->addWidget(toolArea);
     layout->addWidget(PreviewSA, 1);
     layout->addWidget(printer_->StatusBar());
-    // One print at a time; the rest of the window stays in use.
-    connect(printer_, &TSheetPrinter::BusyChanged, this,
-            [this](bool busy) { findChild<QToolButton*>(u"PrintB"_qs)->setEnabled(!busy); });
+    // One print at a time, and the report it reads stays as it is; the rest
+    // of the window stays in use.
+    connect(printer_, &TSheetPrinter::BusyChanged, this, [this](bool busy) {
+        for (const QString& name : {u"PrintB"_qs, u"OpenB"_qs}) findChild<QToolButton*>(name)->setEnabled(!busy);
+    });
 
     // Keys of the page navigator.
     const std::pair<QKeySequence, void (TfrxPreviewForm::*)()> keys[] = {
@@ -384,6 +386,8 @@ void TfrxPreviewForm::SaveToFile()
 
 void TfrxPreviewForm::LoadFromFile()
 {
+    // A print under way reads the pages this would replace.
+    if (printer_->Busy()) return;
     const QString path =
         AskFileName(this, kOpenTitle, kReportFilter, u"zrp"_qs, false, SuggestedExportPath(report_, u"zrp"_qs));
     if (path.isEmpty()) return;

@@ -16,17 +16,17 @@ class QIODevice;
 
 namespace zrep {
 
-// The sheet's pages `numbers` (from 1, in printing order), copied out of
-// `report`: what a print in another thread draws, whatever the report holds
-// by then. Raises Exception for a page the report lacks.
-ZAFREL_GNPROCE_EXPORT std::vector<PreparedPage> PagesToPrint(const PreparedReport& report,
-                                                             const std::vector<int>& numbers);
+// The sheet's pages `numbers` (from 1, in printing order) of `report`, as
+// pointers into it: the report must stay as it is while they are used.
+// Raises Exception for a page the report lacks.
+ZAFREL_GNPROCE_EXPORT std::vector<const PreparedPage*> PagesToPrint(const PreparedReport& report,
+                                                                    const std::vector<int>& numbers);
 
 // Writes `pages` in their order; `paperMm` empty keeps each page's own size.
 // `progress(done, total)` hears of every page written; its false stops the
 // writing with EAbort. Raises Exception, in Spanish, when a page cannot be
 // drawn or written.
-ZAFREL_GNPROCE_EXPORT void WritePrintDocument(const std::vector<PreparedPage>& pages, const PdfInfo& info,
+ZAFREL_GNPROCE_EXPORT void WritePrintDocument(const std::vector<const PreparedPage*>& pages, const PdfInfo& info,
                                               const QSizeF& paperMm, QIODevice& out,
                                               const std::function<bool(int done, int total)>& progress = {});
 

@@ -63,6 +63,7 @@ struct TSheetPrinter::TOutcome {
     QString Error;
     std::optional<TPrintJob> Job;
     QString File;
+    QString Note;  // said after the job's state: a paper other than A4
 };
 
 TSheetPrinter::TSheetPrinter(TfrxReport& report, QWidget* window) : QObject(window), report_(report), window_(window)
@@ -180,24 +181,10 @@ void TSheetPrinter::Print(int currentPage)
     TSheetPrintDialog dlg(&printer(), pageCount, currentPage, SuggestedExportPath(report_, u"pdf"_qs), window_);
     if (Application.ExecModal(&dlg) != QDialog::Accepted) return;
     const TPrintChoices choices = dlg.Choices();
-    std::vector<PreparedPage> pages = PagesToPrint(report_.Prepared(), ChosenPages(choices.Pages, pageCount));
-    if (choices.ToFile) {
-        printToFile(choices.File, std::move(pages));
-        return;
-    }
-    const TPrintQueue queue = CupsQueue(choices.Queue);
-    CheckQueueReady(queue);
-    const TPaper paper = CupsPaperFor(queue.Name);
-    note_.clear();
-    if (!paper.IsA4()) {
-        const PreparedPage& first = pages.front();
-        const double scale = std::min(paper.SizeMm.width() / first.Width, paper.SizeMm.height() / first.Height);
-        note_ = kPaperNote.arg(paper.SizeMm.width(), 0, 'f', 0)
-                    .arg(paper.SizeMm.height(), 0, 'f', 0)
-                    .arg(qRound(scale * 100));
-    }
-    printToQueue(queue.Name, std::move(pages), JobOptions(choices, paper.Media),
-                 paper.IsA4() ? QSizeF() : paper.SizeMm);
+    std::vector<int> pages = ChosenPages(choices.Pages, pageCount);
+    if (choices.ToFile) printToFile(choices.File, std::move(pages));
+    else
+        printToQueue(choices, std::move(pages));
 }
 
 void TSheetPrinter::offerFile(const QString& why)
@@ -213,7 +200,7 @@ void TSheetPrinter::offerFile(const QString& why)
     if (path.isEmpty()) return;
     std::vector<int> all(size_t(report_.Prepared().PageCount()));
     std::iota(all.begin(), all.end(), 1);
-    printToFile(path, PagesToPrint(report_.Prepared(), all));
+    printToFile(path, std::move(all));
 }
 
 void TSheetPrinter::begin(const QString& what, int total)
@@ -222,6 +209,7 @@ void TSheetPrinter::begin(const QString& what, int total)
     stop_ = false;
     follow_.stop();
     job_.reset();
+    note_.clear();
     said_.reset();
     cancelledHere_ = false;
     progress_->setRange(0, total);
@@ -241,7 +229,7 @@ void TSheetPrinter::progress(int done, int total, const QString& what)
     if (!stop_) status_->setText(what.arg(done).arg(total));
 }
 
-void TSheetPrinter::printToFile(const QString& path, std::vector<PreparedPage> pages)
+void TSheetPrinter::printToFile(const QString& path, std::vector<int> pages)
 {
     TfrxPDFExport fallback;
     const TfrxPDFExport& filter = report_.PDFExport ? *report_.PDFExport : fallback;
@@ -251,13 +239,14 @@ void TSheetPrinter::printToFile(const QString& path, std::vector<PreparedPage> p
     const int total = int(pages.size());
     begin(kWriting.arg(0).arg(total).arg(name), total);
     const QString what = kWriting.arg(u"%1"_qs, u"%2"_qs, name);
-    inWorker([this, stream, path, what, pages = std::move(pages)]() mutable {
+    inWorker([this, stream, path, what, numbers = std::move(pages)]() mutable {
         TOutcome outcome;
         try {
+            const std::vector<const PreparedPage*> pages = PagesToPrint(report_.Prepared(), numbers);
             const int total = int(pages.size());
             for (int i = 0; i < total; ++i) {
                 if (stop_) Abort();
-                stream->AddPage(pages[size_t(i)]);
+                stream->AddPage(*pages[size_t(i)]);
                 inWindow([this, i, total, what] { progress(i + 1, total, what); });
             }
             if (stop_) Abort();
@@ -278,30 +267,44 @@ void TSheetPrinter::printToFile(const QString& path, std::vector<PreparedPage> p
     });
 }
 
-void TSheetPrinter::printToQueue(const QString& queue, std::vector<PreparedPage> pages, const TJobOptions& options,
-                                 const QSizeF& paperMm)
+void TSheetPrinter::printToQueue(const TPrintChoices& choices, std::vector<int> pages)
 {
     TfrxPDFExport fallback;
     const TfrxPDFExport& filter = report_.PDFExport ? *report_.PDFExport : fallback;
     const PdfInfo info = filter.DocumentInfo(report_.Prepared().Title);
     const QString title = ExportBaseName(report_);
     const int total = int(pages.size());
-    begin(kDrawing.arg(0).arg(total).arg(queue), total);
-    const QString what = kDrawing.arg(u"%1"_qs, u"%2"_qs, queue);
-    inWorker([this, queue, title, info, options, paperMm, what, pages = std::move(pages)] {
+    begin(kDrawing.arg(0).arg(total).arg(choices.Queue), total);
+    const QString what = kDrawing.arg(u"%1"_qs, u"%2"_qs, choices.Queue);
+    // Everything that may wait on CUPS runs in the worker, the queue's checks
+    // included: the window never waits for the server.
+    inWorker([this, choices, title, info, what, numbers = std::move(pages)] {
         TOutcome outcome;
         try {
+            const std::vector<const PreparedPage*> pages = PagesToPrint(report_.Prepared(), numbers);
+            const TPrintQueue queue = CupsQueue(choices.Queue);
+            CheckQueueReady(queue);
+            const TPaper paper = CupsPaperFor(queue.Name);
+            if (!paper.IsA4()) {
+                const PreparedPage& first = *pages.front();
+                const double scale = std::min(paper.SizeMm.width() / first.Width, paper.SizeMm.height() / first.Height);
+                outcome.Note = kPaperNote.arg(paper.SizeMm.width(), 0, 'f', 0)
+                                   .arg(paper.SizeMm.height(), 0, 'f', 0)
+                                   .arg(qRound(scale * 100));
+            }
             QTemporaryFile document(QDir::temp().filePath(kTemporaryName));
             if (!document.open()) throw Exception(kNotPrinted + u' ' + document.errorString());
-            WritePrintDocument(pages, info, paperMm, document, [this, what](int done, int total) {
-                inWindow([this, done, total, what] { progress(done, total, what); });
-                return !stop_;
-            });
+            WritePrintDocument(pages, info, paper.IsA4() ? QSizeF() : paper.SizeMm, document,
+                               [this, what](int done, int total) {
+                                   inWindow([this, done, total, what] { progress(done, total, what); });
+                                   return !stop_;
+                               });
             if (!document.flush() || !document.seek(0)) throw Exception(kNotPrinted + u' ' + document.errorString());
-            inWindow([this, queue] {
-                if (!stop_) status_->setText(kSending.arg(queue));
+            inWindow([this, name = queue.Name] {
+                if (!stop_) status_->setText(kSending.arg(name));
             });
-            outcome.Job = TPrintJob::Submit(queue, title, options, document, [this](qint64) { return !stop_; });
+            outcome.Job = TPrintJob::Submit(queue.Name, title, JobOptions(choices, paper.Media), document,
+                                            [this](qint64) { return !stop_; });
         } catch (const EAbort&) {
             outcome.Kind = TOutcome::TKind::Cancelled;
         } catch (const Exception& e) {
@@ -348,6 +351,7 @@ void TSheetPrinter::finished(const TOutcome& outcome)
         return;
     }
     job_ = outcome.Job;
+    note_ = outcome.Note;
     status_->setText(NoticeFor(*job_, TJobStatus{}, false).Status + note_);
     follow_.start();
     poll();

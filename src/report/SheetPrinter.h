@@ -11,12 +11,15 @@
 //   2. The print dialog (TSheetPrintDialog). Copies start at 1, the pages at
 //      "all", on every print; the printer chosen last stays chosen, and so do
 //      the pages per sheet of the page setup.
-//   3. A stopped or rejecting queue is refused before anything is drawn.
-//   4. The chosen pages (ChosenPages) are drawn into a temporary PDF on the
-//      queue's paper (A4, else its own paper with the sheet scaled evenly and
-//      centred) and made one job titled with the export's file name
-//      (TPrintJob::Submit), media and the dialog's choices as its options.
-//      Printing to a file writes that PDF in place as the export does.
+//   3. In a worker thread, from here on: a stopped or rejecting queue is
+//      refused before anything is drawn.
+//   4. The chosen pages (ChosenPages), read from the report (which the
+//      preview leaves as it is while a print runs: Busy), are drawn into a
+//      temporary PDF on the queue's paper (A4, else its own paper with the
+//      sheet scaled evenly and centred) and made one job titled with the
+//      export's file name (TPrintJob::Submit), media and the dialog's choices
+//      as its options. Printing to a file writes that PDF in place as the
+//      export does.
 //   5. The job is read every half second until it is over or the preview
 //      closes. A queue that stops with the job waiting and a job stopped, held,
 //      cancelled or aborted are said once each; a stopped one may be cancelled.
@@ -42,7 +45,7 @@ class QWidget;
 namespace zrep {
 
 class TfrxReport;
-struct PreparedPage;
+struct TPrintChoices;
 
 class ZAFREL_GNPROCE_EXPORT TSheetPrinter : public QObject {
     Q_OBJECT
@@ -63,7 +66,7 @@ public:
     void Print(int currentPage);
     void PageSetup();
 
-    // Drawing or sending pages.
+    // Drawing or sending pages: the report's pages are read meanwhile.
     bool Busy() const { return busy_; }
     // The last job CUPS accepted.
     std::optional<TPrintJob> LastJob() const { return job_; }
@@ -78,9 +81,8 @@ private:
     QPrinter& printer();
     void preparePrinter(const QString& defaultQueue, const QStringList& queues);
     void offerFile(const QString& why);
-    void printToFile(const QString& path, std::vector<PreparedPage> pages);
-    void printToQueue(const QString& queue, std::vector<PreparedPage> pages, const TJobOptions& options,
-                      const QSizeF& paperMm);
+    void printToFile(const QString& path, std::vector<int> pages);
+    void printToQueue(const TPrintChoices& choices, std::vector<int> pages);
     void begin(const QString& what, int total);
     void progress(int done, int total, const QString& what);
     void finished(const TOutcome& outcome);
@@ -103,7 +105,7 @@ private:
     bool busy_ = false;
 
     std::optional<TPrintJob> job_;
-    QString note_;  // said after the job's state (a paper other than A4)
+    QString note_;  // said after the job's state: a paper other than A4
     QTimer follow_;
     bool polling_ = false;
     bool cancelledHere_ = false;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <numeric>
 
 using namespace zrep;
 
@@ -32,7 +33,9 @@ QByteArray sheetPdf(const QString& token, int attendees = 3)
     const PreparedReport& r = f.Prepare();
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    WritePrintDocument(r.Pages, PdfInfo{r.Title, {}, {}, {}, u"es-ES"_qs}, {}, out);
+    std::vector<int> all(size_t(r.PageCount()));
+    std::iota(all.begin(), all.end(), 1);
+    WritePrintDocument(PagesToPrint(r, all), PdfInfo{r.Title, {}, {}, {}, u"es-ES"_qs}, {}, out);
     return out.data();
 }
 

@@ -27,7 +27,7 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString write(const std::vector<PreparedPage>& pages, const QSizeF& paper, const QString& name)
+QString write(const std::vector<const PreparedPage*>& pages, const QSizeF& paper, const QString& name)
 {
     const QString path = TempPath(name);
     QFile out(path);
@@ -78,9 +78,9 @@ TEST(PrintDocument, OnAnotherPaperThePageIsScaledEvenlyAndCentred)
     SheetFixture f;
     f.AddSession({.Attendees = Attendees(3)});
     const PreparedReport& r = f.Prepare();
-    const QString a4 = write(r.Pages, {}, u"a4.pdf"_qs);
+    const QString a4 = write(PagesToPrint(r, {1}), {}, u"a4.pdf"_qs);
     const QSizeF letter(215.9, 279.4);
-    const QString onLetter = write(r.Pages, letter, u"carta.pdf"_qs);
+    const QString onLetter = write(PagesToPrint(r, {1}), letter, u"carta.pdf"_qs);
     const std::vector<QSizeF> sizes = TestCups::PageSizes(onLetter);
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_NEAR(sizes[0].width(), 612, 0.5);
