@@ -12,8 +12,8 @@ preset=plain
 if [ "${1:-}" = "--sanitize" ]; then
   preset=sanitize
   # Leaks count too, in the tests and in every zhost they run (the damaged
-  # databases of the fault tests among them); only fontconfig's caches, which
-  # live until exit, are suppressed.
+  # databases of the fault tests among them); only the libraries' own losses
+  # named in tests/faults/lsan.supp are suppressed.
   # A leak's stack is taken in full (fast_unwind_on_malloc=0), through the
   # libraries built without frame pointers, so that a suppression can name
   # the library function a loss comes from.
