@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlDatabase>
+#include <QThreadPool>
 #include <QWidget>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -32,8 +33,13 @@ long heapInUse()
     return long(m.uordblks + m.hblkhd);
 }
 
+// Counted without the threads of Qt's global pool (its image conversions):
+// an idle one goes after 30 s and the next conversion starts another, each
+// with an event dispatcher and its eventfd, which over the sanitizer's slow
+// cycles counted as a file more or less.
 int openFiles()
 {
+    QThreadPool::globalInstance()->waitForDone();
     return int(
         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
 }
