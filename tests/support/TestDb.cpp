@@ -160,7 +160,12 @@ bool TestDb::WaitForStandby()
     const QString lsn = q.value(0).toString();
     const QString name = uniqueName();
     bool replayed = false;
-    if (openQt(name, Params(Road::Standby))) {
+    // Asked on the standby's administrative database: the test's own may
+    // not be there yet, its CREATE DATABASE being among what is still to
+    // be replayed.
+    SDCOMConnection::Params standby = params_;
+    standby.Server = roadConnInfo(Road::Standby, QStringLiteral("postgres"));
+    if (openQt(name, standby)) {
         QSqlQuery s(QSqlDatabase::database(name, false));
         QElapsedTimer clock;
         clock.start();
