@@ -175,6 +175,7 @@ void TDataSet::Open()
 {
     if (active_) return;
     buildFields(InternalOpen());
+    ++opens_;
     active_ = true;
     current_ = RecordCount() == 0 ? -1 : 0;
     ++moves_;

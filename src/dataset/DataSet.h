@@ -51,6 +51,9 @@ public:
     void Open();
     void Close();
     bool Active() const { return active_; }
+    // How many times the dataset was opened: tells one open's rows from the
+    // next one's.
+    unsigned Opens() const { return opens_; }
     void SetActive(bool on) { on ? Open() : Close(); }
 
     void First();
@@ -136,6 +139,7 @@ private:
     QList<TField*> spare_;
     QHash<QString, TField*> spareByName_;
     int current_ = -1;
+    unsigned opens_ = 0;
     bool active_ = false;
     bool eof_ = true;
     bool bof_ = true;

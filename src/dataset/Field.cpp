@@ -10,30 +10,34 @@ bool TField::IsNull() const { return Value().isNull(); }
 
 QVariant TField::Value() const { return owner_->CurrentValue(index_); }
 
-QString TField::AsString() const { return VariantToFieldText(Value(), def_.DataType); }
+QString TField::AsString() const { return AsString(Value()); }
 
-int TField::AsInteger() const
+int TField::AsInteger() const { return AsInteger(Value()); }
+
+double TField::AsFloat() const { return AsFloat(Value()); }
+
+QString TField::AsString(const QVariant& v) const { return VariantToFieldText(v, def_.DataType); }
+
+int TField::AsInteger(const QVariant& v) const
 {
-    const QVariant v = Value();
     if (v.isNull()) return 0;
     if (v.typeId() == QMetaType::QString) {
         if (Trim(v.toString()).isEmpty()) return 0;
         return StrToInt(v.toString());
     }
     if (IsNumberValue(v)) return NumberToInt(v);
-    throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(AsString()));
+    throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(AsString(v)));
 }
 
-double TField::AsFloat() const
+double TField::AsFloat(const QVariant& v) const
 {
-    const QVariant v = Value();
     if (v.isNull()) return 0;
     if (v.typeId() == QMetaType::QString) {
         if (Trim(v.toString()).isEmpty()) return 0;
         return TextToFloat(v.toString());
     }
     if (IsNumberValue(v)) return v.toDouble();
-    throw EConvertError(QStringLiteral("'%1' no es un valor numérico válido").arg(AsString()));
+    throw EConvertError(QStringLiteral("'%1' no es un valor numérico válido").arg(AsString(v)));
 }
 
 QDateTime TField::AsDateTime() const

@@ -44,6 +44,11 @@ public:
     double AsFloat() const;
     QDateTime AsDateTime() const;
     QByteArray AsBytes() const;
+    // The same reads of a value of this field kept elsewhere (another row,
+    // read with TDataSet::RowValue).
+    QString AsString(const QVariant& v) const;
+    int AsInteger(const QVariant& v) const;
+    double AsFloat(const QVariant& v) const;
 
     // Writes to the current row: calculated fields during OnCalcFields, any
     // field of an in-memory table while a row is being inserted. A text is cut

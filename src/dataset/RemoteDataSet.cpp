@@ -36,9 +36,14 @@ SDCOMConnection* SClientDataSet::Connection()
 TResultSet SClientDataSet::InternalOpen()
 {
     SDCOMConnection* conn = Connection();
+    return conn->Server().Execute(ProviderName, commandText_, Bindings(params_));
+}
+
+QVector<TDataServer::Binding> SClientDataSet::Bindings(const TParams& params)
+{
     QVector<TDataServer::Binding> bindings;
-    bindings.reserve(params_.Count());
-    for (int i = 0; i < params_.Count(); ++i)
-        bindings.append({params_[i].Name(), params_[i].Value(), params_[i].DataType()});
-    return conn->Server().Execute(ProviderName, commandText_, bindings);
+    bindings.reserve(params.Count());
+    for (int i = 0; i < params.Count(); ++i)
+        bindings.append({params[i].Name(), params[i].Value(), params[i].DataType()});
+    return bindings;
 }

@@ -7,6 +7,7 @@
 #include "clib/Export.h"
 #include "dataset/DataSet.h"
 #include "dataset/Params.h"
+#include "server/DataServer.h"
 
 class SDCOMConnection;
 
@@ -31,6 +32,9 @@ public:
     TParam& ParamByName(const QString& name) { return params_.ParamByName(name); }
 
     SDCOMConnection* Connection();
+    // What an open sends for `params`: each parameter's name, value and type,
+    // in order.
+    static QVector<TDataServer::Binding> Bindings(const TParams& params);
 
 protected:
     TResultSet InternalOpen() override;

@@ -46,6 +46,26 @@ public:
     }
     virtual void EndStatement(bool ok) noexcept { (void)ok; }
 
+    // Whether statements may be sent ahead now (TStatement::Send): on
+    // PostgreSQL inside a read snapshot. Between BeginSending and
+    // EndSending the connection takes executions to send, and Flush sends
+    // what was given and asks for the answers, which the statements then
+    // receive one by one in the order sent; EndSending goes back to one
+    // statement at a time once every answer was received. Begin and Flush
+    // are false with the driver's text in `error` when they cannot.
+    virtual bool CanSendAhead() const { return false; }
+    virtual bool BeginSending(QString* error)
+    {
+        (void)error;
+        return false;
+    }
+    virtual bool Flush(QString* error)
+    {
+        (void)error;
+        return false;
+    }
+    virtual void EndSending() noexcept {}
+
     // Setting a database up: the statement that lists the tables of the
     // schema's place, and one write transaction (End commits when `commit`
     // asks for it, and is false with the driver's text in `error` when the

@@ -15,6 +15,8 @@
 #include <QHash>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <exception>
 #include <unordered_map>
 
 namespace {
@@ -32,6 +34,32 @@ struct Prepared {
 
 struct QStringHash {
     size_t operator()(const QString& s) const noexcept { return qHash(s); }
+};
+
+// An answer sent ahead, waiting for its execution: found by its statement
+// and the values bound to its markers.
+struct Asked {
+    const Prepared* Prep = nullptr;
+    QVector<QVariant> Values;
+    bool operator==(const Asked& o) const { return Prep == o.Prep && Values == o.Values; }
+};
+
+struct AskedHash {
+    size_t operator()(const Asked& a) const noexcept
+    {
+        size_t h = std::hash<const void*>()(a.Prep);
+        for (const QVariant& v : a.Values) {
+            size_t k = size_t(v.typeId());
+            switch (v.typeId()) {
+            case QMetaType::QString: k ^= qHash(v.toString()); break;
+            case QMetaType::Double: k ^= qHash(v.toDouble()); break;
+            case QMetaType::QByteArray: k ^= qHash(v.toByteArray()); break;
+            default: k ^= qHash(v.toLongLong()); break;
+            }
+            h = h * 1000003u ^ k;
+        }
+        return h;
+    }
 };
 
 const QString kMsgPreparar = QStringLiteral("Error al preparar la sentencia del proveedor «%1»");
@@ -63,6 +91,15 @@ struct TDataServer::Impl {
                              std::chrono::steady_clock::time_point started) const;
     void describe(Prepared& prep);
     TResultSet run(Prepared& prep, const QString& provider, const QVector<QVariant>& values);
+    // The values bound to the markers of `prep` for `params`.
+    QVector<QVariant> bind(const Prepared& prep, const QVector<Binding>& params) const;
+    // The result of `prep`'s execution that just ran or was received.
+    TResultSet collect(Prepared& prep, const QString& provider);
+    // Answers sent ahead and not yet taken, oldest first for the same
+    // statement and values.
+    std::unordered_map<Asked, std::deque<TResultSet>, AskedHash> waiting;
+    int waitingCount = 0;
+    void dropWaiting();
     // Runs a set-up statement; its first column's texts when `rows`.
     void setupRun(const QString& sql, const QVector<QVariant>& values, QStringList* rows);
 };
@@ -99,6 +136,8 @@ void TDataServer::BeginReadSnapshot()
 void TDataServer::EndReadSnapshot() noexcept
 {
     if (d->snapshots == 0 || --d->snapshots > 0) return;
+    // What was read in the snapshot is of it alone.
+    d->dropWaiting();
     d->connection->EndReadSnapshot();
 }
 
@@ -113,27 +152,19 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
     if (QStringView(sql).trimmed().isEmpty())
         RaiseDatabaseError(QStringLiteral("El proveedor «%1» no recibió ninguna sentencia SQL").arg(provider));
     Prepared& prep = d->find(provider, sql);
-
-    // Each marker takes the value of the first parameter of its name, so a
-    // name repeated in the text is assigned once and bound everywhere.
-    QVector<QVariant> values;
-    values.reserve(prep.Sql.Names.size());
-    for (const QString& name : prep.Sql.Names) {
-        QVariant v;
-        for (const Binding& b : params)
-            if (SameName(b.Name, name)) {
-                v = b.Value;
-                break;
-            }
-        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
-            // The stored form of date-times; PostgreSQL reads the untyped
-            // literal as the TIMESTAMP of the column it is compared with.
-            const QDateTime dt = v.typeId() == QMetaType::QDate ? CalendarDateTime(v.toDate()) : v.toDateTime();
-            v = dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
-        } else {
-            d->connection->BindForm(v);
+    const QVector<QVariant> values = d->bind(prep, params);
+    if (d->waitingCount > 0) {
+        const auto it = d->waiting.find(Asked{&prep, values});
+        if (it != d->waiting.end()) {
+            TResultSet r = std::move(it->second.front());
+            it->second.pop_front();
+            if (it->second.empty()) d->waiting.erase(it);
+            --d->waitingCount;
+            if (OnStatement) OnStatement(sql, values);
+            StatementTrace::Write(sql, values);
+            ++stats_.Executed;
+            return r;
         }
-        values.append(v);
     }
     if (OnStatement) OnStatement(sql, values);
     StatementTrace::Write(sql, values);
@@ -152,6 +183,111 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
         d->connection->EndStatement(false);
         throw;
     }
+}
+
+// Each marker takes the value of the first parameter of its name, so a name
+// repeated in the text is assigned once and bound everywhere.
+QVector<QVariant> TDataServer::Impl::bind(const Prepared& prep, const QVector<Binding>& params) const
+{
+    QVector<QVariant> values;
+    values.reserve(prep.Sql.Names.size());
+    for (const QString& name : prep.Sql.Names) {
+        QVariant v;
+        for (const Binding& b : params)
+            if (SameName(b.Name, name)) {
+                v = b.Value;
+                break;
+            }
+        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            // The stored form of date-times; PostgreSQL reads the untyped
+            // literal as the TIMESTAMP of the column it is compared with.
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? CalendarDateTime(v.toDate()) : v.toDateTime();
+            v = dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+        } else {
+            connection->BindForm(v);
+        }
+        values.append(v);
+    }
+    return values;
+}
+
+void TDataServer::Impl::dropWaiting()
+{
+    stats->Unused += waitingCount;
+    waiting.clear();
+    waitingCount = 0;
+}
+
+bool TDataServer::CanSendAhead() const { return d->snapshots > 0 && d->connection->CanSendAhead(); }
+
+void TDataServer::DropSentAhead() { d->dropWaiting(); }
+
+std::vector<TResultSet> TDataServer::SendAhead(const std::vector<Request>& requests)
+{
+    if (requests.empty() || !CanSendAhead()) return {};
+    struct Item {
+        Prepared* Prep;
+        const QString* Provider;
+        QVector<QVariant> Values;
+    };
+    std::vector<Item> items;
+    items.reserve(requests.size());
+    for (const Request& q : requests) {
+        const TProvider* p = FindProvider(q.Provider);
+        if (!p) RaiseDatabaseError(QStringLiteral("El servidor de datos no tiene el proveedor «%1»").arg(q.Provider));
+        const QString* own = d->connection->OwnStatement(*p);
+        const QString& sql = own ? *own : q.CommandText;
+        if (QStringView(sql).trimmed().isEmpty())
+            RaiseDatabaseError(QStringLiteral("El proveedor «%1» no recibió ninguna sentencia SQL").arg(q.Provider));
+        Prepared& prep = d->find(q.Provider, sql);
+        items.push_back({&prep, &q.Provider, d->bind(prep, q.Params)});
+    }
+    // Each statement is ready before the first is sent: getting ready may
+    // take a round trip of its own (PostgreSQL prepares it in the sheet's
+    // transaction), which cannot happen once sending has begun.
+    const auto started = std::chrono::steady_clock::now();
+    for (const Item& it : items)
+        if (!it.Prep->Statement->Ready()) d->failed(*it.Prep->Statement, kMsgEjecutar, *it.Provider, started);
+    QString error;
+    if (!d->connection->BeginSending(&error)) RaiseDatabaseError(kMsgEjecutar.arg(requests.front().Provider), error);
+    ++stats_.Batches;
+    size_t sent = 0;
+    for (; sent < items.size(); ++sent)
+        if (!items[sent].Prep->Statement->Send(items[sent].Values)) break;
+    const bool flushed = d->connection->Flush(&error);
+    // Every answer sent is received, in order, whatever failed: the first
+    // failure is raised once the connection is back to one statement at a
+    // time.
+    std::vector<TResultSet> results;
+    results.reserve(sent);
+    // The first failure, as Execute would raise it; the statement's own
+    // text is taken at once, before a later answer of the same statement
+    // replaces it.
+    std::exception_ptr raised;
+    for (size_t i = 0; i < sent && flushed; ++i) {
+        TStatement& st = *items[i].Prep->Statement;
+        const bool received = st.Receive();
+        if (raised) {
+            st.Finish();
+            continue;
+        }
+        try {
+            if (!received) d->failed(st, kMsgEjecutar, *items[i].Provider, started);
+            results.push_back(d->collect(*items[i].Prep, *items[i].Provider));
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    }
+    d->connection->EndSending();
+    stats_.SentAhead += int(sent);
+    if (raised) std::rethrow_exception(raised);
+    if (!flushed) RaiseDatabaseError(kMsgEjecutar.arg(requests.front().Provider), error);
+    if (sent < items.size()) d->failed(*items[sent].Prep->Statement, kMsgEjecutar, *items[sent].Provider, started);
+    for (size_t i = 0; i < items.size(); ++i) {
+        d->waiting[Asked{items[i].Prep, std::move(items[i].Values)}].push_back(results[i]);
+        ++d->waitingCount;
+    }
+    return results;
 }
 
 Prepared& TDataServer::Impl::find(const QString& provider, const QString& sql)
@@ -217,6 +353,12 @@ TResultSet TDataServer::Impl::run(Prepared& prep, const QString& provider, const
     TStatement& st = *prep.Statement;
     const auto started = std::chrono::steady_clock::now();
     if (!st.Execute(values)) failed(st, kMsgEjecutar, provider, started);
+    return collect(prep, provider);
+}
+
+TResultSet TDataServer::Impl::collect(Prepared& prep, const QString& provider)
+{
+    TStatement& st = *prep.Statement;
     describe(prep);
     TResultSet r;
     r.Columns = prep.Columns;

@@ -40,14 +40,18 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "clib/Export.h"
 #include "datatypes/ResultSet.h"
 #include "server/ConnectionParams.h"
 
 struct TStatementStats {
-    int Executed = 0;  // statements run
-    int Prepared = 0;  // distinct texts prepared
+    int Executed = 0;   // statements run
+    int Prepared = 0;   // distinct texts prepared
+    int SentAhead = 0;  // of them, executions sent ahead (SendAhead)
+    int Batches = 0;    // SendAhead calls that went to the server
+    int Unused = 0;     // answers sent ahead that no execution took
 };
 
 class ZAFREL_OPR_EXPORT TDataServer {
@@ -67,6 +71,28 @@ public:
     // providers that run the client's text. Raises EDatabaseError for an
     // unknown provider, a missing text, or a failing statement.
     TResultSet Execute(const QString& provider, const QString& commandText, const QVector<Binding>& params);
+
+    // Lookups sent ahead. Where the connection can (PostgreSQL, inside a
+    // read snapshot), SendAhead sends every request together, one after
+    // another without awaiting an answer (one round trip for all), and
+    // returns their results in order. Each answer then waits for the
+    // Execute that runs the same statement with the same values, which
+    // takes it instead of asking the server: the statement is counted and
+    // traced there, as it always is, and each answer serves one execution
+    // only. Answers that no execution took are dropped by DropSentAhead and
+    // at the snapshot's end (counted in Stats().Unused). A failing request
+    // raises what Execute would have raised for it; the answers of that
+    // call are dropped.
+    // Where the connection cannot, SendAhead does nothing and returns no
+    // result: every statement then goes to the server when it is executed.
+    struct Request {
+        QString Provider;
+        QString CommandText;
+        QVector<Binding> Params;
+    };
+    bool CanSendAhead() const;
+    std::vector<TResultSet> SendAhead(const std::vector<Request>& requests);
+    void DropSentAhead();
 
     // A read-only snapshot: from BeginReadSnapshot to EndReadSnapshot every
     // statement sees the database as it stood at the first of them, whatever

@@ -62,6 +62,22 @@ public:
     // The cause of the last failure.
     virtual Cause FailureCause() const { return Cause::Other; }
 
+    // Sending ahead, on a connection that can (TConnection::CanSendAhead):
+    // executions sent one after another before any answer is awaited, their
+    // answers taken back in the same order. Ready makes the statement ready
+    // to be sent so (PostgreSQL: prepared in the open transaction) and is
+    // called before the connection begins sending; Send sends an execution
+    // with `values`; Receive makes the answer of the oldest execution sent
+    // and not yet received the statement's result, as Execute would have.
+    // Each is false on an error, with the driver's message in ErrorText().
+    virtual bool Ready() { return false; }
+    virtual bool Send(const QVector<QVariant>& values)
+    {
+        (void)values;
+        return false;
+    }
+    virtual bool Receive() { return false; }
+
 protected:
     QString error_;
 };

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
@@ -12,10 +13,12 @@
 #include "clib/Application.h"
 #include "clib/Exceptions.h"
 #include "clib/Strings.h"
+#include "dataset/DCOMConnection.h"
 #include "plugin/DRuZeduz/DRuZeduzSql.h"
 #include "plugin/DRuZeduz/UnitClimb.h"
 #include "report/DBDataset.h"
 #include "report/PdfExport.h"
+#include "server/DataServer.h"
 
 namespace {
 
@@ -426,49 +429,102 @@ void TDtmRuZeduz::QryFdDplseCalcFields(TDataSet*)
 // ---------------------------------------------------------------------------
 // Attendees
 
+namespace {
+
+// The lookup that names an attendee of `kind`, as the kind's letter is
+// stored (a lower-case letter is no kind).
+struct TNameLookup {
+    enum Dataset { BiEmple, GnTerce, Auxiliar } On;
+    const QString* Statement;  // set as the statement text; null: the dataset's own
+    QString CodeParam;
+    QString First, Second, Surname;  // the name's parts, first as printed
+};
+
+std::optional<TNameLookup> NameLookupOf(const QString& kind)
+{
+    if (kind == QLatin1String("E"))
+        return TNameLookup{TNameLookup::BiEmple,       &DRuZeduzSql::kEmployee,    QStringLiteral("P_COD_EMPL"),
+                           QStringLiteral("APE_EMPL"), QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL")};
+    if (kind == QLatin1String("I"))
+        return TNameLookup{TNameLookup::GnTerce,         nullptr,
+                           QStringLiteral("P_COD_TERC"), QStringLiteral("NOM_TERC"),
+                           QStringLiteral("APE_TERC"),   QStringLiteral("APE_TERC")};
+    if (kind == QLatin1String("F"))
+        return TNameLookup{TNameLookup::Auxiliar,      &DRuZeduzSql::kFamily,      QStringLiteral("P_COD_FAMI"),
+                           QStringLiteral("NOM_FAMI"), QStringLiteral("APE_FAMI"), QStringLiteral("APE_FAMI")};
+    if (kind == QLatin1String("X"))
+        return TNameLookup{TNameLookup::Auxiliar,      &DRuZeduzSql::kSecondEmployee, QStringLiteral("P_COD_EMPL"),
+                           QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL"),    QStringLiteral("APE_EMPL")};
+    return std::nullopt;
+}
+
+// Every lookup about the attendee runs in the attendee's own company.
+void SetNameParams(TParams& p, const TNameLookup& l, qint16 company, double code)
+{
+    p.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
+    p.ParamByName(l.CodeParam).SetAsFloat(code);
+}
+
+const QString& UnitStatement(TUnitClimb::Lookup kind)
+{
+    using L = TUnitClimb::Lookup;
+    return kind == L::NodeAtLevel ? DRuZeduzSql::kNodeAtLevel
+        : kind == L::Node         ? DRuZeduzSql::kNode
+                                  : DRuZeduzSql::kNodeNameAtLevel;
+}
+
+// Where an attendee's node lies in its company's tree.
+struct TTreePlace {
+    qint16 Company = 0;
+    qint16 Tree = 0;
+    QString TreeId;
+};
+
+void SetUnitParams(TParams& p, const TTreePlace& at, TUnitClimb::Lookup kind, int level, int node)
+{
+    p.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(at.Company);
+    p.ParamByName(QStringLiteral("P_COD_ARBO")).SetAsSmallInt(at.Tree);
+    p.ParamByName(QStringLiteral("P_IDE_ARBO")).SetAsString(at.TreeId);
+    if (kind != TUnitClimb::Lookup::Node) p.ParamByName(QStringLiteral("P_COD_NIVE")).SetAsInteger(level);
+    p.ParamByName(QStringLiteral("P_RMT_ANIV")).SetAsInteger(node);
+}
+
+// Attendee rows whose lookups are sent ahead together.
+constexpr int kRowsAhead = 1024;
+
+}  // namespace
+
 void TDtmRuZeduz::QryFdDplinCalcFields(TDataSet* DataSet)
 {
+    const int row = DataSet->RecNo() - 1;
+    if (ahead_.Opens != DataSet->Opens() || row < ahead_.From || row >= ahead_.To) sendAhead(DataSet, row);
+
     auto field = [DataSet](const QString& name) { return DataSet->FieldByName(name); };
     field(QStringLiteral("DtfNmbAsis"))->SetAsString(QString());
     field(QStringLiteral("DtfNmbDepe"))->SetAsString(QString());
 
     TField* ideNtif = field(QStringLiteral("IDE_NTIF"));
     if (!ideNtif->IsNull()) {
-        // Every lookup about the attendee runs in the attendee's own company.
-        auto lookUp = [&](SClientDataSet* ds, const QString* statement, const QString& codeParam) {
+        if (const std::optional<TNameLookup> l = NameLookupOf(field(QStringLiteral("TIP_ASIS"))->AsString())) {
+            SClientDataSet* ds = nameDataset(l->On);
             ds->Close();
-            if (statement) ds->SetCommandText(*statement);
-            ds->ParamByName(QStringLiteral("P_COD_EMPR"))
-                .SetAsSmallInt(qint16(field(QStringLiteral("COD_EMIN"))->AsInteger()));
-            ds->ParamByName(codeParam).SetAsFloat(ideNtif->AsFloat());
+            if (l->Statement) ds->SetCommandText(*l->Statement);
+            SetNameParams(ds->Params(), *l, qint16(field(QStringLiteral("COD_EMIN"))->AsInteger()), ideNtif->AsFloat());
             ds->Open();
-        };
-        auto setName = [&](SClientDataSet* ds, const QString& first, const QString& second, const QString& surname) {
-            field(QStringLiteral("DtfNmbAsis"))->SetAsString(JoinName(ds, first, second));
-            field(QStringLiteral("DftApeAsis"))->SetAsString(Trim(Field(ds, surname)));
-        };
-        // Kind letters are compared as stored: a lower-case letter is no kind.
-        const QString kind = field(QStringLiteral("TIP_ASIS"))->AsString();
-        if (kind == QLatin1String("E")) {
-            lookUp(QryBiEmple, &DRuZeduzSql::kEmployee, QStringLiteral("P_COD_EMPL"));
-            setName(QryBiEmple, QStringLiteral("APE_EMPL"), QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL"));
-        }
-        if (kind == QLatin1String("I")) {
-            lookUp(QryGnTerce, nullptr, QStringLiteral("P_COD_TERC"));
-            setName(QryGnTerce, QStringLiteral("NOM_TERC"), QStringLiteral("APE_TERC"), QStringLiteral("APE_TERC"));
-        }
-        if (kind == QLatin1String("F")) {
-            SClientDataSet* aux = QryAuxiliar();
-            lookUp(aux, &DRuZeduzSql::kFamily, QStringLiteral("P_COD_FAMI"));
-            setName(aux, QStringLiteral("NOM_FAMI"), QStringLiteral("APE_FAMI"), QStringLiteral("APE_FAMI"));
-        }
-        if (kind == QLatin1String("X")) {
-            SClientDataSet* aux = QryAuxiliar();
-            lookUp(aux, &DRuZeduzSql::kSecondEmployee, QStringLiteral("P_COD_EMPL"));
-            setName(aux, QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL"), QStringLiteral("APE_EMPL"));
+            field(QStringLiteral("DtfNmbAsis"))->SetAsString(JoinName(ds, l->First, l->Second));
+            field(QStringLiteral("DftApeAsis"))->SetAsString(Trim(Field(ds, l->Surname)));
         }
     }
     resolveUnits(DataSet);
+}
+
+SClientDataSet* TDtmRuZeduz::nameDataset(int on) const
+{
+    switch (on) {
+    case TNameLookup::BiEmple: return QryBiEmple;
+    case TNameLookup::GnTerce: return QryGnTerce;
+    default: return QryAuxiliar();
+    }
 }
 
 void TDtmRuZeduz::resolveUnits(TDataSet* attendee)
@@ -480,35 +536,155 @@ void TDtmRuZeduz::resolveUnits(TDataSet* attendee)
     in.L3 = integer(QStringLiteral("COD_NIV3"));
     in.L4 = integer(QStringLiteral("COD_NIV4"));
     in.Node = integer(QStringLiteral("RMT_NIVE"));
-    const qint16 company = qint16(integer(QStringLiteral("COD_EMIN")));
-    const qint16 tree = qint16(integer(QStringLiteral("COD_ARBO")));
-    const QString treeId = attendee->FieldByName(QStringLiteral("IDE_ARBO"))->AsString();
+    TTreePlace at;
+    at.Company = qint16(integer(QStringLiteral("COD_EMIN")));
+    at.Tree = qint16(integer(QStringLiteral("COD_ARBO")));
+    at.TreeId = attendee->FieldByName(QStringLiteral("IDE_ARBO"))->AsString();
 
     // Found at the first lookup, not before: a row that needs none needs
     // no auxiliary query either.
     SClientDataSet* aux = nullptr;
     auto lookup = [&](TUnitClimb::Lookup kind, int level, int node) {
-        using L = TUnitClimb::Lookup;
         if (!aux) aux = QryAuxiliar();
         aux->Close();
-        aux->SetCommandText(kind == L::NodeAtLevel ? DRuZeduzSql::kNodeAtLevel
-                                : kind == L::Node  ? DRuZeduzSql::kNode
-                                                   : DRuZeduzSql::kNodeNameAtLevel);
-        aux->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(company);
-        aux->ParamByName(QStringLiteral("P_COD_ARBO")).SetAsSmallInt(tree);
-        aux->ParamByName(QStringLiteral("P_IDE_ARBO")).SetAsString(treeId);
-        if (kind != L::Node) aux->ParamByName(QStringLiteral("P_COD_NIVE")).SetAsInteger(level);
-        aux->ParamByName(QStringLiteral("P_RMT_ANIV")).SetAsInteger(node);
+        aux->SetCommandText(UnitStatement(kind));
+        SetUnitParams(aux->Params(), at, kind, level, node);
         aux->Open();
         TUnitClimb::Found found;
         found.Name = Trim(Field(aux, QStringLiteral("NOM_NIVE")));
-        if (kind != L::NodeNameAtLevel) found.Above = aux->FieldByName(QStringLiteral("RMT_ANTE"))->AsInteger();
+        if (kind != TUnitClimb::Lookup::NodeNameAtLevel)
+            found.Above = aux->FieldByName(QStringLiteral("RMT_ANTE"))->AsInteger();
         return found;
     };
 
     const TUnitClimb::Result units = TUnitClimb::Resolve(in, lookup);
     if (units.Unit) attendee->FieldByName(QStringLiteral("DtfNmbDepe"))->SetAsString(*units.Unit);
     if (units.SubUnit) attendee->FieldByName(QStringLiteral("DtfNmbDepe1"))->SetAsString(*units.SubUnit);
+}
+
+// Where the server can take statements ahead (PostgreSQL within the sheet's
+// snapshot), the lookups of the next kRowsAhead attendees, from `from` on,
+// are sent before their rows are computed: each row's lookups are the ones
+// its calculation will make, with the same values, and their answers wait
+// for it. The climb of a row depends only on its own previous answer, so
+// the rows travel together in rounds: every row's name lookup and first
+// unit lookup, then every row's second unit lookup, and so on; a round is
+// one round trip for all the rows. The rows' calculations then run as
+// always, each lookup taking the answer sent for it. What cannot be
+// foreseen (a value that does not convert) is left to the row's own
+// calculation, which asks the server itself.
+void TDtmRuZeduz::sendAhead(TDataSet* attendees, int from)
+{
+    const int to = std::min(from + kRowsAhead, attendees->RecordCount());
+    ahead_ = {attendees->Opens(), from, to};
+    SDCOMConnection* conn = QryFdDplin->Connection();
+    TDataServer& server = conn->Server();
+    server.DropSentAhead();
+    if (!server.CanSendAhead()) return;
+    // Without the auxiliary query the rows' own calculations say so.
+    SClientDataSet* aux = nullptr;
+    try {
+        aux = QryAuxiliar();
+    } catch (const Exception&) {
+        return;
+    }
+    for (SClientDataSet* ds : {QryBiEmple, QryGnTerce, aux})
+        if (ds->Connection() != conn) return;
+
+    auto fieldOf = [attendees](const char* name) { return attendees->FieldByName(QString::fromLatin1(name)); };
+    TField* const tipAsis = fieldOf("TIP_ASIS");
+    TField* const ideNtif = fieldOf("IDE_NTIF");
+    TField* const codEmin = fieldOf("COD_EMIN");
+    TField* const codArbo = fieldOf("COD_ARBO");
+    TField* const ideArbo = fieldOf("IDE_ARBO");
+    TField* const rmtNive = fieldOf("RMT_NIVE");
+    TField* const codNiv[] = {fieldOf("COD_NIV1"), fieldOf("COD_NIV2"), fieldOf("COD_NIV3"), fieldOf("COD_NIV4")};
+
+    struct Row {
+        TUnitClimb::Input In;
+        TTreePlace At;
+        std::vector<TUnitClimb::Found> Found;  // the climb's answers so far
+        bool Done = false;
+    };
+    std::vector<Row> rows;
+    rows.reserve(size_t(to - from));
+    std::vector<TDataServer::Request> requests;
+    auto request = [&](SClientDataSet* ds, const QString* statement, auto setParams) {
+        TParams p;
+        if (statement) p.ParseSQL(*statement);
+        else
+            for (int i = 0; i < ds->Params().Count(); ++i) p.Add(ds->Params()[i].Name());
+        setParams(p);
+        requests.push_back({ds->ProviderName, statement ? *statement : ds->CommandText(), SClientDataSet::Bindings(p)});
+    };
+
+    for (int r = from; r < to; ++r) {
+        auto value = [&](TField* f) { return attendees->RowValue(r, f->Index()); };
+        Row row;
+        try {
+            const QVariant code = value(ideNtif);
+            const qint16 company = qint16(codEmin->AsInteger(value(codEmin)));
+            if (!code.isNull())
+                if (const std::optional<TNameLookup> l = NameLookupOf(tipAsis->AsString(value(tipAsis)))) {
+                    const double number = ideNtif->AsFloat(code);
+                    request(nameDataset(l->On), l->Statement,
+                            [&](TParams& p) { SetNameParams(p, *l, company, number); });
+                }
+            row.In.Depth = codNiv[0]->AsInteger(value(codNiv[0]));
+            row.In.L2 = codNiv[1]->AsInteger(value(codNiv[1]));
+            row.In.L3 = codNiv[2]->AsInteger(value(codNiv[2]));
+            row.In.L4 = codNiv[3]->AsInteger(value(codNiv[3]));
+            row.In.Node = rmtNive->AsInteger(value(rmtNive));
+            row.At = {company, qint16(codArbo->AsInteger(value(codArbo))), ideArbo->AsString(value(ideArbo))};
+        } catch (const Exception&) {
+            row.Done = true;
+        }
+        rows.push_back(std::move(row));
+    }
+
+    // Each round climbs every row one lookup further: the climb is run again
+    // over the answers it already has and stops at the first it lacks, which
+    // is asked for. A row whose climb needs no more is done.
+    struct Lacking {};
+    std::vector<size_t> asking;  // the row of each unit request of the round
+    for (;;) {
+        asking.clear();
+        const size_t names = requests.size();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Row& row = rows[i];
+            if (row.Done) continue;
+            size_t next = 0;
+            try {
+                TUnitClimb::Resolve(row.In, [&](TUnitClimb::Lookup kind, int level, int node) {
+                    if (next < row.Found.size()) return row.Found[next++];
+                    request(aux, &UnitStatement(kind),
+                            [&](TParams& p) { SetUnitParams(p, row.At, kind, level, node); });
+                    throw Lacking{};
+                });
+                row.Done = true;
+            } catch (const Lacking&) {
+                asking.push_back(i);
+            }
+        }
+        if (requests.empty()) break;
+        const std::vector<TResultSet> answers = server.SendAhead(requests);
+        if (answers.size() != requests.size()) return;
+        for (size_t k = 0; k < asking.size(); ++k) {
+            const TResultSet& a = answers[names + k];
+            TUnitClimb::Found found;
+            // As the lookup reads it: the first row's number of the node
+            // above, 0 without a row or without that column.
+            for (qsizetype c = 0; c < a.Columns.size(); ++c)
+                if (a.Columns[c].Name == QLatin1String("RMT_ANTE") && a.RowCount() > 0) {
+                    const QVariant v = a.Value(0, int(c));
+                    bool ok = false;
+                    found.Above = v.isNull() ? 0 : v.toInt(&ok);
+                    if (!v.isNull() && !ok) rows[asking[k]].Done = true;
+                }
+            rows[asking[k]].Found.push_back(found);
+        }
+        requests.clear();
+    }
 }
 
 // Moving to a row computes its calculated fields, so the copy carries the

@@ -78,7 +78,16 @@ public:
 private:
     void openAttendees();
     void resolveUnits(TDataSet* attendee);
+    void sendAhead(TDataSet* attendees, int from);
+    // The dataset of a name lookup (TNameLookup::Dataset).
+    SClientDataSet* nameDataset(int on) const;
     QComboBox* formCombo(const QString& name) const;
 
     QPointer<SClientDataSet> qryAuxiliar_;
+    // The attendee rows whose lookups were last sent ahead: rows From to To
+    // (excluded) of the attendee list's open number Opens.
+    struct {
+        unsigned Opens = 0;
+        int From = 0, To = 0;
+    } ahead_;
 };

@@ -233,6 +233,55 @@ bool TPgConnection::end(bool commit, QString* error) noexcept
 
 QByteArray TPgConnection::NameForPrepare() { return "zhost_" + QByteArray::number(++named_); }
 
+bool TPgConnection::PrepareNamed(const QByteArray& text, QByteArray* name, pg_result** res)
+{
+    *name = NameForPrepare();
+    *res = pq().PQprepare(conn_, name->constData(), text.constData(), 0, nullptr);
+    return *res && pq().PQresultStatus(*res) == PGRES_COMMAND_OK;
+}
+
+bool TPgConnection::BeginSending(QString* error)
+{
+    if (pq().PQenterPipelineMode(conn_) == 1) return true;
+    if (error) *error = libpqText(conn_);
+    return false;
+}
+
+bool TPgConnection::Flush(QString* error)
+{
+    // The pipeline's end goes out with everything before it; the server
+    // answers each statement in order, then the end. While libpq sends, it
+    // also reads what the server already answered, so a long pipeline does
+    // not stall on full sockets.
+    if (pq().PQpipelineSync(conn_) == 1) return true;
+    if (error) *error = libpqText(conn_);
+    return false;
+}
+
+void TPgConnection::EndSending() noexcept
+{
+    // What the statements did not take (after a failure, the ones that did
+    // not receive), then the end's own answer.
+    for (int nulls = 0; nulls < 2;) {
+        PGresult* res = pq().PQgetResult(conn_);
+        if (!res) {
+            if (pq().PQstatus(conn_) != CONNECTION_OK) break;
+            ++nulls;  // two in a row: nothing more is coming
+            continue;
+        }
+        nulls = 0;
+        const bool sync = pq().PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        pq().PQclear(res);
+        if (sync) break;
+    }
+    if (pq().PQexitPipelineMode(conn_) != 1) {
+        // Something still pending would never be read: the connection is
+        // made again at the next transaction.
+        pq().PQreset(conn_);
+        ++epoch_;
+    }
+}
+
 bool TPgConnection::BeginReadSnapshot(QString* error) { return begin(Kind::Sheet, error); }
 
 void TPgConnection::EndReadSnapshot() noexcept { end(false); }

@@ -81,6 +81,13 @@ public:
     std::unique_ptr<TStatement> Prepare(const TNamedSql& sql) override;
     QString CauseMessage(const TStatement& st, const QString& provider,
                          std::chrono::steady_clock::duration elapsed) const override;
+    // Within a sheet, the statements sent ahead travel as one libpq
+    // pipeline: sent one after another, answered in order once Flush sends
+    // its end.
+    bool CanSendAhead() const override { return kind_ == Kind::Sheet; }
+    bool BeginSending(QString* error) override;
+    bool Flush(QString* error) override;
+    void EndSending() noexcept override;
 
     // What the statements use.
     pg_conn* Handle() const { return conn_; }
@@ -89,6 +96,9 @@ public:
     bool Named() const { return kind_ && *kind_ != Kind::Single; }
     // A name for a statement prepared in the open transaction.
     QByteArray NameForPrepare();
+    // Prepares `text` under a new name in the open transaction: false with
+    // the server's answer in `res` (the caller clears it) when it fails.
+    bool PrepareNamed(const QByteArray& text, QByteArray* name, pg_result** res);
     // Changes whenever the statements prepared on the server are gone (at
     // the end of each transaction, and when the connection is made again).
     unsigned Epoch() const { return epoch_; }

@@ -56,61 +56,111 @@ bool TPgStatement::failed(pg_result* res)
     return false;
 }
 
-bool TPgStatement::Execute(const QVector<QVariant>& values)
+namespace {
+
+// The values as libpq sends them: text, or bytes for a bytea.
+struct TPgValues {
+    std::vector<QByteArray> Texts;
+    std::vector<const char*> Pointers;
+    std::vector<int> Lengths, Formats;
+
+    explicit TPgValues(const QVector<QVariant>& values)
+        : Texts(values.size()), Pointers(values.size(), nullptr), Lengths(values.size(), 0), Formats(values.size(), 0)
+    {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant& v = values[i];
+            if (v.isNull()) continue;
+            if (v.typeId() == QMetaType::Bool) {
+                Texts[i] = v.toBool() ? "true" : "false";
+            } else {
+                switch (FieldTypeOfValue(v.metaType())) {
+                case TFieldType::Smallint:
+                case TFieldType::Integer: Texts[i] = QByteArray::number(v.toLongLong()); break;
+                case TFieldType::Float: Texts[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
+                case TFieldType::Blob:
+                    Texts[i] = v.toByteArray();
+                    Formats[i] = 1;  // bytes as they are
+                    break;
+                default: Texts[i] = v.toString().toUtf8(); break;
+                }
+            }
+            Pointers[i] = Texts[i].constData();
+            Lengths[i] = int(Texts[i].size());
+        }
+    }
+    int Count() const { return int(Texts.size()); }
+};
+
+}  // namespace
+
+void TPgStatement::clearError()
 {
     Finish();
     error_.clear();
     cause_ = Cause::Other;
-    const int n = int(values.size());
-    std::vector<QByteArray> texts(n);
-    std::vector<const char*> pointers(n, nullptr);
-    std::vector<int> lengths(n, 0), formats(n, 0);
-    for (int i = 0; i < n; ++i) {
-        const QVariant& v = values[i];
-        if (v.isNull()) continue;
-        if (v.typeId() == QMetaType::Bool) {
-            texts[i] = v.toBool() ? "true" : "false";
-        } else {
-            switch (FieldTypeOfValue(v.metaType())) {
-            case TFieldType::Smallint:
-            case TFieldType::Integer: texts[i] = QByteArray::number(v.toLongLong()); break;
-            case TFieldType::Float: texts[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
-            case TFieldType::Blob:
-                texts[i] = v.toByteArray();
-                formats[i] = 1;  // bytes as they are
-                break;
-            default: texts[i] = v.toString().toUtf8(); break;
-            }
-        }
-        pointers[i] = texts[i].constData();
-        lengths[i] = int(texts[i].size());
-    }
+}
+
+bool TPgStatement::Ready()
+{
+    clearError();
+    if (!conn_->Named()) return false;
+    if (prepared_ && preparedIn_ == conn_->Epoch()) return true;
+    PGresult* res = nullptr;
+    prepared_ = conn_->PrepareNamed(text_, &name_, &res);
+    preparedIn_ = conn_->Epoch();
+    if (!prepared_) failed(res);
+    pq().PQclear(res);
+    return prepared_;
+}
+
+bool TPgStatement::Execute(const QVector<QVariant>& values)
+{
+    clearError();
+    const TPgValues v(values);
     pg_conn* const conn = conn_->Handle();
     bool sent = false;
     if (conn_->Named()) {
-        if (!prepared_ || preparedIn_ != conn_->Epoch()) {
-            name_ = conn_->NameForPrepare();
-            PGresult* res = pq().PQprepare(conn, name_.constData(), text_.constData(), 0, nullptr);
-            prepared_ = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
-            preparedIn_ = conn_->Epoch();
-            if (!prepared_) {
-                failed(res);
-                pq().PQclear(res);
-                return false;
-            }
-            pq().PQclear(res);
-        }
-        sent = pq().PQsendQueryPrepared(conn, name_.constData(), n, pointers.data(), lengths.data(), formats.data(), 0);
+        if (!Ready()) return false;
+        sent = pq().PQsendQueryPrepared(conn, name_.constData(), v.Count(), v.Pointers.data(), v.Lengths.data(),
+                                        v.Formats.data(), 0);
     } else {
-        sent = pq().PQsendQueryParams(conn, text_.constData(), n, nullptr, pointers.data(), lengths.data(),
-                                      formats.data(), 0);
+        sent = pq().PQsendQueryParams(conn, text_.constData(), v.Count(), nullptr, v.Pointers.data(), v.Lengths.data(),
+                                      v.Formats.data(), 0);
     }
     result_ = sent ? awaitResult() : nullptr;
+    return answered();
+}
+
+bool TPgStatement::answered()
+{
     const ExecStatusType status = result_ ? pq().PQresultStatus(result_) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return true;
     failed(result_);
     Finish();
     return false;
+}
+
+bool TPgStatement::Send(const QVector<QVariant>& values)
+{
+    clearError();
+    const TPgValues v(values);
+    if (pq().PQsendQueryPrepared(conn_->Handle(), name_.constData(), v.Count(), v.Pointers.data(), v.Lengths.data(),
+                                 v.Formats.data(), 0)
+        == 1)
+        return true;
+    failed(nullptr);
+    return false;
+}
+
+bool TPgStatement::Receive()
+{
+    clearError();
+    pg_conn* const conn = conn_->Handle();
+    result_ = pq().PQgetResult(conn);
+    // Its answer ends with a null before the next statement's begins.
+    if (result_)
+        while (PGresult* more = pq().PQgetResult(conn)) pq().PQclear(more);
+    return answered();
 }
 
 // The answer to a statement on a server of the same machine comes within

@@ -6,7 +6,9 @@
 // executed, as PQexecPrepared does (sent, then its answer awaited), its
 // values sent apart from the text; the connection drops it when the
 // transaction ends. Outside them it is sent unnamed with its values
-// (PQsendQueryParams), in a transaction of its own. No prepared statement
+// (PQsendQueryParams), in a transaction of its own. Within a sheet its
+// executions may also be sent ahead, in a pipeline of the connection's, and
+// their answers received later in the order sent. No prepared statement
 // outlives its transaction, so none meets another client's on a pooled
 // server connection.
 //
@@ -50,8 +52,15 @@ public:
     QVariant Value(int i, const TFieldDef& def) const override;
     void Finish() override;
     Cause FailureCause() const override { return cause_; }
+    bool Ready() override;
+    bool Send(const QVector<QVariant>& values) override;
+    bool Receive() override;
 
 private:
+    void clearError();
+    // Whether result_ is an answer; otherwise the failure is kept and the
+    // result let go.
+    bool answered();
     bool failed(pg_result* res);
     // The answer to the statement just sent.
     pg_result* awaitResult();

@@ -2,6 +2,8 @@
 // organisational tree, the copy into RpFdDplin and what each row costs.
 #include <QSet>
 
+#include "clib/Exceptions.h"
+
 #include "plugin/DRuZeduz/DRuZeduzSql.h"
 #include "support/DmData.h"
 #include "support/DmFixture.h"
@@ -196,6 +198,102 @@ TEST_P(AttendeeTest, EveryRowCalculationRepeatsEveryLookup)
             EXPECT_EQ(mine, c.texts);
         }
     }
+}
+
+// One open of the attendee list as the server sees it: every statement with
+// its values, in order, and the sheet's lines.
+struct OpenSeen {
+    QList<std::pair<QString, QVector<QVariant>>> statements;
+    QList<AttendeeLine> lines;
+};
+
+// Inside a sheet's snapshot the rows' lookups may travel ahead together
+// (PostgreSQL): the server must still see the statements and values that
+// the rows ask one by one, each answer taken by its own lookup and none left
+// over, and the sheet must not change. 1,100 rows of every kind and climb
+// (nodes found and not, company 2's blank-filled tree, a null code) span
+// more than one batch of rows, and a lookup that fails on the server ends
+// the sheet with the message it gives one by one.
+TEST_P(AttendeeTest, LookupsSentTogetherAreTheRowsOwnAndLeaveTheSheetAsItIs)
+{
+    const char* const kinds[] = {"E", "I", "F", "X", "e"};
+    const double ides[] = {101, 102, 103, 104, 105, 106, 107};
+    const int nodes[] = {10, 5, 1, 77};
+    QStringList values;
+    for (int i = 0; i < 1100; ++i) {
+        const int emin = i % 7 == 3 ? 2 : 1;
+        const QString ide = i % 97 == 5 ? QStringLiteral("NULL") : QString::number(ides[i % 7], 'f', 0);
+        values << QStringLiteral("(1, 1, 1, 9, '%1', %2, 1, '%3', %4, %5, %6, 2, %7, %8)")
+                      .arg(QLatin1String(kinds[i % 5]), ide, TreeId(emin))
+                      .arg(nodes[i % 4])
+                      .arg(emin)
+                      .arg(i % 11 == 0 ? 0 : 1 + i % 2)
+                      .arg(i % 3 == 0 ? 0 : 3)
+                      .arg(i % 6 < 3 ? 4 : 0);
+    }
+    Sql({QStringLiteral("INSERT INTO FD_DPLIN VALUES ") + values.join(QStringLiteral(", "))});
+
+    auto open = [&](bool inSnapshot) {
+        OpenSeen seen;
+        Server().OnStatement = [&](const QString& sql, const QVector<QVariant>& v) {
+            seen.statements.append({sql, v});
+        };
+        Server().ResetStats();
+        if (inSnapshot) Server().BeginReadSnapshot();
+        OpenAttendees(1, 1, 9);
+        if (inSnapshot) Server().EndReadSnapshot();
+        seen.lines = ReportLines();
+        Server().OnStatement = nullptr;
+        return seen;
+    };
+    const OpenSeen alone = open(false);
+    EXPECT_EQ(Server().Stats().SentAhead, 0);
+    const OpenSeen together = open(true);
+    const TStatementStats stats = Server().Stats();
+    ASSERT_EQ(together.lines.size(), 1100);
+    EXPECT_TRUE(together.statements == alone.statements);
+    ASSERT_EQ(together.lines.size(), alone.lines.size());
+    for (qsizetype i = 0; i < alone.lines.size(); ++i) {
+        const AttendeeLine &a = alone.lines[i], &b = together.lines[i];
+        EXPECT_TRUE(a.Ide == b.Ide && a.Name == b.Name && a.Surname == b.Surname && a.Unit == b.Unit
+                    && a.SubUnit == b.SubUnit)
+            << "row " << i;
+    }
+    EXPECT_EQ(stats.Unused, 0);
+    if (protocol() == QLatin1String("PG")) {
+        // All but the first row's second calculation (the copy's First).
+        EXPECT_GT(stats.SentAhead, stats.Executed - 10);
+        // Two batches of rows, each a round per step of the longest climb.
+        EXPECT_LE(stats.Batches, 2 * 5);
+    } else {
+        EXPECT_EQ(stats.SentAhead, 0);
+    }
+
+    // The climb above node 5 fails on the server for company 1 (a division
+    // by zero), as if its data were broken, partway through the rows.
+    if (protocol() != QLatin1String("PG")) return;
+    Sql({QStringLiteral("ALTER TABLE GN_ANIVE RENAME TO GN_ANIVE_DATOS"),
+         QStringLiteral("CREATE VIEW GN_ANIVE AS SELECT COD_EMPR, COD_ARBO, IDE_ARBO, RMT_ANIV, CASE WHEN RMT_ANIV = 5 "
+                        "AND COD_EMPR = 1 THEN RMT_ANTE / (RMT_ANIV - 5) ELSE RMT_ANTE END AS RMT_ANTE, COD_NIVE, "
+                        "NUM_NIVE, IDE_NIVE FROM GN_ANIVE_DATOS")});
+    auto failure = [&](bool inSnapshot) {
+        QString message;
+        if (inSnapshot) Server().BeginReadSnapshot();
+        try {
+            OpenAttendees(1, 1, 9);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        if (inSnapshot) Server().EndReadSnapshot();
+        return message;
+    };
+    const QString oneByOne = failure(false);
+    EXPECT_TRUE(oneByOne.contains(QStringLiteral("«DtsPAuxiliar»"))) << oneByOne.toStdString();
+    EXPECT_EQ(failure(true).toStdString(), oneByOne.toStdString());
+    // The connection is as before: the next sheet reads again.
+    Sql({QStringLiteral("DROP VIEW GN_ANIVE"), QStringLiteral("ALTER TABLE GN_ANIVE_DATOS RENAME TO GN_ANIVE")});
+    EXPECT_EQ(open(true).lines.size(), 1100);
+    EXPECT_EQ(Server().Stats().Unused, 0);
 }
 
 ZAFREL_INSTANTIATE_DRIVERS(AttendeeTest);
