@@ -161,7 +161,7 @@ bool TPgConnection::run(const std::vector<QByteArray>& commands, QString* error)
     return !failed;
 }
 
-bool TPgConnection::begin(Kind kind, QString* error)
+std::vector<QByteArray> TPgConnection::opening(Kind kind) const
 {
     const QByteArray ms = QByteArray::number(qint64(timeout_) * 1000);
     std::vector<QByteArray> settings{"statement_timeout = " + ms, "lock_timeout = " + ms};
@@ -183,6 +183,12 @@ bool TPgConnection::begin(Kind kind, QString* error)
         opening.emplace_back("BEGIN");
         for (const QByteArray& s : settings) opening.push_back("SET LOCAL " + s);
     }
+    return opening;
+}
+
+bool TPgConnection::begin(Kind kind, QString* error)
+{
+    const std::vector<QByteArray> opening = this->opening(kind);
     // The server may have ended the connection since the last transaction
     // (a restart): nothing of this one has happened yet, so it is begun
     // again on a new connection.
@@ -286,11 +292,85 @@ bool TPgConnection::BeginReadSnapshot(QString* error) { return begin(Kind::Sheet
 
 void TPgConnection::EndReadSnapshot() noexcept { end(false); }
 
-bool TPgConnection::BeginStatement(QString* error) { return kind_ || begin(Kind::Single, error); }
+// A statement of its own begins its transaction when it is sent, in the
+// same round trip (RunSingle).
+bool TPgConnection::BeginStatement(QString* error)
+{
+    if (kind_) return true;
+    if (pq().PQstatus(conn_) != CONNECTION_OK && !connect(error)) return false;
+    kind_ = Kind::Single;
+    named_ = 0;
+    singlePending_ = true;
+    return true;
+}
 
 void TPgConnection::EndStatement(bool ok) noexcept
 {
-    if (kind_ == Kind::Single) end(ok);
+    if (kind_ != Kind::Single) return;
+    if (singlePending_ || pq().PQstatus(conn_) != CONNECTION_OK || pq().PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+        // Committed with the statement, or never begun.
+        singlePending_ = false;
+        kind_.reset();
+        ++epoch_;
+        return;
+    }
+    end(ok);
+}
+
+pg_result* TPgConnection::RunSingle(const QByteArray& text, int count, const char* const* values, const int* lengths,
+                                    const int* formats, QString* error)
+{
+    const bool pending = std::exchange(singlePending_, false);
+    if (!pending) {
+        // A further statement in the same bracket: a transaction of its own
+        // all the same.
+        if (pq().PQtransactionStatus(conn_) != PQTRANS_IDLE) end(false);
+        kind_ = Kind::Single;
+    }
+    const std::vector<QByteArray> commands = opening(Kind::Single);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool ok = pq().PQenterPipelineMode(conn_) == 1;
+        for (const QByteArray& sql : commands)
+            ok = ok && pq().PQsendQueryParams(conn_, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        ok = ok && pq().PQsendQueryParams(conn_, text.constData(), count, nullptr, values, lengths, formats, 0) == 1;
+        ok = ok && pq().PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        ok = pq().PQpipelineSync(conn_) == 1 && ok;
+        // The opening's answers, the statement's, the commit's, the end's.
+        QString failure;
+        PGresult* answer = nullptr;
+        size_t seen = 0;
+        const size_t expected = commands.size() + 2;
+        while (ok) {
+            PGresult* res = pq().PQgetResult(conn_);
+            if (!res) {
+                if (pq().PQstatus(conn_) != CONNECTION_OK || seen > expected) break;
+                continue;
+            }
+            const ExecStatusType status = pq().PQresultStatus(res);
+            if (status == PGRES_PIPELINE_SYNC) {
+                pq().PQclear(res);
+                break;
+            }
+            const size_t at = seen++;
+            if (at == commands.size()) {
+                answer = res;  // the statement's: its own failure is its own
+                continue;
+            }
+            if (at < commands.size() && status != PGRES_COMMAND_OK && failure.isEmpty())
+                failure = PgErrorText(res, conn_);
+            pq().PQclear(res);
+        }
+        pq().PQexitPipelineMode(conn_);
+        if (ok && failure.isEmpty() && answer) return answer;
+        pq().PQclear(answer);
+        // The server may have ended the connection since the last
+        // transaction (a restart): nothing of this one has happened, so it
+        // is sent again on a new connection.
+        if (pq().PQstatus(conn_) != CONNECTION_OK && attempt == 0 && connect(nullptr)) continue;
+        if (error) *error = failure.isEmpty() ? libpqText(conn_) : failure;
+        return nullptr;
+    }
+    return nullptr;
 }
 
 QString TPgConnection::TablesStatement() const

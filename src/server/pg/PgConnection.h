@@ -28,7 +28,8 @@
 // ROLLBACK, which takes back its settings; the others set them with SET
 // LOCAL and commit. A transaction's opening (its settings and BEGIN)
 // travels as one pipeline of statements, and so does its end: one round
-// trip each. A sheet's settings come before its BEGIN, within the same
+// trip each; a statement of its own travels with its opening and its
+// commit, all in one round trip. A sheet's settings come before its BEGIN, within the same
 // pipeline (one transaction, which BEGIN makes the explicit one): pgpool-II
 // counts a SET inside a transaction it has seen begun as a write and sends
 // every later read to the primary, so this way the sheet's reads stay on the
@@ -102,6 +103,12 @@ public:
     // Changes whenever the statements prepared on the server are gone (at
     // the end of each transaction, and when the connection is made again).
     unsigned Epoch() const { return epoch_; }
+    // A statement outside a sheet (Named() false): its transaction's
+    // opening, the statement sent unnamed with `values`, and the commit
+    // travel as one pipeline, one round trip. The statement's answer, or
+    // null when the transaction could not begin (then `error` says why).
+    pg_result* RunSingle(const QByteArray& text, int count, const char* const* values, const int* lengths,
+                         const int* formats, QString* error);
 
 private:
     // Begins a transaction of `kind` with zhost's settings. A connection the
@@ -127,6 +134,11 @@ private:
     TPgWaits waits_;   // how its statements wait for their answers
     int timeout_ = 0;  // seconds a statement may take
     std::optional<Kind> kind_;
+    // What a transaction of `kind` sends first: its settings and BEGIN.
+    std::vector<QByteArray> opening(Kind kind) const;
+    // Whether a statement of its own is waiting for its transaction, which
+    // travels with it (RunSingle).
+    bool singlePending_ = false;
     unsigned epoch_ = 0;
     int named_ = 0;  // statements prepared in the open transaction
 };

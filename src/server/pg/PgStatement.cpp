@@ -117,18 +117,19 @@ bool TPgStatement::Execute(const QVector<QVariant>& values)
 {
     clearError();
     const TPgValues v(values);
-    pg_conn* const conn = conn_->Handle();
-    bool sent = false;
     if (conn_->Named()) {
         if (!Ready()) return false;
-        sent = pq().PQsendQueryPrepared(conn, name_.constData(), v.Count(), v.Pointers.data(), v.Lengths.data(),
-                                        v.Formats.data(), 0);
-    } else {
-        sent = pq().PQsendQueryParams(conn, text_.constData(), v.Count(), nullptr, v.Pointers.data(), v.Lengths.data(),
-                                      v.Formats.data(), 0);
+        const bool sent = pq().PQsendQueryPrepared(conn_->Handle(), name_.constData(), v.Count(), v.Pointers.data(),
+                                                   v.Lengths.data(), v.Formats.data(), 0);
+        result_ = sent ? awaitResult() : nullptr;
+        return answered();
     }
-    result_ = sent ? awaitResult() : nullptr;
-    return answered();
+    // Outside a sheet: with its own transaction, in one round trip.
+    QString error;
+    result_ = conn_->RunSingle(text_, v.Count(), v.Pointers.data(), v.Lengths.data(), v.Formats.data(), &error);
+    if (result_) return answered();
+    error_ = error;
+    return false;
 }
 
 bool TPgStatement::answered()
