@@ -33,6 +33,9 @@ DAY_SESSIONS = ints("ZBENCH_DAY_SESSIONS", "1,10,100")
 DAY_N = int(os.environ.get("ZBENCH_DAY_N", "500"))
 PG = os.environ.get("ZBENCH_PG")  # libpq conninfo of the throwaway cluster, or unset
 PG_DATA = os.environ.get("ZBENCH_PG_DATA")
+# One-way delays of the network between the road and its server (µs), each
+# through the delaying proxy (zbench-delay).
+PG_DELAYS = ints("ZBENCH_PG_DELAYS_US", "250,1000")
 
 ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8")
 for k in ("ZHOST_TRACE_STATEMENTS", "ZHOST_SAVE_PREPARED", "LD_PRELOAD"):
@@ -265,7 +268,8 @@ def sqlite_size(n):
         pr = attempt(f"peer at {n:,}, round {i + 1}", peer, base + ".html", base + "-peer.pdf", pages) \
             if CHROMIUM else None
         r["rounds"].append({"road": rd.wall, "road_kb": rd.rss, "floor": fl, "floor_per_statement": fa,
-                            "peer": pr.wall if pr else None, "peer_kb": pr.rss if pr else None})
+                            "peer": pr.wall if pr else None, "peer_kb": pr.rss if pr else None,
+                            "load": os.getloadavg()[0]})
         print(f"sqlite {n}: round {i + 1}: road {rd.wall:.3f} s, floor {fl['time']:.3f} s, "
               f"peer {pr.wall if pr else float('nan'):.3f} s", flush=True)
     r["stopped_kb"] = stopped_after_load(["--db", db], info["session"])
@@ -383,6 +387,20 @@ def writer_beside(db, journal, reader_label, reader_cmd):
 
 # ---- PostgreSQL -------------------------------------------------------------------
 
+def delay_proxy(us):
+    """The delaying proxy in front of the cluster's socket, and its port; it
+    ends when its standard input is closed."""
+    host = re.search(r"host=(\S+)", PG).group(1)
+    port = re.search(r"port=(\d+)", PG).group(1)
+    proc = subprocess.Popen([f"{B}/zbench-delay", f"{host}/.s.PGSQL.{port}", str(us)], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, text=True)
+    line = proc.stdout.readline()
+    if not line.strip().isdigit():
+        proc.kill()
+        raise Failed(f"zbench-delay {us}: no port")
+    return proc, int(line)
+
+
 def pg_size(n):
     pgbin, args = os.environ["ZBENCH_PGBIN"], os.environ["ZBENCH_PG_ARGS"].split()
     dbname = f"zbench{n}"
@@ -398,15 +416,34 @@ def pg_size(n):
     del p["text"]
     cmd = road_cmd(["--pg", conn], info["session"], base + "-road.pdf")
     variants = {"per_statement": {}, "one_transaction": {"one_tx": True}, "pipeline": {"pipeline": True}}
-    for i in range(rounds_for(n, pg=True)):
-        before = postmaster_children_cpu_ms()
-        rd = road(cmd, base + "-road.pdf", pages)
-        time.sleep(0.3)  # the backend ends and is reaped
-        server = postmaster_children_cpu_ms() - before
-        fl = {k: floor(floor_cmd("pg", conn, base + ".trace", **v)) for k, v in variants.items()}
-        p["rounds"].append({"road": rd.wall, "road_cpu": rd.cpu, "road_server_cpu_ms": server, "floor": fl})
-        print(f"pg {n}: round {i + 1}: road {rd.wall:.3f} s, floor {fl['per_statement']['data_ms']:.0f} ms per "
-              f"statement, {fl['pipeline']['data_ms']:.0f} ms pipelined", flush=True)
+    # The same road over a network: loopback through a proxy that delays
+    # each direction, its sheet checked against the local one.
+    proxies = {d: delay_proxy(d) for d in PG_DELAYS}
+    text = pdf_text(base + ".pdf")
+    try:
+        remote = {d: road_cmd(["--pg", f"host=127.0.0.1 port={port} dbname={dbname} user=zafrel"], info["session"],
+                              base + f"-delay{d}.pdf") for d, (_, port) in proxies.items()}
+        for i in range(rounds_for(n, pg=True)):
+            before = postmaster_children_cpu_ms()
+            rd = road(cmd, base + "-road.pdf", pages)
+            time.sleep(0.3)  # the backend ends and is reaped
+            server = postmaster_children_cpu_ms() - before
+            fl = {k: floor(floor_cmd("pg", conn, base + ".trace", **v)) for k, v in variants.items()}
+            delayed = {}
+            for d, rcmd in remote.items():
+                delayed[d] = road(rcmd, base + f"-delay{d}.pdf", pages).wall
+                if pdf_text(base + f"-delay{d}.pdf") != text:
+                    raise Failed(f"the road over {d} µs each way printed another sheet")
+            p["rounds"].append({"road": rd.wall, "road_cpu": rd.cpu, "road_server_cpu_ms": server, "floor": fl,
+                                "delayed": delayed, "load": os.getloadavg()[0]})
+            print(f"pg {n}: round {i + 1}: road {rd.wall:.3f} s, "
+                  + ", ".join(f"{d} µs each way {w:.3f} s" for d, w in delayed.items())
+                  + f", floor {fl['per_statement']['data_ms']:.0f} ms per statement, "
+                  f"{fl['pipeline']['data_ms']:.0f} ms pipelined", flush=True)
+    finally:
+        for proc, _ in proxies.values():
+            proc.stdin.close()
+            proc.wait()
     p["data"] = {k: median(data_time(cmd)[k] for _ in range(min(3, rounds_for(n, pg=True)))) for k in
                  ("data_ms", "cpu_ms")}
     p["stopped_kb"], p["stopped_server_cpu_ms"] = stopped_after_load(["--pg", conn], info["session"], pg=True)
@@ -540,6 +577,9 @@ def day_batch(sessions):
 
 os.makedirs(W, exist_ok=True)
 open(os.path.join(W, "empty.dl"), "w").close()
+# The machine's load (one-minute average) as the run begins and ends; each
+# round records its own too.
+results["load"] = {"start": os.getloadavg()[0]}
 for n in SIZES:
     attempt(f"SQLite at {n:,}", sqlite_size, n)
 for n in PG_SIZES:
@@ -592,6 +632,7 @@ if not NO_PROFILE:
         failures.append(f"profiles: {e}")
 
 results["failures"] = failures
+results["load"]["end"] = os.getloadavg()[0]
 json.dump(results, open(os.path.join(W, "results.json"), "w"), indent=1, default=str)
 subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "report.py"),
                 os.path.join(W, "results.json"), OUT], check=True)

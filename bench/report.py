@@ -174,6 +174,33 @@ if P:
             fs = median(x["floor"][v]["server_cpu_ms"] for x in rs) / k
             md.append(f"| {n:,} | {label} | {fw:.1f} | {fc:.1f} | {fs:.1f} | {max(0.0, fw - fc - fs):.1f} |")
     md.append("")
+    if any(x.get("delayed") for p in P.values() for x in p["rounds"]):
+        md.append("### PostgreSQL over a network\n")
+        md.append("The same road through a proxy on loopback that holds every piece of data for the given time in "
+                  "each direction (`zbench-delay`), its sheet's text checked against the local road's; the ratios "
+                  "are the medians of the rounds' own ratios to the road on the local socket in the same round, "
+                  "and of the local road to the SQLite road of the same size in this run (medians of each).\n")
+        delays = sorted({int(d) for p in P.values() for x in p["rounds"] for d in x.get("delayed", {})})
+        md.append("| attendees | rounds | local socket s | " + " | ".join(
+            f"{d / 1000:g} ms each way s | / local" for d in delays) + " | SQLite road s | local / SQLite | load |")
+        md.append("|---|---|---|" + "---|---|" * len(delays) + "---|---|---|")
+        for n, p in sorted(P.items()):
+            rs = p["rounds"]
+            local = median(x["road"] for x in rs)
+            cells = []
+            for d in delays:
+                w = [x["delayed"].get(str(d), x["delayed"].get(d)) for x in rs if x.get("delayed")]
+                ratio = median(wd / x["road"] for wd, x in zip(w, rs))
+                cells += [f(median(w)), f(ratio, "{:.2f}")]
+                targets.setdefault("net", {})[(n, d)] = ratio
+            sq = median(x["road"] for x in S[n]["rounds"]) if n in S else None
+            if sq:
+                targets.setdefault("pg_sqlite", {})[n] = local / sq
+            loads = [x["load"] for x in rs if "load" in x]
+            md.append(f"| {n:,} | {len(rs)} | {local:.3f} | " + " | ".join(cells) +
+                      f" | {f(sq)} | {f(local / sq if sq else None, '{:.2f}')} | "
+                      f"{f(min(loads) if loads else None, '{:.1f}')}–{f(max(loads) if loads else None, '{:.1f}')} |")
+        md.append("")
     rows = [(n, p) for n, p in sorted(P.items()) if n in S]
     if rows:
         md.append("Memory on PostgreSQL: road stopped after load "
@@ -243,6 +270,15 @@ for name, (ratio, failed) in targets.get("side", {}).items():
         f"{ratio:.2f}x, {failed} failed", ratio <= 1.5 and failed == 0)
 if "pg" in targets:
     row("PostgreSQL, 1,000 attendees, within 1.0 s on a local socket", f"{targets['pg']:.3f} s", targets["pg"] <= 1.0)
+for (n, d), ratio in sorted(targets.get("net", {}).items()):
+    if d == 250 and ratio is not None:
+        row(f"PostgreSQL over a 0.5 ms round trip at most 2x the local socket, {n:,} attendees", f"{ratio:.2f}x",
+            ratio <= 2)
+for n, ratio in sorted(targets.get("pg_sqlite", {}).items()):
+    row(f"PostgreSQL on the local socket at most 1.5x the SQLite road, {n:,} attendees", f"{ratio:.2f}x", ratio <= 1.5)
+if R.get("load"):
+    md.append(f"Load of the machine (one-minute average): {R['load'].get('start', 0):.1f} as the run began, "
+              f"{R['load'].get('end', 0):.1f} as it ended.\n")
 md.append("")
 
 # ---- a day's batch ------------------------------------------------------------

@@ -23,7 +23,7 @@ scripts/deps.sh chromium valgrind time python3 strace linux-perf
 
 b=build-bench
 cmake -S . -B "$b" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$b" -j"$(nproc)" --target zbench
+cmake --build "$b" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target zbench
 work=$b/bench-work
 rm -rf "$work"
 mkdir -p "$work"
