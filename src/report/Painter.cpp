@@ -128,17 +128,36 @@ public:
     }
 
 private:
+    // Whether every pixel of `img` covers the page whole.
+    static bool Opaque(const QImage& img)
+    {
+        if (!img.hasAlphaChannel()) return true;
+        const QImage argb = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < argb.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x)
+                if (qAlpha(line[x]) != 255) return false;
+        }
+        return true;
+    }
+
     static cairo_surface_t* create(const QByteArray& bytes)
     {
         const QImage img = Painter::DecodeImage(bytes);
         if (!Painter::Drawable(img)) return nullptr;
-        // Qt's premultiplied ARGB32 has the memory layout of Cairo's ARGB32.
-        // The surface only ever is a source: it shares the decoded pixels
-        // and never writes them.
-        auto* owned = new QImage(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        // Qt's premultiplied ARGB32 has the memory layout of Cairo's ARGB32,
+        // and Qt's RGB32 that of Cairo's RGB24. An image without a pixel
+        // that lets the page through (the logos) goes as RGB24: Cairo would
+        // otherwise look at every pixel of it again on every page to find
+        // that it needs no transparency. The surface only ever is a source:
+        // it shares the decoded pixels and never writes them.
+        const bool opaque = Opaque(img);
+        auto* owned =
+            new QImage(img.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied));
         auto* pixels = const_cast<uchar*>(owned->constBits());
-        cairo_surface_t* surf = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, owned->width(),
-                                                                    owned->height(), int(owned->bytesPerLine()));
+        cairo_surface_t* surf =
+            cairo_image_surface_create_for_data(pixels, opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                owned->width(), owned->height(), int(owned->bytesPerLine()));
         static cairo_user_data_key_t key;
         // A surface Cairo refused would put the page's drawing in error:
         // the box stays empty instead.
