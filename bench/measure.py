@@ -227,6 +227,36 @@ def prepare(dbargs, base, traced_env, after_generate=None):
     return {"session": session, "pages": pages, "statements": sent, "opens": opens, "text": pdf_text(pdf)}
 
 
+# ---- start-up -------------------------------------------------------------------
+
+STARTUP_ROUNDS = int(os.environ.get("ZBENCH_STARTUP_ROUNDS", "21"))
+
+
+def startup():
+    """zhost report of a one-attendee sheet against the start-up floor (a bare
+    Qt window that also loads the sheet's fonts), taken in turn."""
+    db = fresh(os.path.join(W, "startup.sqlite"))
+    session = generate(["--db", db, "1"])
+    pdf = os.path.join(W, "startup.pdf")
+    cmd = road_cmd(["--db", db], session, pdf)
+    bare = [f"{B}/zbench-bare-qt", "/usr/share/fonts"]
+    run(cmd, what="road, one attendee")
+    expect_pdf(pdf, 1, "road, one attendee")
+    run(bare, what="bare Qt")
+    rounds = []
+    for _ in range(STARTUP_ROUNDS):
+        r, b = road(cmd, pdf, 1), run(bare, what="bare Qt")
+        rounds.append({"road": r.wall, "road_kb": r.rss, "bare": b.wall, "bare_kb": b.rss,
+                       "load": os.getloadavg()[0]})
+    out = {"rounds": rounds}
+    if not NO_PROFILE:
+        out["road_ir"] = callgrind(cmd, "startup-road")
+        out["bare_ir"] = callgrind(bare, "startup-bare")
+    print(f"start-up: road {median(x['road'] for x in rounds):.3f} s, bare Qt "
+          f"{median(x['bare'] for x in rounds):.3f} s", flush=True)
+    return out
+
+
 # ---- SQLite --------------------------------------------------------------------
 
 results = {"sizes": SIZES, "pg_sizes": PG_SIZES, "rounds": ROUNDS, "sqlite": {}, "pg": {}, "profile": {}, "day": {},
@@ -580,6 +610,7 @@ open(os.path.join(W, "empty.dl"), "w").close()
 # The machine's load (one-minute average) as the run begins and ends; each
 # round records its own too.
 results["load"] = {"start": os.getloadavg()[0]}
+results["startup"] = attempt("start-up", startup)
 for n in SIZES:
     attempt(f"SQLite at {n:,}", sqlite_size, n)
 for n in PG_SIZES:

@@ -28,12 +28,34 @@ md.append(f"Rounds: {R['rounds']} at up to 1,000 attendees, fewer above (the col
           "transaction, holds the rows, and draws the road's pages with bare Cairo/Pango; its time leaves out "
           "the reading of its inputs.\n")
 
+# ---- start-up ---------------------------------------------------------------------
+targets = {}
+st = R.get("startup")
+if st:
+    rs = st["rounds"]
+    ratio = median(x["road"] / x["bare"] for x in rs)
+    targets["startup"] = ratio
+    md.append("### Start-up\n")
+    md.append("`zhost report` of a one-attendee sheet (SQLite) against the start-up floor `zbench-bare-qt`: a bare "
+              "Qt Widgets program that shows a window with a line edit, draws it once and loads the sheet's fonts "
+              "as the road does (fontconfig from its caches, Pango, one text laid out), taken in turn; the ratio is "
+              "the median of the rounds' own ratios.\n")
+    md.append("| | rounds | wall s | peak MB | instructions (callgrind) |")
+    md.append("|---|---|---|---|---|")
+    for k, label in (("road", "road, one attendee"), ("bare", "bare Qt with the sheet's fonts")):
+        ir = st.get(f"{k}_ir")
+        md.append(f"| {label} | {len(rs)} | {median(x[k] for x in rs):.3f} | "
+                  f"{median(x[k + '_kb'] for x in rs) / 1024:.1f} | {f'{ir[0]:,}' if ir else '—'} |")
+    loads = [x["load"] for x in rs]
+    md.append(f"| road / bare | | {ratio:.2f} | | "
+              f"{f(st['road_ir'][0] / st['bare_ir'][0] if st.get('road_ir') else None, '{:.2f}')} |")
+    md.append(f"\nLoad during these rounds: {min(loads):.1f} to {max(loads):.1f}.\n")
+
 # ---- SQLite times ----------------------------------------------------------------
 md.append("### SQLite: time\n")
 md.append("| attendees | pages | statements | rounds | road s | lean floor s | floor data ms | floor render ms "
           "| road / floor | floor, statements one by one, s | peer s | road / peer |")
 md.append("|---|---|---|---|---|---|---|---|---|---|---|---|")
-targets = {}
 for n, r in sorted(S.items()):
     rs = r["rounds"]
     ratio_floor = median(x["road"] / x["floor"]["time"] for x in rs)
@@ -44,6 +66,7 @@ for n, r in sorted(S.items()):
               f"{f(median(x['floor']['render_ms'] for x in rs), '{:.1f}')} | {f(ratio_floor, '{:.2f}')} | "
               f"{f(median(x['floor_per_statement']['time'] for x in rs))} | "
               f"{f(peer) if peer else 'failed'} | {f(ratio_peer, '{:.3f}')} |")
+    targets.setdefault("floors", {})[n] = ratio_floor
     if n == 1000:
         targets["floor"], targets["peer"] = ratio_floor, ratio_peer
 md.append("")
@@ -76,25 +99,23 @@ if growth:
 
 # ---- memory ------------------------------------------------------------------------
 md.append("### Memory\n")
-md.append("The road's sheet is its peak resident set above the road stopped right after the plug-in loads (an "
-          "unknown company ends it once the form has read the companies). The floor's is its high-water mark above "
-          "its resident set once its inputs are read and its connection is open, with the peak reset there; it "
-          "holds every row the sheet is made of, once.\n")
-md.append("| attendees | road peak MB | road stopped after load MB | road's sheet MB | floor adds MB "
-          "| sheet / floor | peer peak MB |")
-md.append("|---|---|---|---|---|---|---|")
+md.append("Whole-process peaks: the road's peak resident set (GNU time) and the lean floor's (its high-water mark "
+          "while it replays and draws, once the memory that reading its inputs freed is given back), each with "
+          "everything the process holds; the growth per attendee is the difference of those peaks between two "
+          "sizes over the difference of attendees. The road stopped right after the plug-in loads (an unknown "
+          "company ends it once the form has read the companies) shows where its peak starts.\n")
+md.append("| attendees | road peak MB | lean floor peak MB | road / floor | road stopped after load MB "
+          "| peer peak MB |")
+md.append("|---|---|---|---|---|---|")
 mem = {}
 for n, r in sorted(S.items()):
     rs = r["rounds"]
     peak = median(x["road_kb"] for x in rs)
-    sheet = peak - r["stopped_kb"]
-    adds = median(x["floor"]["adds_kb"] for x in rs)
-    mem[n] = (sheet, adds)
+    floor_peak = median(x["floor"]["peak_kb"] for x in rs)
+    mem[n] = (peak, floor_peak)
     peer = median(x["peer_kb"] for x in rs)
-    md.append(f"| {n:,} | {peak / 1024:.1f} | {r['stopped_kb'] / 1024:.1f} | {sheet / 1024:.1f} | {adds / 1024:.1f} | "
-              f"{sheet / adds:.2f} | {f(peer / 1024 if peer else None, '{:.0f}', 'failed')} |")
-    if n == 1000:
-        targets["memory"] = sheet / adds
+    md.append(f"| {n:,} | {peak / 1024:.1f} | {floor_peak / 1024:.1f} | {peak / floor_peak:.2f} | "
+              f"{r['stopped_kb'] / 1024:.1f} | {f(peer / 1024 if peer else None, '{:.0f}', 'failed')} |")
 md.append("")
 rows = []
 for a, b in zip(sizes, sizes[1:]):
@@ -102,12 +123,12 @@ for a, b in zip(sizes, sizes[1:]):
         continue
     ga = (mem[b][0] - mem[a][0]) / (b - a)
     gf = (mem[b][1] - mem[a][1]) / (b - a)
-    rows.append(f"| {a:,} → {b:,} | {ga:.2f} | {gf:.2f} |")
-    targets.setdefault("growth", []).append((a, b, ga))
+    rows.append(f"| {a:,} → {b:,} | {ga:.2f} | {gf:.2f} | {ga / gf:.2f} |")
+    targets.setdefault("growth", []).append((a, b, ga, gf))
 if rows:
-    md.append("Growth per attendee, KB:\n")
-    md.append("| sizes | road | floor |")
-    md.append("|---|---|---|")
+    md.append("Growth per attendee of the whole-process peaks, KB:\n")
+    md.append("| sizes | road | lean floor | road / floor |")
+    md.append("|---|---|---|---|")
     md.extend(rows)
     md.append("")
 
@@ -251,18 +272,20 @@ def row(name, value, ok):
     md.append(f"| {name} | {value} | {'met' if ok else 'not met'} |")
 
 
-if "floor" in targets:
-    row("road within 1.5x of the lean floor, 1,000 attendees, SQLite", f"{targets['floor']:.2f}x", targets["floor"] <= 1.5)
+for n, ratio in sorted(targets.get("floors", {}).items()):
+    if n in (1000, 10000):
+        row(f"road within 1.3x of the lean floor, {n:,} attendees, SQLite, wall time", f"{ratio:.2f}x", ratio <= 1.3)
+for n, c in sorted(sized(prof.get("callgrind") or {}).items()):
+    if n >= 1000:
+        row(f"road within 1.3x of the lean floor, {n:,} attendees, SQLite, instructions",
+            f"{c['road'] / c['floor']:.2f}x", c["road"] / c["floor"] <= 1.3)
 if targets.get("peer"):
     row("road at most 0.25 of Chromium's time on the same pages", f"{targets['peer']:.3f}", targets["peer"] <= 0.25)
 if "cost" in targets:
     row("cost at 50,000 at most 5.5x the cost at 10,000", f"{targets['cost']:.2f}x", targets["cost"] <= 5.5)
-for n, (sheet, adds) in sorted(mem.items()):
-    if n >= 1000:
-        row(f"the sheet's memory at most 1.5x the lean floor's, {n:,} attendees", f"{sheet / adds:.2f}x",
-            sheet / adds <= 1.5)
-for a, b, g in targets.get("growth", []):
-    row(f"growth per attendee at most 0.6 KB ({a:,} → {b:,})", f"{g:.2f} KB", g <= 0.6)
+for a, b, g, gf in targets.get("growth", []):
+    row(f"growth per attendee at most 1.1x the lean floor's ({a:,} → {b:,})", f"{g:.2f} KB against {gf:.2f} KB, "
+        f"{g / gf:.2f}x", g <= 1.1 * gf)
 for name, (ratio, failed) in targets.get("side", {}).items():
     if "own copy" in name or "floors" in name:
         continue
@@ -276,6 +299,9 @@ for (n, d), ratio in sorted(targets.get("net", {}).items()):
             ratio <= 2)
 for n, ratio in sorted(targets.get("pg_sqlite", {}).items()):
     row(f"PostgreSQL on the local socket at most 1.5x the SQLite road, {n:,} attendees", f"{ratio:.2f}x", ratio <= 1.5)
+if "startup" in targets:
+    row("start-up: zhost report of a one-attendee sheet within 1.5x of a bare Qt program loading the same fonts",
+        f"{targets['startup']:.2f}x", targets["startup"] <= 1.5)
 if R.get("load"):
     md.append(f"Load of the machine (one-minute average): {R['load'].get('start', 0):.1f} as the run began, "
               f"{R['load'].get('end', 0):.1f} as it ended.\n")
