@@ -30,7 +30,21 @@ struct Prepared {
     QVector<TResultColumn> Columns;
     QVector<bool> Catalogued;
     bool Described = false;
+    // When the catalogue types every column, the columns and their rows'
+    // layout are the same at every execution: made once, with Columns.
+    bool AllCatalogued = false;
+    std::vector<TFieldDef> Defs;
 };
+
+// The shape of a result column's values.
+TFieldDef columnDef(const TResultColumn& c)
+{
+    TFieldDef d;
+    d.DataType = c.Type;
+    d.Size = c.Size;
+    d.FixedChar = c.FixedChar;
+    return d;
+}
 
 struct QStringHash {
     size_t operator()(const QString& s) const noexcept { return qHash(s); }
@@ -342,6 +356,10 @@ void TDataServer::Impl::describe(Prepared& prep)
         prep.Columns.append(c);
         prep.Catalogued.append(sc != nullptr);
     }
+    prep.AllCatalogued = !prep.Catalogued.contains(false);
+    prep.Defs.clear();
+    if (prep.AllCatalogued)
+        for (const TResultColumn& c : prep.Columns) prep.Defs.push_back(columnDef(c));
     prep.Described = true;
 }
 
@@ -363,15 +381,17 @@ TResultSet TDataServer::Impl::collect(Prepared& prep, const QString& provider)
     TResultSet r;
     r.Columns = prep.Columns;
     const int count = int(r.Columns.size());
-    QVector<TFieldDef> defs(count);
-    for (int i = 0; i < count; ++i) {
-        TResultColumn& c = r.Columns[i];
-        if (!prep.Catalogued[i]) c.Type = st.ColumnType(i).value_or(TFieldType::String);
-        defs[i].DataType = c.Type;
-        defs[i].Size = c.Size;
-        defs[i].FixedChar = c.FixedChar;
+    std::vector<TFieldDef> typed;
+    if (!prep.AllCatalogued) {
+        typed.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            TResultColumn& c = r.Columns[i];
+            if (!prep.Catalogued[i]) c.Type = st.ColumnType(i).value_or(TFieldType::String);
+            typed.push_back(columnDef(c));
+        }
     }
-    r.Rows = TRowStore(std::vector<TFieldDef>(defs.begin(), defs.end()));
+    const std::vector<TFieldDef>& defs = prep.AllCatalogued ? prep.Defs : typed;
+    r.Rows = TRowStore(defs);
     try {
         while (st.Fetch()) {
             r.Rows.AppendRow();
