@@ -19,7 +19,13 @@ int compareKeys(const QVariant& a, const QVariant& b, TFieldType type)
 {
     if (a.isNull() || b.isNull()) return int(!a.isNull()) - int(!b.isNull());
     switch (type) {
-    case TFieldType::String: return spanishCollator().compare(a.toString(), b.toString());
+    case TFieldType::String: {
+        const QString x = a.toString(), y = b.toString();
+        // Texts the locale holds equal (a difference it ignores) still have
+        // an order, so that no two different texts tie.
+        if (const int c = spanishCollator().compare(x, y); c != 0) return c;
+        return x.compare(y);
+    }
     case TFieldType::DateTime: {
         const QDateTime x = a.toDateTime(), y = b.toDateTime();
         return x < y ? -1 : (y < x ? 1 : 0);
@@ -53,6 +59,7 @@ void TClientDataSet::CreateDataSet()
 {
     Close();
     Open();
+    keyNames_ = QString();  // the fields are those of this opening
     writable_ = true;
 }
 
@@ -69,15 +76,32 @@ void TClientDataSet::Insert()
     SetEditRow(&pending_);
 }
 
+const std::vector<TClientDataSet::Key>& TClientDataSet::keys() const
+{
+    if (keyNames_ != IndexFieldNames || keyNames_.isNull()) {
+        keys_.clear();
+        for (const QString& name : IndexFieldNames.split(u';', Qt::SkipEmptyParts))
+            if (const TField* f = FindField(name.trimmed())) keys_.push_back({f->Index(), f->DataType()});
+        keyNames_ = IndexFieldNames;
+    }
+    return keys_;
+}
+
 int TClientDataSet::insertPosition(const QVector<QVariant>& row) const
 {
-    const TField* key = IndexFieldName.isEmpty() ? nullptr : FindField(IndexFieldName);
-    if (!key) return RecordCount();
-    // After every row whose key is not greater: equal keys keep arrival order.
+    const std::vector<Key>& order = keys();
+    if (order.empty()) return RecordCount();
+    auto compare = [&](int at) {
+        for (const Key& k : order)
+            if (const int c = compareKeys(RowValue(at, k.Index), row[k.Index], k.Type); c != 0) return c;
+        return 0;
+    };
+    // After every row that is not greater: rows equal in every key keep
+    // their arrival order.
     int lo = 0, hi = RecordCount();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (compareKeys(RowValue(mid, key->Index()), row[key->Index()], key->DataType()) <= 0) lo = mid + 1;
+        if (compare(mid) <= 0) lo = mid + 1;
         else
             hi = mid;
     }

@@ -14,7 +14,7 @@ protected:
         rp.AddField({QStringLiteral("IDE_NTIF"), TFieldType::Float, 0, true});
         rp.AddField({QStringLiteral("TIP_ASIS"), TFieldType::String, 1, true, true});
         rp.AddField({QStringLiteral("APE_ASIS"), TFieldType::String, 100});
-        rp.IndexFieldName = QStringLiteral("APE_ASIS");
+        rp.IndexFieldNames = QStringLiteral("APE_ASIS");
         rp.CreateDataSet();
     }
     void add(double id, const QString& surname)
@@ -82,6 +82,68 @@ TEST_F(RpTable, PostedRowBecomesCurrentAtItsSortedPlace)
     rp.Post();
     EXPECT_EQ(rp.RecNo(), 1);
     EXPECT_EQ(rp.FieldByName(QStringLiteral("APE_ASIS"))->AsString(), QStringLiteral("A"));
+}
+
+// Rows of surname, kind, number and company, kept in order of all four:
+// the same order whichever way the rows arrive.
+TEST(ClientDataSet, LaterKeysBreakTheTiesOfTheEarlierOnes)
+{
+    struct Row {
+        const char* surname;
+        const char* kind;
+        double id;
+        int company;
+    };
+    const struct {
+        const char* why;
+        std::vector<Row> rows;
+        QStringList order;
+    } cases[] = {
+        {"equal surnames go by kind, then number, then company",
+         {{"PEÑA", "I", 7, 1},
+          {"PEÑA", "E", 1001, 2},
+          {"ABAD", "X", 1, 1},
+          {"PEÑA", "E", 1001, 1},
+          {"PEÑA", "E", 9, 3}},
+         {"ABAD X 1 1", "PEÑA E 9 3", "PEÑA E 1001 1", "PEÑA E 1001 2", "PEÑA I 7 1"}},
+        {"a later key never overrides an earlier one",
+         {{"RUIZ", "E", 1, 1}, {"MORA", "X", 9, 9}},
+         {"MORA X 9 9", "RUIZ E 1 1"}},
+        {"texts the locale holds equal go by their characters: a name written decomposed",
+         {{"Peña", "E", 1, 1}, {"Pen\u0303a", "E", 1, 1}},
+         {"Pen\u0303a E 1 1", "Peña E 1 1"}},
+    };
+    auto sorted = [](const std::vector<Row>& rows) {
+        TClientDataSet t;
+        t.setObjectName(QStringLiteral("RpFdDplin"));
+        t.AddField({QStringLiteral("APE_ASIS"), TFieldType::String, 100});
+        t.AddField({QStringLiteral("TIP_ASIS"), TFieldType::String, 1});
+        t.AddField({QStringLiteral("IDE_NTIF"), TFieldType::Float});
+        t.AddField({QStringLiteral("COD_EMIN"), TFieldType::Integer});
+        t.IndexFieldNames = QStringLiteral("APE_ASIS; TIP_ASIS;IDE_NTIF;COD_EMIN");
+        t.CreateDataSet();
+        for (const Row& r : rows) {
+            t.Insert();
+            t.FieldByName(QStringLiteral("APE_ASIS"))->SetAsString(QString::fromUtf8(r.surname));
+            t.FieldByName(QStringLiteral("TIP_ASIS"))->SetAsString(QString::fromLatin1(r.kind));
+            t.FieldByName(QStringLiteral("IDE_NTIF"))->SetAsFloat(r.id);
+            t.FieldByName(QStringLiteral("COD_EMIN"))->SetAsInteger(r.company);
+            t.Post();
+        }
+        QStringList order;
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList key;
+            for (const char* f : {"APE_ASIS", "TIP_ASIS", "IDE_NTIF", "COD_EMIN"})
+                key << t.FieldByName(QLatin1String(f))->AsString();
+            order << key.join(u' ');
+        }
+        return order;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(sorted(c.rows), c.order);
+        EXPECT_EQ(sorted({c.rows.rbegin(), c.rows.rend()}), c.order) << "arriving the other way round";
+    }
 }
 
 TEST(ClientDataSet, RowsCanBeInsertedOnlyIntoTheInMemoryTableWhileInserting)

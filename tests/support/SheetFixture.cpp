@@ -41,7 +41,7 @@ SheetFixture::SheetFixture()
     Rows.AddField(typed(u"IDE_NTIF"_qs, TFieldType::Float));
     Rows.AddField(text(u"NOM_DEPE"_qs, 90));
     Rows.AddField(text(u"NOM_DEP1"_qs, 90));
-    Rows.IndexFieldName = u"APE_ASIS"_qs;
+    Rows.IndexFieldNames = u"APE_ASIS"_qs;
     Rows.CreateDataSet();
 
     Companies.setObjectName(QStringLiteral("QryGnEmpre"));

@@ -26,6 +26,12 @@ const QString kConnectionName = QStringLiteral("FrmRuZeduz.DCOMCnction");
 const QString kFormName = QStringLiteral("FrmRuZeduz");
 const QString kTemplatePath = QStringLiteral(":/DRuZeduz/frxRptRuZeduz.json");
 const QString kReportSubject = QStringLiteral("Reporte Firma de Asistencia por Sesiones");
+// The sheet lists the attendees by surname. Equal surnames go by the person
+// (kind, number and company, the first two as the attendee statement lists
+// them), then by what else the row prints, so that every driver gives one
+// order whatever order the rows arrive in.
+const QString kAttendeeOrder =
+    QStringLiteral("APE_ASIS;TIP_ASIS;IDE_NTIF;COD_EMIN;NOM_ASIS;NOM_DEPE;NOM_DEP1;COD_ARBO;IDE_ARBO;RMT_NIVE");
 const QString kMsgNoAuxiliar = QStringLiteral("No se encontró la consulta auxiliar del formulario FrmRuZeduz");
 
 enum Flag : unsigned { Req = 1, Fixed = 2, Key = 4, Origin = 8, Calc = 16 };
@@ -286,7 +292,7 @@ TDtmRuZeduz::TDtmRuZeduz(QObject* parent) : QObject(parent)
                   {"APE_ASIS", kText, 100, 0},
                   {"NOM_DEP1", kText, 90, 0},
               });
-    RpFdDplin->IndexFieldName = QStringLiteral("APE_ASIS");
+    RpFdDplin->IndexFieldNames = kAttendeeOrder;
     RpFdDplin->CreateDataSet();
     frxDBDtsFdDplin->DataSet = RpFdDplin;
 

@@ -137,6 +137,25 @@ TEST_P(AttendeeTest, ReportListIsInSpanishSurnameOrder)
     EXPECT_EQ(order, (QStringList{"", "ABAD", "ÁVILA", "MORA", "PENA", "PEÑA", "PEREZ", "RUIZ"}));
 }
 
+// Two employees numbered 1001 in companies 1 and 2 with one surname, and a
+// third party of that surname: the statement orders by kind and number
+// only, so the two employees may arrive either way round (here company 2's
+// row is stored first); the list has one order on every driver.
+TEST_P(AttendeeTest, EqualSurnamesComeInOneOrderOnEveryDriver)
+{
+    Sql({QStringLiteral("INSERT INTO BI_EMPLE VALUES (2, 1001, 'ANA', 'ROJAS')"),
+         QStringLiteral("INSERT INTO BI_EMPLE VALUES (1, 1001, 'LUIS', 'ROJAS')"),
+         Attendee(9, "I", 102, 1, 0, 0, 0, 0, 0), Attendee(9, "E", 1001, 2, 0, 0, 0, 0, 0),
+         Attendee(9, "E", 1001, 1, 0, 0, 0, 0, 0)});
+
+    OpenAttendees(1, 1, 9);
+
+    QStringList names;
+    for (const AttendeeLine& l : ReportLines()) names << l.Name;
+    EXPECT_EQ(names.join(u'|').toStdString(), "ROJAS LUIS|ROJAS ANA|LUIS ROJAS")
+        << "by kind, then number, then the attendee's company";
+}
+
 TEST_P(AttendeeTest, EachOpenLeavesExactlyTheNewList)
 {
     Sql({Attendee(7, "E", 101, 1, 0, 0, 0, 0, 0), Attendee(7, "I", 102, 1, 0, 0, 0, 0, 0),

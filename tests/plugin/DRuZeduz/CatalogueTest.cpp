@@ -65,7 +65,8 @@ TEST_F(Catalogue, ReportSeesTheLocalAttendeeTableUnderTheRemoteName)
 {
     EXPECT_TRUE(dm->RpFdDplin->Active());
     EXPECT_TRUE(dm->RpFdDplin->IsEmpty());
-    EXPECT_EQ(dm->RpFdDplin->IndexFieldName, QStringLiteral("APE_ASIS"));
+    EXPECT_EQ(dm->RpFdDplin->IndexFieldNames.section(u';', 0, 0), QStringLiteral("APE_ASIS"))
+        << "the list is sorted by surname first";
 
     EXPECT_EQ(dm->frxDBDtsFdDplin->UserName, QStringLiteral("QryFdDplin"));
     EXPECT_EQ(dm->frxDBDtsFdDplin->DataSet, dm->RpFdDplin);
