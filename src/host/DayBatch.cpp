@@ -15,12 +15,12 @@
 #include "report/Report.h"
 #include "report/ReportTemplate.h"
 
-#include <QTime>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -41,30 +41,6 @@ QString fileNameOf(const TCourseRow& s)
 {
     return kMsgFileName.arg(namePart(s.CodCurs), namePart(s.Parametro), namePart(s.Secuencial), namePart(s.Sesion));
 }
-
-// An hour of the lists as a time of day; invalid when it is none.
-QTime timeOf(const QString& hour)
-{
-    for (const char* format : {"HH:mm", "H:mm", "HH:mm:ss", "H:mm:ss"})
-        if (const QTime t = QTime::fromString(hour.trimmed(), QLatin1String(format)); t.isValid()) return t;
-    return {};
-}
-
-// The slots of the hour lists by the time they start, earliest first; hours
-// that are no time of day come after the others, in their order.
-QList<int> slotsInTime(const QStringList& starts)
-{
-    QList<int> order;
-    for (int i = 0; i < starts.size(); ++i) order << i;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const QTime ta = timeOf(starts[a]), tb = timeOf(starts[b]);
-        return ta.isValid() && (!tb.isValid() || ta < tb);
-    });
-    return order;
-}
-
-// The slot that starts first.
-int firstSlot(const QStringList& starts) { return starts.isEmpty() ? 0 : slotsInTime(starts).first(); }
 
 int indexOf(const QList<TCourseRow>& rows, const TCourseRow& session)
 {
@@ -186,24 +162,34 @@ private:
 // The sessions of the company with a timetable on the date: the course
 // lookup offers sessions of every date, and trying each one through the form
 // would open the lookup once per session of every date.
-QList<TCourseRow> timetabled(TFormWalk& w, int company, const QDate& date)
+struct TDaySessions {
+    QList<TCourseRow> Held;        // whose date range holds the day
+    QList<TCourseRow> OutOfRange;  // whose timetable alone has it
+    QDate Date;
+};
+
+TDaySessions timetabled(TFormWalk& w, int company, const QDate& date)
 {
     SClientDataSet days;
     days.ProviderName = kProviderTemporal;
     days.RemoteServer = &w.Connection();
     days.SetCommandText(kSqlDaySessions);
+    days.ParamByName(QStringLiteral("P_FEC_SESI")).SetAsDate(date);
     days.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsInteger(qint32(company));
     days.ParamByName(QStringLiteral("P_ANO_CALE")).SetAsWord(quint16(date.year()));
     days.ParamByName(QStringLiteral("P_MES_CALE")).SetAsWord(quint16(date.month()));
     days.ParamByName(QStringLiteral("P_DIA_CALE")).SetAsWord(quint16(date.day()));
     days.Open();
-    QList<TCourseRow> found;
-    for (days.First(); !days.Eof(); days.Next())
-        found.append({days.FieldByName(QStringLiteral("RMT_PARA"))->AsString().trimmed(),
-                      days.FieldByName(QStringLiteral("RMT_PLCU"))->AsString().trimmed(),
-                      days.FieldByName(QStringLiteral("COD_SESI"))->AsString().trimmed(),
-                      {},
-                      {}});
+    TDaySessions found;
+    found.Date = date;
+    for (days.First(); !days.Eof(); days.Next()) {
+        const TCourseRow row{days.FieldByName(QStringLiteral("RMT_PARA"))->AsString().trimmed(),
+                             days.FieldByName(QStringLiteral("RMT_PLCU"))->AsString().trimmed(),
+                             days.FieldByName(QStringLiteral("COD_SESI"))->AsString().trimmed(),
+                             {},
+                             {}};
+        (days.FieldByName(QStringLiteral("NUM_RANG"))->AsInteger() > 0 ? found.Held : found.OutOfRange).append(row);
+    }
     days.Close();
     return found;
 }
@@ -211,22 +197,30 @@ QList<TCourseRow> timetabled(TFormWalk& w, int company, const QDate& date)
 // Walks the form to each session of the day, in the order of the course
 // lookup (its first opening gives it), and hands each to `each` with its row
 // accepted, so the form holds its timetable of the day; `k` counts from 0 up
-// to `n`. Returns the number of sessions walked.
-int forEachSession(TFormWalk& w, const QList<TCourseRow>& today,
+// to `n`. A session whose date range does not hold the day would print a page
+// header and nothing else: it is left out, with a line in the list's order.
+// Returns the number of sessions walked.
+int forEachSession(TFormWalk& w, const TDaySessions& today,
                    const std::function<void(const TCourseRow& session, qsizetype k, qsizetype n)>& each)
 {
-    QList<TCourseRow> order;
+    QList<TCourseRow> order, omitted;
     bool read = false;
     for (qsizetype k = 0; !read || k < order.size(); ++k) {
         const bool accepted = w.LookUp([&](const QList<TCourseRow>& rows) {
             if (!read) {
-                for (const TCourseRow& r : rows)
-                    if (indexOf(today, r) >= 0 && indexOf(order, r) < 0) order << r;
+                for (const TCourseRow& r : rows) {
+                    if (indexOf(today.Held, r) >= 0) {
+                        if (indexOf(order, r) < 0) order << r;
+                    } else if (indexOf(today.OutOfRange, r) >= 0 && indexOf(omitted, r) < 0) {
+                        omitted << r;
+                        PrintError(kMsgOutOfRange.arg(r.Sesion, r.Parametro, r.Secuencial, DateToStr(today.Date)));
+                    }
+                }
                 read = true;
             }
             return k < order.size() ? indexOf(rows, order[k]) : -1;
         });
-        if (k >= order.size()) break;  // no session of the list has a timetable that day
+        if (k >= order.size()) break;  // no session of the list is held that day
         const TCourseRow& s = order[k];
         if (!accepted) w.Stop(kMsgGone.arg(s.Sesion, s.Parametro, s.Secuencial));
         each(s, k, order.size());
@@ -237,12 +231,12 @@ int forEachSession(TFormWalk& w, const QList<TCourseRow>& today,
 // The form loaded for the company and the date, and the sessions that have a
 // timetable that day; a date without any stops the walk with the form's own
 // message.
-QList<TCourseRow> daySessions(TFormWalk& w, const THostOptions& o)
+TDaySessions daySessions(TFormWalk& w, const THostOptions& o)
 {
     w.Load();
     w.ChooseCompany(o.empresa);
     w.TypeDate(o.fecha);
-    QList<TCourseRow> today;
+    TDaySessions today;
     try {
         // The form has checked the date and keeps the company; both are
         // read as the form reads them.
@@ -250,7 +244,7 @@ QList<TCourseRow> daySessions(TFormWalk& w, const THostOptions& o)
     } catch (const Exception& e) {
         w.Stop(e.Message());
     }
-    if (today.isEmpty()) w.Stop(kMsgNoSessions);
+    if (today.Held.isEmpty() && today.OutOfRange.isEmpty()) w.Stop(kMsgNoSessions);
     return today;
 }
 
@@ -284,13 +278,14 @@ int RunDaySessions(const THostOptions& options, const TConnectionArgs& connectio
     TFormWalk w(connection, none);
     QList<QStringList> rows{{kColParametro, kColSecuencial, kColSesion, kColHorario, kColCurso}};
     try {
-        const QList<TCourseRow> today = daySessions(w, options);
+        const TDaySessions today = daySessions(w, options);
         const int n = forEachSession(w, today, [&](const TCourseRow& s, qsizetype, qsizetype) {
             const QStringList starts = w.Hours("cmbHorInic");
             const QStringList ends = w.Hours("cmbHorFina");
-            // Earliest first: the slot a day's sheet takes.
+            // As the form lists them: the first is the one it chooses, which
+            // the day's sheet and the single sheet without hours print.
             QStringList timetable;
-            for (const int i : slotsInTime(starts))
+            for (qsizetype i = 0; i < starts.size(); ++i)
                 timetable << kMsgSlot.arg(starts[i], i < ends.size() ? ends[i] : QString());
             rows.append({s.Parametro, s.Secuencial, s.Sesion, timetable.join(QStringLiteral(", ")),
                          s.CodCurs + u' ' + s.NomCurs});
@@ -314,19 +309,20 @@ int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
         } catch (const Exception& e) {
             w.Stop(e.Message());
         }
-        const QList<TCourseRow> today = daySessions(w, options);
-        // Each session's sheet as a user walks it: its first time slot or
-        // the given hours, the observations, Accept.
+        const TDaySessions today = daySessions(w, options);
+        // Each session's sheet as a user walks it: the hours the form
+        // chooses, as the single sheet prints them, unless the given hours
+        // are in this session's lists; the observations, Accept.
         const int n = forEachSession(w, today, [&](const TCourseRow& s, qsizetype k, qsizetype count) {
             PrintError(
                 kMsgProgress.arg(k + 1).arg(count).arg(s.CodCurs, s.NomCurs, s.Parametro, s.Secuencial, s.Sesion));
-            const QStringList starts = w.Hours("cmbHorInic");
-            const QStringList ends = w.Hours("cmbHorFina");
-            const int slot = firstSlot(starts);
-            const qsizetype start = options.horaInicial ? starts.indexOf(*options.horaInicial) : -1;
-            const qsizetype end = options.horaFinal ? ends.indexOf(*options.horaFinal) : -1;
-            w.ChooseHour("cmbHorInic", int(start >= 0 ? start : slot));
-            w.ChooseHour("cmbHorFina", int(end >= 0 ? end : std::min<qsizetype>(slot, ends.size() - 1)));
+            const struct {
+                const char* list;
+                const std::optional<QString>& hour;
+            } given[] = {{"cmbHorInic", options.horaInicial}, {"cmbHorFina", options.horaFinal}};
+            for (const auto& g : given)
+                if (g.hour)
+                    if (const qsizetype i = w.Hours(g.list).indexOf(*g.hour); i >= 0) w.ChooseHour(g.list, int(i));
             w.TypeObservations(options.observaciones);
             sheets.Begin(s);
             w.Accept();

@@ -5,13 +5,15 @@
 //
 // One statement on the form's connection finds the sessions with a
 // timetable that day (the lookup offers sessions of every date, so trying
-// each through the form would open it once per session ever planned); the
-// first lookup gives their order, each session once (plan parameter,
-// sequence, session). Each is then walked to its sheet, sending what a
-// single walk sends. A session's hours
-// are its first time slot of the day (the earliest start hour, with the end
-// hour of the same slot); --hora-inicial and --hora-final replace them for
-// each session whose lists hold them.
+// each through the form would open it once per session ever planned) and
+// whether their date range holds the day; the first lookup gives their
+// order, each session once (plan parameter, sequence, session). A session
+// whose range does not hold the day is left out with a line on standard
+// error: its sheet would show the page header alone. Each of the others is
+// walked to its sheet, sending what a single walk sends, with the hours the
+// form chooses, as the single sheet without hours prints them;
+// --hora-inicial and --hora-final replace them for each session whose lists
+// hold them.
 //
 // The sheets go into one PDF (each starting on a new page with its own page
 // header, blocks and footer), or with --carpeta into one PDF per session,
@@ -26,8 +28,9 @@
 // message on standard error otherwise (a date without sessions included).
 int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection);
 
-// zhost sesiones: the sessions --todas would write, in the same order, each
-// with its time slots of the day, as a table on standard output (the values
+// zhost sesiones: the sessions --todas would write, in the same order (the
+// same ones left out with the same line), each with its time slots of the
+// day as the form lists them, as a table on standard output (the values
 // of --parametro, --secuencial and --sesion, the slots, the course). Returns
 // 0, or 1 with the message on standard error (a date without sessions
 // included).

@@ -6,12 +6,16 @@
 #include <QStringList>
 
 // The sessions with a timetable on one day, by the conditions the form's
-// timetable statement puts on one session. Sent through the general provider
-// that runs a client's text.
+// timetable statement puts on one session, and how many of each session's
+// date ranges hold the day by the conditions of the session header's
+// statement: with none, the sheet would show no session at all. Sent through
+// the general provider that runs a client's text.
 inline const QString kProviderTemporal = QStringLiteral("DtsPTemporal");
 inline const QString kSqlDaySessions = QStringLiteral(
-    " SELECT RMT_PARA, RMT_PLCU, COD_SESI  FROM FD_DHORA  WHERE (COD_EMPR = :P_COD_EMPR) AND  (ANO_CALE = :P_ANO_CALE) "
-    "AND  (MES_CALE = :P_MES_CALE) AND  (DIA_CALE = :P_DIA_CALE) ");
+    " SELECT H.RMT_PARA, H.RMT_PLCU, H.COD_SESI, (SELECT COUNT(*) FROM FD_DPLSE D WHERE (D.COD_EMPR = H.COD_EMPR) AND "
+    "(D.RMT_PARA = H.RMT_PARA) AND (D.RMT_PLCU = H.RMT_PLCU) AND (D.COD_SESI = H.COD_SESI) AND (D.FEC_INIC <= "
+    ":P_FEC_SESI) AND (D.FEC_FINA >= :P_FEC_SESI)) AS NUM_RANG  FROM FD_DHORA H  WHERE (H.COD_EMPR = :P_COD_EMPR) AND  "
+    "(H.ANO_CALE = :P_ANO_CALE) AND  (H.MES_CALE = :P_MES_CALE) AND  (H.DIA_CALE = :P_DIA_CALE) ");
 
 // The command line (its description, for --help and the manual page, is
 // host/Usage.cpp).
@@ -68,6 +72,9 @@ inline const QString kMsgHourNotInTimetable = QStringLiteral("La hora %1 %2 no e
 inline const QString kMsgNoSessions = QStringLiteral("No existen sesiones para la fecha seleccionada");
 inline const QString kMsgProgress = QStringLiteral("Sesión %1 de %2: %3 %4, plan %5-%6, sesión %7");
 inline const QString kMsgGone = QStringLiteral("La sesión %1 del plan %2-%3 ya no está en la lista de cursos.");
+inline const QString kMsgOutOfRange = QStringLiteral(
+    "Se omite la sesión %1 del plan %2-%3: tiene horario el %4, pero esa fecha no está entre su fecha inicial y su "
+    "fecha final.");
 inline const QString kMsgOneFile = QStringLiteral("%1 hojas escritas en «%2».");
 inline const QString kMsgOneFileOneSheet = QStringLiteral("1 hoja escrita en «%1».");
 inline const QString kMsgFolder = QStringLiteral("%1 hojas escritas en la carpeta «%2».");

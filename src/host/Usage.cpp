@@ -22,10 +22,12 @@ const TUsageCommand kCommandRows[] = {
      "[--hora-inicial HH:MM] [--hora-final HH:MM] [--observaciones TEXTO]\n"
      "(--pdf ARCHIVO | --carpeta CARPETA) [--codigo]",
      "Escribe la hoja de cada sesión de la empresa con horario en esa fecha: todas en un PDF, o con --carpeta un PDF "
-     "por sesión. Cada sesión toma su primera franja horaria, o las horas indicadas cuando están en su horario."},
+     "por sesión. Cada sesión toma las horas que el formulario elige (las de su hoja sola), o las indicadas cuando "
+     "están en su horario; una sesión cuyas fechas no incluyen el día se omite con un aviso."},
     {"zhost sesiones", "sesiones (--db ARCHIVO | --pg CONEXION) --empresa N --fecha DD/MM/AAAA",
      "Lista las sesiones de la empresa con horario en esa fecha, en el orden de la consulta de cursos y con sus "
-     "franjas horarias: las hojas que escribiría report --todas."},
+     "franjas horarias como las ofrece el formulario (la primera es la que toma la hoja): las hojas que escribiría "
+     "report --todas."},
     {"zhost firmas", "firmas (--db ARCHIVO | --pg CONEXION) --empresa N ESCANEO...",
      "Lee hojas firmadas y escaneadas (PDF, PNG, JPEG o TIFF) impresas con código y escribe en CSV quién firmó cada "
      "fila (sí, no, dudoso); el resumen va a la salida de errores. Sale con 0 solo si se leyeron todas las páginas."},

@@ -333,8 +333,8 @@ void WriteDemoData(TRowWriter& rw)
     w.session(1, 1, 3, 31, QStringLiteral("TALLER DE COMUNICACIÓN ASERTIVA"), QDate(2027, 1, 25), QDate(2027, 1, 29),
               {{25, 8, 0, 12, 0}, {27, 8, 0, 12, 0}, {29, 8, 0, 12, 0}}, 71234567, "E", 2,
               QStringLiteral("SALÓN SOCIAL, CENTRO DE CONVENCIONES"));
-    // A third session on 9 December, whose first slot of that day is not
-    // the last row of its timetable.
+    // A third session on 9 December with two slots that day: the form
+    // lists the timetable's last row first and chooses it.
     w.session(1, 1, 3, 32, QStringLiteral("TALLER DE RETROALIMENTACIÓN Y MANEJO DE CONFLICTOS"), QDate(2026, 12, 7),
               QDate(2026, 12, 11), {{7, 8, 0, 12, 0}, {9, 7, 30, 9, 30}, {9, 10, 0, 12, 0}}, 71234567, "E", 2,
               QStringLiteral("SALA DE JUNTAS, PISO 3, EDIFICIO ADMINISTRATIVO"));

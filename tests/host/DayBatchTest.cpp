@@ -18,16 +18,16 @@ struct DaySession {
     const char* parametro;
     const char* secuencial;
     const char* sesion;
-    const char* firstFrom;  // the first slot of the day
-    const char* firstTo;
+    const char* from;  // the slot the form chooses, which the single sheet prints
+    const char* to;
     const char* file;  // its name with --carpeta
 };
 
-// In the order of the course lookup. Session 32's timetable lists 07:30
-// before 10:00, so the form itself preselects 10:00.
+// In the order of the course lookup. Session 32 has two slots that day; the
+// form lists its timetable's last row first, 10:00 to 12:00, and chooses it.
 const DaySession kSessions[] = {
     {"1", "2", "21", "14:00", "18:00", "curso-102_plan-1-2_sesion-21.pdf"},
-    {"1", "3", "32", "07:30", "09:30", "curso-103_plan-1-3_sesion-32.pdf"},
+    {"1", "3", "32", "10:00", "12:00", "curso-103_plan-1-3_sesion-32.pdf"},
     {"2", "1", "41", "13:00", "17:00", "curso-104_plan-2-1_sesion-41.pdf"},
 };
 
@@ -62,10 +62,6 @@ QStringList singleWalk(const QString& db, const DaySession& s, const QString& pd
             QString::fromLatin1(s.secuencial),
             QStringLiteral("--sesion"),
             QString::fromLatin1(s.sesion),
-            QStringLiteral("--hora-inicial"),
-            QString::fromLatin1(s.firstFrom),
-            QStringLiteral("--hora-final"),
-            QString::fromLatin1(s.firstTo),
             QStringLiteral("--observaciones"),
             kObservations,
             QStringLiteral("--pdf"),
@@ -103,8 +99,7 @@ TEST(DayBatch, EverySheetOfTheDayIsTheOneItsOwnWalkWrites)
         ASSERT_EQ(r.exitCode, 0) << s.sesion << ": " << r.err.toStdString();
         singles << pagesOf(pdf);
         ASSERT_FALSE(singles.last().isEmpty());
-        EXPECT_TRUE(singles.last().first().contains(QStringLiteral("De %1 Hasta %2").arg(s.firstFrom, s.firstTo)))
-            << s.sesion;
+        EXPECT_TRUE(singles.last().first().contains(QStringLiteral("De %1 Hasta %2").arg(s.from, s.to))) << s.sesion;
     }
     EXPECT_GT(singles[0].size(), 1) << "the large session takes several pages";
 
@@ -146,8 +141,8 @@ TEST(DayBatch, GivenHoursServeTheSessionsWhoseTimetableHoldsThem)
 {
     const QString pdf = TempPath(QStringLiteral("dia.pdf"));
     QStringList args = dayBatch(DemoCopy(), QStringLiteral("--pdf"), pdf);
-    args << QStringLiteral("--hora-inicial") << QStringLiteral("10:00") << QStringLiteral("--hora-final")
-         << QStringLiteral("12:00");
+    args << QStringLiteral("--hora-inicial") << QStringLiteral("07:30") << QStringLiteral("--hora-final")
+         << QStringLiteral("09:30");
     const ProcessOutcome r = Zhost(args);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // The hours of each sheet, as its pages show them.
@@ -159,7 +154,47 @@ TEST(DayBatch, GivenHoursServeTheSessionsWhoseTimetableHoldsThem)
     }
     EXPECT_EQ(
         shown,
-        (QStringList{QStringLiteral("14:00-18:00"), QStringLiteral("10:00-12:00"), QStringLiteral("13:00-17:00")}));
+        (QStringList{QStringLiteral("14:00-18:00"), QStringLiteral("07:30-09:30"), QStringLiteral("13:00-17:00")}));
+}
+
+// A timetable row on a day outside its session's date range: the session
+// header would find no session, so its sheet would be a page header alone.
+// Session 11 runs from 14 to 18 December 2026, session 12 from 19 to 21
+// January 2027.
+TEST(DayBatch, ASessionWhoseDatesDoNotHoldTheDayIsLeftOut)
+{
+    const QString db = DemoCopy({QStringLiteral("INSERT INTO FD_DHORA VALUES (1, 1, 1, 11, 2026, 12, 9, "
+                                                "'2026-12-09 08:00:00', '2026-12-09 10:00:00')"),
+                                 QStringLiteral("INSERT INTO FD_DHORA VALUES (1, 1, 1, 12, 2026, 12, 13, "
+                                                "'2026-12-13 08:00:00', '2026-12-13 10:00:00')")});
+    const QString left = QStringLiteral("Se omite la sesión %1 del plan 1-1: tiene horario el %2, pero esa fecha no "
+                                        "está entre su fecha inicial y su fecha final.");
+
+    // Beside the day's three sessions: the same three sheets.
+    const QString day = TempPath(QStringLiteral("dia-sin-la-11.pdf"));
+    ProcessOutcome r = Zhost(dayBatch(db, QStringLiteral("--pdf"), day));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(left.arg(QStringLiteral("11"), kDay)), 1) << r.err.toStdString();
+    EXPECT_LT(r.err.indexOf(left.arg(QStringLiteral("11"), kDay)), r.err.indexOf(QStringLiteral("Sesión 1 de 3")))
+        << "in the list's order, before the first sheet";
+    const QString normal = TempPath(QStringLiteral("dia-normal.pdf"));
+    ASSERT_EQ(Zhost(dayBatch(DemoCopy(), QStringLiteral("--pdf"), normal)).exitCode, 0);
+    EXPECT_EQ(pagesOf(day), pagesOf(normal));
+    // The listing leaves out the same session, with the same line.
+    r = Zhost({QStringLiteral("sesiones"), QStringLiteral("--db"), db, QStringLiteral("--empresa"), QStringLiteral("1"),
+               QStringLiteral("--fecha"), kDay});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(u'\n'), 1 + qsizetype(std::size(kSessions))) << r.out.toStdString();
+    EXPECT_EQ(r.err.count(left.arg(QStringLiteral("11"), kDay)), 1) << r.err.toStdString();
+
+    // Alone on its day: no sheet at all.
+    const QString folder = TempPath(QStringLiteral("hojas-del-13"));
+    r = Zhost(dayBatch(db, QStringLiteral("--carpeta"), folder, QStringLiteral("13/12/2026")));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(left.arg(QStringLiteral("12"), QStringLiteral("13/12/2026")))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("No existen sesiones para la fecha seleccionada")))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST(DayBatch, TheLastLineCountsTheSheetsWritten)
@@ -307,7 +342,7 @@ TEST(DayBatch, AFailingSessionStopsTheBatchAndLeavesNoFile)
 }
 
 // zhost sesiones lists the sessions --todas writes, in its order, each with
-// its time slots earliest first: the first is the one the day's sheet takes.
+// its time slots as the form lists them: the first is the one it chooses.
 TEST(DayBatch, TheListingNamesTheSessionsTheDayWritesAndTheirSlots)
 {
     const QString db = DemoCopy();
@@ -325,12 +360,11 @@ TEST(DayBatch, TheListingNamesTheSessionsTheDayWritesAndTheirSlots)
         EXPECT_EQ(columns.mid(0, 3),
                   (QStringList{QString::fromLatin1(s.parametro), QString::fromLatin1(s.secuencial),
                                QString::fromLatin1(s.sesion)}));
-        EXPECT_TRUE(
-            columns[3].startsWith(QStringLiteral("%1 a %2").arg(QLatin1String(s.firstFrom), QLatin1String(s.firstTo))))
+        EXPECT_TRUE(columns[3].startsWith(QStringLiteral("%1 a %2").arg(QLatin1String(s.from), QLatin1String(s.to))))
             << columns[3].toStdString();
     }
-    EXPECT_EQ(lines[2].split(kColumns)[3], QStringLiteral("07:30 a 09:30, 10:00 a 12:00"))
-        << "session 32's two slots, earliest first although the form lists 10:00 first";
+    EXPECT_EQ(lines[2].split(kColumns)[3], QStringLiteral("10:00 a 12:00, 07:30 a 09:30"))
+        << "session 32's two slots, in the form's order";
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("102 EXCEL AVANZADO PARA ANÁLISIS DE DATOS")));
 
     const ProcessOutcome none =
