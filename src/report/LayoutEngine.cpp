@@ -190,8 +190,11 @@ private:
         page.Views.reserve(views);
         out_.Pages.push_back(std::move(page));
         double y = top_;
-        if (pageHeader_) y += placeWhole(build(*pageHeader_), y);
-        if (inGroup_ && group_ && group_->ReprintOnNewPage) y += placeWhole(build(*group_), y);
+        // The page header of every page but the first, and the group header
+        // printed again, repeat what an earlier page shows.
+        if (pageHeader_) y += placeWhole(build(*pageHeader_), y, pagesOpened_ > 0);
+        if (inGroup_ && group_ && group_->ReprintOnNewPage) y += placeWhole(build(*group_), y, true);
+        ++pagesOpened_;
         return y - top_;
     }
 
@@ -258,7 +261,7 @@ private:
 
     // Headers go at the top of their page whatever their height; what
     // crosses the bottom margin is cut there.
-    double placeWhole(const BandInstance& inst, double y)
+    double placeWhole(const BandInstance& inst, double y, bool repeated)
     {
         PreparedPage& page = out_.Pages.back();
         const std::size_t first = page.Views.size();
@@ -268,6 +271,7 @@ private:
             if (height <= 0) continue;
             PreparedView o = v.Out;
             o.Rect = QRectF(left_ + v.Left, y + v.Top, v.Width, height);
+            o.Repeated = repeated;
             page.Views.push_back(std::move(o));
         }
         if (page.Views.size() > first) page.Views[first].BandStart = true;
@@ -320,6 +324,7 @@ private:
         o.Frame = tv.Frame;
         o.Role = tv.Role;
         o.JoinsPrevious = tv.JoinsPrevious;
+        o.Alt = tv.Alt;
         if (tv.Kind == ViewKind::Picture) {
             o.ViewKind = PreparedView::Kind::Picture;
             o.Image = tv.DataSet.isEmpty() ? tv.Image : source(tv.DataSet)->Bytes(tv.DataField);
@@ -368,6 +373,7 @@ private:
     double top_ = 0, bottom_ = 0, left_ = 0, width_ = 0;
     bool inGroup_ = false;
     int line_ = 0, done_ = 0, total_ = 0;
+    int pagesOpened_ = 0;  // pages begun, so that a page header knows whether it repeats
 
     friend class BandContext;
 };

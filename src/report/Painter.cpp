@@ -1,6 +1,6 @@
 #include "report/Painter.h"
 
-#include "report/PdfCatalogUpdate.h"
+#include "report/PdfFinish.h"
 #include "report/PdfStructure.h"
 #include "report/TextLayout.h"
 #include "report/Units.h"
@@ -270,45 +270,25 @@ void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfSt
     paintCode(cr, page);
 }
 
-// Cairo writes a PDF in many small pieces (a structure tree is thousands of
-// short objects); they reach the device and the catalog's reader in blocks.
+// What Cairo writes is kept whole: the finishing stage (PdfFinish.h) reads
+// it once the document ends and hands the finished file to the device.
 struct StreamTarget {
-    static constexpr qsizetype kBlock = 64 * 1024;
     QIODevice* out;
-    QByteArray block;
-    PdfCatalogUpdate catalog;
+    std::string cairo;
     bool failed = false;
 
-    bool Write(const char* data, qsizetype length)
+    bool Write(std::string_view data)
     {
         if (failed) return false;
-        block.append(data, length);
-        return block.size() < kBlock || Flush();
-    }
-    bool Flush()
-    {
-        if (failed) return false;
-        catalog.Written(block.constData(), block.size());
-        if (out->write(block) != block.size()) failed = true;
-        block.resize(0);
+        if (out->write(data.data(), qint64(data.size())) != qint64(data.size())) failed = true;
         return !failed;
     }
 };
 
-cairo_status_t writeToDevice(void* closure, const unsigned char* data, unsigned int length)
+cairo_status_t keep(void* closure, const unsigned char* data, unsigned int length)
 {
-    auto* t = static_cast<StreamTarget*>(closure);
-    return t->Write(reinterpret_cast<const char*>(data), length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
-// A language tag as a PDF string: letters, digits and hyphens only, so it
-// needs no escaping; anything else is no language tag and is left out.
-QByteArray languageString(const QString& tag)
-{
-    if (tag.isEmpty()) return {};
-    for (QChar c : tag)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-') return {};
-    return '(' + tag.toLatin1() + ')';
+    static_cast<StreamTarget*>(closure)->cairo.append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace
@@ -326,7 +306,8 @@ struct PdfWriter::Impl {
     cairo_t* cr = nullptr;
     std::unique_ptr<PaintCaches> caches = std::make_unique<PaintCaches>();
     std::unique_ptr<PdfStructure> structure;
-    QList<PdfCatalogUpdate::Entry> catalogEntries;
+    PdfFinishing finishing;
+    QString finishError;  // why the finishing stage could not finish
     bool broken = false;
     // Cairo ran out of memory: its objects are let go, not destroyed, since
     // finishing a surface that ran out halfway can crash inside Cairo.
@@ -342,15 +323,16 @@ struct PdfWriter::Impl {
     {
         cairo_status_t status = surface ? cairo_surface_status(surface) : CAIRO_STATUS_NO_MEMORY;
         if (status == CAIRO_STATUS_SUCCESS && cr) status = cairo_status(cr);
-        if (status == CAIRO_STATUS_SUCCESS && !target.failed) return false;
+        if (status == CAIRO_STATUS_SUCCESS && !target.failed && finishError.isEmpty()) return false;
         broken = true;
         if (status == CAIRO_STATUS_NO_MEMORY) {
             outOfMemory = true;
             throw std::bad_alloc();
         }
         if (error)
-            *error =
-                target.failed ? target.out->errorString() : kMsgDrawFailed.arg(pages + 1).arg(CairoMessage(status));
+            *error = !finishError.isEmpty() ? finishError
+                : target.failed             ? target.out->errorString()
+                                            : kMsgDrawFailed.arg(pages + 1).arg(CairoMessage(status));
         return true;
     }
 
@@ -369,7 +351,7 @@ PdfWriter::PdfWriter(const PdfInfo& info, QIODevice& out, const QSizeF& paperMm)
 {
     d->target.out = &out;
     d->paper = paperMm;
-    d->surface = cairo_pdf_surface_create_for_stream(writeToDevice, &d->target, MmToPt(210), MmToPt(297));
+    d->surface = cairo_pdf_surface_create_for_stream(keep, &d->target, MmToPt(210), MmToPt(297));
     auto meta = [this](cairo_pdf_metadata_t key, const QString& value) {
         if (!value.isEmpty()) cairo_pdf_surface_set_metadata(d->surface, key, value.toUtf8().constData());
     };
@@ -377,11 +359,7 @@ PdfWriter::PdfWriter(const PdfInfo& info, QIODevice& out, const QSizeF& paperMm)
     meta(CAIRO_PDF_METADATA_SUBJECT, info.Subject);
     meta(CAIRO_PDF_METADATA_AUTHOR, info.Author);
     meta(CAIRO_PDF_METADATA_CREATOR, info.Creator);
-    if (const QByteArray lang = languageString(info.Language); !lang.isEmpty())
-        d->catalogEntries.append(PdfCatalogUpdate::Entry("/Lang", lang));
-    // A viewer's window shows the title instead of the file's name.
-    if (!info.Title.isEmpty())
-        d->catalogEntries.append(PdfCatalogUpdate::Entry("/ViewerPreferences", "<< /DisplayDocTitle true >>"));
+    d->finishing.Language = info.Language.toStdString();
     d->cr = cairo_create(d->surface);
     d->structure = std::make_unique<PdfStructure>(d->cr);
 }
@@ -425,18 +403,19 @@ bool PdfWriter::Finish(QString* error)
     if (d->broken || !d->cr) return false;
     if (d->pending) d->structure->EndDocument();
     if (!d->showPending(error)) return false;
+    d->finishing.Elements = d->structure->Notes();
     d->structure.reset();
     cairo_destroy(d->cr);
     d->cr = nullptr;
     d->caches.reset();
-    d->target.catalog.Look();
     cairo_surface_finish(d->surface);
     if (d->failed(error)) return false;
-    // The catalog's reader has seen every byte once the last block is out.
-    if (d->target.Flush()) {
-        const QByteArray update = d->target.catalog.Update(d->catalogEntries);
-        if (!update.isEmpty() && d->target.Write(update.constData(), update.size())) d->target.Flush();
+    try {
+        FinishPdf(d->target.cairo, d->finishing, [this](std::string_view piece) { return d->target.Write(piece); });
+    } catch (const PdfFinishError& e) {
+        d->finishError = QString::fromUtf8(e.what());
     }
+    d->target.cairo = std::string();
     return !d->failed(error);
 }
 

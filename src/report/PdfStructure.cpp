@@ -8,6 +8,7 @@ namespace {
 const char* const kDocument = "Document";
 const char* const kTable = "Table";
 const char* const kRow = "TR";
+const char* const kPagination = kPaginationTag;
 
 bool isCell(StructureRole role) { return role == StructureRole::HeaderCell || role == StructureRole::DataCell; }
 
@@ -39,19 +40,40 @@ PdfStructure::PdfStructure(cairo_t* cr)
 {
 }
 
-void PdfStructure::BeginDocument()
+void PdfStructure::beginLeaf(const char* tag, const std::string& alt)
 {
-    begin(kDocument);
-    document_ = true;
+    notes_.push_back({tag, alt});
+    begin(tag);
+}
+
+void PdfStructure::BeginDocument() { started_ = true; }
+
+// The document's element opens with the first element in it: an element
+// with nothing in it would hold, as marked content, all that is drawn.
+void PdfStructure::begin(const char* tag)
+{
+    if (started_ && !document_) {
+        sink_(kDocument, true);
+        document_ = true;
+    }
+    sink_(tag, true);
 }
 
 void PdfStructure::BeforeView(const PreparedView& view)
 {
-    if (element_ && view.JoinsPrevious && !view.BandStart) return;
+    const StructureRole role = roleOf(view);
+    const bool pagination = view.Repeated && !isCell(role);
+    if (pagination && element_ == kPagination) return;
+    if (element_ && element_ != kPagination && view.JoinsPrevious && !view.BandStart) return;
     if (view.BandStart) bandStarted_ = true;
     // Anything drawn while an element is open becomes part of it.
     endElement();
-    const StructureRole role = roleOf(view);
+    if (pagination) {
+        endTable();
+        element_ = kPagination;
+        beginLeaf(element_);
+        return;
+    }
     if (role == StructureRole::None) return;
     if (isCell(role)) {
         if (row_ && bandStarted_) {
@@ -71,7 +93,7 @@ void PdfStructure::BeforeView(const PreparedView& view)
         endTable();
     }
     element_ = StructureTagName(role);
-    begin(element_);
+    beginLeaf(element_, role == StructureRole::Figure ? view.Alt.toStdString() : std::string());
 }
 
 void PdfStructure::EndPage() { endElement(); }
@@ -80,7 +102,7 @@ void PdfStructure::EndDocument()
 {
     endTable();
     if (document_) end(kDocument);
-    document_ = false;
+    document_ = started_ = false;
 }
 
 void PdfStructure::endElement()

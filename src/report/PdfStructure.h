@@ -14,12 +14,22 @@
 // without an image are drawn outside every element, as the frames and
 // rules of a form are; a cell keeps its place in its row even when empty.
 //
+// What repeats an earlier page (a view marked Repeated: the page header
+// after the first page, a group header printed again) is drawn into one
+// element per run of such views, of type kPaginationTag: the finishing
+// stage (PdfFinish.h) makes it an artifact and takes it out of the
+// structure. Its table cells are the exception: every page's table keeps
+// its header row. Each element views are drawn into is noted in order (its
+// tag, a figure's description), for the finishing stage.
+//
 // The structure order is therefore the drawing order: a template lists its
 // views as they are read.
 #include "clib/Export.h"
+#include "report/PdfFinish.h"
 #include "report/PreparedReport.h"
 
 #include <functional>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 
@@ -36,7 +46,9 @@ public:
     PdfStructure(const PdfStructure&) = delete;
     PdfStructure& operator=(const PdfStructure&) = delete;
 
-    // Opens the document's element, once the first page's size is set.
+    // Starts the document, once the first page's size is set. Its element
+    // opens with the first element in it: a document with nothing to read
+    // has no structure.
     void BeginDocument();
     // Before each view is drawn.
     void BeforeView(const PreparedView& view);
@@ -45,14 +57,19 @@ public:
     // Closes everything still open, before the last page is shown.
     void EndDocument();
 
+    // The elements views were drawn into so far, in drawing order.
+    const std::vector<PdfElementNote>& Notes() const { return notes_; }
+
 private:
-    void begin(const char* tag) { sink_(tag, true); }
+    void begin(const char* tag);
+    void beginLeaf(const char* tag, const std::string& alt = {});
     void end(const char* tag) { sink_(tag, false); }
     void endElement();
     void endTable();
 
     Sink sink_;
-    bool document_ = false, table_ = false, row_ = false;
+    std::vector<PdfElementNote> notes_;
+    bool started_ = false, document_ = false, table_ = false, row_ = false;
     // The element the last views were drawn into, left open for a view that
     // joins it.
     const char* element_ = nullptr;

@@ -97,6 +97,8 @@ QJsonObject viewToJson(const PreparedView& v)
     if (const char* role = StructureTagName(v.Role)) o[u"role"] = QLatin1String(role);
     if (v.JoinsPrevious) o[u"joinsPrevious"] = true;
     if (v.BandStart) o[u"bandStart"] = true;
+    if (!v.Alt.isEmpty()) o[u"alt"] = v.Alt;
+    if (v.Repeated) o[u"repeated"] = true;
     if (v.ViewKind == PreparedView::Kind::Picture) {
         o[u"image"] = QString::fromLatin1(v.Image.toBase64());
         o[u"center"] = v.Center;
@@ -132,6 +134,8 @@ PreparedView viewFromJson(const QJsonObject& o)
     if (!StructureRoleFromName(o.value(u"role").toString(u"none"_qs), &v.Role)) v.Role = StructureRole::None;
     v.JoinsPrevious = o.value(u"joinsPrevious").toBool();
     v.BandStart = o.value(u"bandStart").toBool();
+    v.Alt = o.value(u"alt").toString();
+    v.Repeated = o.value(u"repeated").toBool();
     if (v.ViewKind == PreparedView::Kind::Picture) {
         v.Image = QByteArray::fromBase64(o.value(u"image").toString().toLatin1());
         v.Center = o.value(u"center").toBool(true);

@@ -41,6 +41,12 @@ struct ZAFREL_GNPROCE_EXPORT PreparedView {
     StructureRole Role = StructureRole::None;
     bool JoinsPrevious = false;
     bool BandStart = false;
+    // A figure's description for readers.
+    QString Alt;
+    // What repeats an earlier page of the report (the page header after the
+    // first page, a group header printed again on a continuation page):
+    // readers skip it, so only its table cells stay in the structure.
+    bool Repeated = false;
 
     // The text as a reader sees it (tags removed, entities resolved).
     QString PlainText() const;

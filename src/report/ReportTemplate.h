@@ -75,6 +75,8 @@ struct TemplateView {
     // columns under one heading or a label and its value do.
     StructureRole Role = StructureRole::None;
     bool JoinsPrevious = false;
+    // What a reader is told in place of a figure ("Logotipo de la empresa").
+    QString Alt;
 };
 
 enum class BandType { PageHeader, GroupHeader, MasterData, DetailData, Footer, ReportSummary };

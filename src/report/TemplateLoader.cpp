@@ -99,6 +99,11 @@ TemplateView parseView(const QJsonObject& o, const FontSpec& bandFont, const QSt
     if (o.contains(u"role") && !StructureRoleFromName(o.value(u"role").toString(), &v.Role))
         malformed(QStringLiteral("papel '%1'").arg(o.value(u"role").toString()));
     v.JoinsPrevious = o.value(u"joinsPrevious").toBool(false);
+    // A figure says what it shows; a picture that shows nothing to read is
+    // given the role "none".
+    v.Alt = o.value(u"alt").toString().trimmed();
+    if (v.Role == StructureRole::Figure && v.Alt.isEmpty())
+        malformed(QStringLiteral("figura '%1' sin texto alternativo (alt)").arg(v.Name));
     const QString image = o.value(u"image").toString();
     if (!image.isEmpty()) {
         QFile f(QDir(baseDir).filePath(image));

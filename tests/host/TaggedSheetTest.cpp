@@ -93,7 +93,7 @@ TEST(TaggedSheet, TheSheetReadsTopToBottomWithHeadingsParagraphsAndTheAttendeeTa
     ASSERT_EQ(t.Root.KidTypes().toStdString(), "Document");
     const PdfElement& doc = t.Root.Kids[0];
     EXPECT_EQ(doc.KidTypes().toStdString(),
-              "Figure Figure H1 P "              // logos, title, form number
+              "Figure H1 Figure P "              // the logos beside the title, the form number
               "H2 P P P P "                      // the trainer
               "H2 P P P P P P P P P P P P P P "  // the training
               "H2 Table "                        // the attendees
@@ -167,7 +167,8 @@ TEST(TaggedSheet, TheDayBatchWritesEverySheetTaggedInOneFileOrEach)
     TaggedPdf t = read(day);
     expectCatalog(t);
     ASSERT_EQ(t.Root.KidTypes().toStdString(), "Document");
-    EXPECT_EQ(t.Root.All(u"H1"_qs).size(), 5u) << "a page header on each of the five pages";
+    EXPECT_EQ(t.Root.All(u"H1"_qs).size(), 3u)
+        << "the page header of each sheet's first page; where it repeats, it is an artifact";
     std::vector<int> rows = oneTo(120);
     for (int n : {10, 8})
         for (int i = 1; i <= n; ++i) rows.push_back(i);

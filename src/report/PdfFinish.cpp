@@ -1,0 +1,804 @@
+#include "report/PdfFinish.h"
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QPDFXRefEntry.hh>
+#include <qpdf/QUtil.hh>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace zrep {
+namespace {
+
+const std::string kMsgUnreadable = "el PDF dibujado no se pudo leer";
+const std::string kMsgLayout = "el PDF dibujado no tiene la forma que escribe Cairo";
+const std::string kMsgContent = "el contenido de la página %1 no se pudo leer";
+const std::string kMsgStructure = "la estructura del PDF dibujado no es la de las vistas dibujadas";
+
+const std::string kPagination = kPaginationTag;
+const std::string kPaginationArtifact = "/Artifact << /Type /Pagination /Subtype /Header >> BDC\n";
+const std::string kLayoutArtifact = "/Artifact BMC\n";
+
+// Page contents are compressed again faster than Cairo does: a long list has
+// megabytes of them, and the file grows by a few per cent only.
+constexpr int kCompressionLevel = 1;
+constexpr unsigned kMaxThreads = 4;
+
+[[noreturn]] void fail(const std::string& what, const std::string& detail = {})
+{
+    throw PdfFinishError(detail.empty() ? what : what + " (" + detail + ")");
+}
+
+std::string pageMessage(const std::string& text, int page)
+{
+    std::string m = text;
+    m.replace(m.find("%1"), 2, std::to_string(page));
+    return m;
+}
+
+bool isLanguageTag(const std::string& tag)
+{
+    if (tag.empty()) return false;
+    for (char c : tag)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-')) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Page content
+
+// A marked-content sequence of an element, as Cairo opened it.
+struct Sequence {
+    std::string Tag;  // without its slash
+    int Mcid;
+};
+
+// A sequence opened again after an artifact: its element gets the new MCID.
+struct Reopening {
+    int Mcid, NewMcid;
+};
+
+struct PageContent {
+    std::string Data;  // decoded content, then the finished content, compressed
+    bool Encoded = false;
+    int FirstNewMcid = 0;
+    std::vector<Sequence> Sequences;
+    std::vector<Reopening> Reopenings;
+};
+
+bool isPathConstruction(const std::string& op)
+{
+    return op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h" || op == "re" || op == "W"
+        || op == "W*";
+}
+
+bool isPathPainting(const std::string& op)
+{
+    return op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b"
+        || op == "b*" || op == "n";
+}
+
+// Operators that draw something a reader may need: text, images, shadings.
+bool startsContent(const std::string& op) { return op == "BT" || op == "Do" || op == "sh" || op == "BI"; }
+
+// The MCID among a BDC's operands ("/P << /MCID 3 >>"), or -1.
+int mcidOf(const std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "/MCID") {
+            int id = -1;
+            const std::string& v = args[i + 1];
+            if (std::from_chars(v.data(), v.data() + v.size(), id).ec != std::errc() || id < 0) return -1;
+            return id;
+        }
+    return -1;
+}
+
+// Rewrites one page's content stream, following the input's marked content
+// as it nests. Each sequence the input opens is one of:
+//   Element     an element's sequence (an MCID): written once content comes
+//               (text, an image), so that paths and state drawn first stay
+//               out of it; closed before a painted path, which goes into an
+//               artifact of ours, and opened again with a new MCID when more
+//               of the element's content follows. One that never gets
+//               content is written empty where it ends, so that its element
+//               keeps the MCID the structure names.
+//   Pagination  an element that repeats an earlier page: an artifact
+//   Other       a sequence without an MCID at the top level, kept as it is
+//   Inner       a sequence within another, or within an artifact of ours
+// Outside every sequence, what is drawn goes into an artifact of ours.
+class ContentRewriter {
+public:
+    ContentRewriter(PageContent& page, int number) : page_(page), number_(number), next_(page.FirstNewMcid) {}
+
+    void Run()
+    {
+        auto in = std::make_shared<BufferInputSource>("", page_.Data);
+        QPDFTokenizer tokenizer;
+        tokenizer.allowEOF();
+        out_.reserve(page_.Data.size() + page_.Data.size() / 8);
+        std::vector<std::string> args;
+        for (;;) {
+            const QPDFTokenizer::Token t = tokenizer.readToken(in, "", true);
+            const auto type = t.getType();
+            if (type == QPDFTokenizer::tt_eof) break;
+            if (type == QPDFTokenizer::tt_bad) bad(t.getErrorMessage());
+            if (type != QPDFTokenizer::tt_word) {
+                args.push_back(t.getRawValue());
+                continue;
+            }
+            const std::string& op = t.getValue();
+            if (op == "ID") inlineImage(args, tokenizer, in);
+            else
+                apply(op, args);
+            args.clear();
+        }
+        if (!args.empty() || !path_.empty() || !marks_.empty() || inText_) bad("termina a medias");
+        if (artifact_) out_ += "EMC\n";
+        page_.Data = std::move(out_);
+    }
+
+private:
+    enum class Mark { Element, Pagination, Other, Inner };
+
+    [[noreturn]] void bad(const std::string& detail) { fail(pageMessage(kMsgContent, number_), detail); }
+
+    void emit(const std::vector<std::string>& args, const std::string& op)
+    {
+        for (const std::string& a : args) {
+            out_ += a;
+            out_ += ' ';
+        }
+        out_ += op;
+        out_ += '\n';
+    }
+
+    void apply(const std::string& op, std::vector<std::string>& args)
+    {
+        if (isPathConstruction(op)) {
+            for (const std::string& a : args) {
+                path_ += a;
+                path_ += ' ';
+            }
+            path_ += op;
+            path_ += '\n';
+            return;
+        }
+        if (isPathPainting(op)) {
+            if (path_.empty() && op != "n") bad("un trazo sin camino");
+            // A clipping path paints nothing and stays where it is.
+            if (op != "n") toArtifact();
+            out_ += path_;
+            emit(args, op);
+            path_.clear();
+            return;
+        }
+        if (!path_.empty()) bad("un camino sin pintar");
+        if (op == "BDC" || op == "BMC") return begin(op, args);
+        if (op == "EMC") return end();
+        if (startsContent(op)) toContent();
+        if (op == "BT") inText_ = true;
+        if (op == "ET") inText_ = false;
+        emit(args, op);
+    }
+
+    void begin(const std::string& op, const std::vector<std::string>& args)
+    {
+        const int mcid = op == "BDC" ? mcidOf(args) : -1;
+        if (!marks_.empty() || artifact_) {
+            if (mcid >= 0 && !marks_.empty()) bad("una secuencia marcada dentro de otra");
+            if (mcid < 0) {
+                // What a nested sequence holds belongs to what holds it.
+                toContent();
+                emit(args, op);
+                marks_.push_back(Mark::Inner);
+                return;
+            }
+            if (inText_) bad("una secuencia marcada dentro de un texto");
+            out_ += "EMC\n";
+            artifact_ = false;
+        }
+        if (mcid < 0) {
+            emit(args, op);
+            marks_.push_back(Mark::Other);
+            return;
+        }
+        if (inText_) bad("una secuencia marcada dentro de un texto");
+        const std::string tag = args.empty() || args.front().empty() ? std::string() : args.front().substr(1);
+        page_.Sequences.push_back({tag, mcid});
+        if (tag == kPagination) {
+            out_ += kPaginationArtifact;
+            marks_.push_back(Mark::Pagination);
+            return;
+        }
+        open_ = args;
+        mcid_ = mcid;
+        opened_ = suspended_ = false;
+        marks_.push_back(Mark::Element);
+    }
+
+    void end()
+    {
+        if (marks_.empty()) bad("un fin de secuencia marcada sin su comienzo");
+        const Mark m = marks_.back();
+        marks_.pop_back();
+        if (m != Mark::Element) {
+            out_ += "EMC\n";
+            return;
+        }
+        if (suspended_ || opened_) out_ += "EMC\n";
+        if (!opened_) {
+            emit(open_, "BDC");
+            out_ += "EMC\n";
+        }
+        opened_ = suspended_ = false;
+    }
+
+    bool inElement() const { return !marks_.empty() && marks_.front() == Mark::Element; }
+
+    // Before a path that is painted: frames, rules and fills are no content.
+    void toArtifact()
+    {
+        if (marks_.empty()) {
+            outside();
+        } else if (inElement() && !suspended_) {
+            if (marks_.size() > 1) bad("un trazo dentro de una secuencia anidada");
+            if (opened_) out_ += "EMC\n";
+            out_ += kLayoutArtifact;
+            suspended_ = true;
+        }
+    }
+
+    // Before text, an image or a shading: inside an element it is the
+    // element's; outside every element it is no content either.
+    void toContent()
+    {
+        if (marks_.empty()) return outside();
+        if (!inElement() || (opened_ && !suspended_)) return;
+        if (suspended_) out_ += "EMC\n";
+        suspended_ = false;
+        if (!opened_) {
+            emit(open_, "BDC");
+            opened_ = true;
+            return;
+        }
+        const int id = next_++;
+        page_.Reopenings.push_back({mcid_, id});
+        // The same operands, with the new MCID.
+        std::vector<std::string> args = open_;
+        for (std::size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "/MCID") args[i + 1] = std::to_string(id);
+        emit(args, "BDC");
+        mcid_ = id;
+    }
+
+    // Drawn outside every sequence: into an artifact of ours.
+    void outside()
+    {
+        if (artifact_) return;
+        out_ += kLayoutArtifact;
+        artifact_ = true;
+    }
+
+    // "BI <dictionary> ID <data> EI": one drawing of an image. BI was taken
+    // as the start of content; its dictionary's operands come with ID.
+    void inlineImage(std::vector<std::string>& args, QPDFTokenizer& tokenizer,
+                     const std::shared_ptr<InputSource>& in)
+    {
+        char space = 0;
+        if (in->read(&space, 1) != 1) bad("una imagen sin datos");
+        tokenizer.expectInlineImage(in);
+        const QPDFTokenizer::Token data = tokenizer.readToken(in, "", true);
+        if (data.getType() != QPDFTokenizer::tt_inline_image) bad("una imagen sin fin");
+        const QPDFTokenizer::Token ei = tokenizer.readToken(in, "", true);
+        if (!ei.isWord("EI")) bad("una imagen sin fin");
+        emit(args, "ID");
+        out_.back() = space;
+        out_ += data.getValue();
+        out_ += "EI\n";
+    }
+
+    PageContent& page_;
+    const int number_;
+    int next_;
+    std::string out_, path_;
+    std::vector<Mark> marks_;  // the input's open sequences
+    bool artifact_ = false;    // an artifact of ours open outside every sequence
+    bool inText_ = false;
+    // The element whose sequence is open at the top.
+    std::vector<std::string> open_;  // the operands of its BDC
+    int mcid_ = -1;                  // the MCID of its latest sequence
+    bool opened_ = false;            // its first sequence was written
+    bool suspended_ = false;         // an artifact of ours is open within it
+};
+
+void inflate(std::string& data)
+{
+    std::string out;
+    Pl_String sink("contenido", nullptr, out);
+    Pl_Flate flate("contenido", &sink, Pl_Flate::a_inflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    flate.finish();
+    data = std::move(out);
+}
+
+void deflate(std::string& data)
+{
+    static std::once_flag level;
+    std::call_once(level, [] { Pl_Flate::setCompressionLevel(kCompressionLevel); });
+    std::string out;
+    Pl_String sink("contenido", nullptr, out);
+    Pl_Flate flate("contenido", &sink, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    flate.finish();
+    data = std::move(out);
+}
+
+// Every page's content rewritten, on up to kMaxThreads threads.
+void rewriteAll(std::vector<PageContent>& pages)
+{
+    std::atomic<std::size_t> next = 0;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < pages.size();) {
+            try {
+                PageContent& p = pages[i];
+                if (p.Encoded) inflate(p.Data);
+                ContentRewriter(p, int(i) + 1).Run();
+                deflate(p.Data);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                next = pages.size();
+            }
+        }
+    };
+    const unsigned threads = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads,
+                                                 unsigned(std::max<std::size_t>(1, pages.size()))});
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// ---------------------------------------------------------------------------
+// Metadata
+
+std::string xmlText(const std::string& utf8)
+{
+    std::string out;
+    for (unsigned char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            // XML takes no control characters but tab and line breaks.
+            if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += char(c);
+        }
+    }
+    return out;
+}
+
+// "D:20261225094248Z" or "D:20261225094248-05'00'" as XMP writes a date.
+std::string xmpDate(const std::string& pdfDate)
+{
+    std::string d = pdfDate.rfind("D:", 0) == 0 ? pdfDate.substr(2) : pdfDate;
+    if (d.size() < 14 || !std::all_of(d.begin(), d.begin() + 14, [](char c) { return c >= '0' && c <= '9'; }))
+        return {};
+    std::string out = d.substr(0, 4) + '-' + d.substr(4, 2) + '-' + d.substr(6, 2) + 'T' + d.substr(8, 2) + ':'
+        + d.substr(10, 2) + ':' + d.substr(12, 2);
+    const std::string zone = d.substr(14);
+    if (zone.empty() || zone[0] == 'Z') return out + 'Z';
+    if ((zone[0] == '+' || zone[0] == '-') && zone.size() >= 6 && zone[3] == '\'')
+        return out + zone.substr(0, 3) + ':' + zone.substr(4, 2);
+    return {};
+}
+
+struct DocumentInfo {
+    std::string Title, Subject, Author, Creator, Producer, Created;
+};
+
+std::string xmpPacket(const DocumentInfo& info, const std::string& language)
+{
+    auto alt = [](const char* name, const std::string& value) {
+        return value.empty() ? std::string()
+                             : "   <" + std::string(name) + "><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xmlText(value)
+                + "</rdf:li></rdf:Alt></" + name + ">\n";
+    };
+    auto simple = [](const char* name, const std::string& value) {
+        return value.empty() ? std::string()
+                             : "   <" + std::string(name) + ">" + xmlText(value) + "</" + name + ">\n";
+    };
+    std::string x = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                    " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                    "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                    "   <dc:format>application/pdf</dc:format>\n";
+    x += alt("dc:title", info.Title);
+    x += alt("dc:description", info.Subject);
+    if (!info.Author.empty()) x += "   <dc:creator><rdf:Seq><rdf:li>" + xmlText(info.Author) + "</rdf:li></rdf:Seq></dc:creator>\n";
+    if (!language.empty())
+        x += "   <dc:language><rdf:Bag><rdf:li>" + xmlText(language) + "</rdf:li></rdf:Bag></dc:language>\n";
+    x += "  </rdf:Description>\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n";
+    x += simple("pdf:Producer", info.Producer);
+    x += "  </rdf:Description>\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n";
+    x += simple("xmp:CreatorTool", info.Creator);
+    x += simple("xmp:CreateDate", info.Created);
+    x += "  </rdf:Description>\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\">\n"
+         "   <pdfuaid:part>1</pdfuaid:part>\n"
+         "  </rdf:Description>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n"
+         "<?xpacket end=\"w\"?>";
+    return x;
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+class Finisher {
+    struct Parents {
+        QPDFObjectHandle Array;   // MCID -> element
+        QPDFObjectHandle Holder;  // the tree node that holds it
+    };
+    struct Page {
+        QPDFObjectHandle Object, Stream;
+        Parents* Tree = nullptr;  // its entry of the parent tree
+    };
+
+public:
+    Finisher(QPDF& pdf, std::string_view bytes, const PdfFinishing& finishing)
+        : pdf_(pdf), bytes_(bytes), finishing_(finishing)
+    {
+    }
+
+    bool Run(const std::function<bool(std::string_view)>& write, const std::function<void()>& checked)
+    {
+        checkLayout();
+        readPages();
+        rewriteAll(contents_);
+        applyStructure();
+        completeCatalog();
+        // Every changed object is read by now; writing reads no more.
+        checked();
+        return writeFile(write);
+    }
+
+private:
+    void changed(QPDFObjectHandle h)
+    {
+        if (!h.isIndirect()) fail(kMsgLayout, "un objeto directo donde se esperaba uno indirecto");
+        changed_.insert(h.getObjGen());
+    }
+
+    // One revision, every object in the file itself (no object streams), a
+    // cross-reference table where the file says.
+    void checkLayout()
+    {
+        QPDFObjectHandle trailer = pdf_.getTrailer();
+        for (const char* key : {"/Prev", "/XRefStm", "/Encrypt"})
+            if (trailer.hasKey(key)) fail(kMsgLayout, std::string("el tráiler tiene ") + key);
+        for (const auto& [og, entry] : pdf_.getXRefTable()) {
+            if (entry.getType() == 2) fail(kMsgLayout, "objetos dentro de flujos de objetos");
+            if (entry.getType() == 1) objects_.push_back({entry.getOffset(), og});
+        }
+        if (objects_.empty()) fail(kMsgLayout, "sin objetos");
+        std::sort(objects_.begin(), objects_.end());
+        const std::size_t tail = bytes_.size() > 1024 ? bytes_.size() - 1024 : 0;
+        const std::size_t at = bytes_.rfind("startxref", std::string_view::npos);
+        if (at == std::string_view::npos || at < tail) fail(kMsgLayout, "sin startxref");
+        std::size_t i = at + 9;
+        while (i < bytes_.size() && std::isspace(static_cast<unsigned char>(bytes_[i]))) ++i;
+        std::size_t xref = 0;
+        if (std::from_chars(bytes_.data() + i, bytes_.data() + bytes_.size(), xref).ec != std::errc()
+            || bytes_.substr(xref, 4) != "xref" || xref <= std::size_t(objects_.back().first))
+            fail(kMsgLayout, "la tabla de referencias no está donde dice startxref");
+        xref_ = xref;
+        size_ = trailer.getKey("/Size").getIntValueAsInt();
+    }
+
+    void readPages()
+    {
+        QPDFObjectHandle root = pdf_.getRoot().getKey("/StructTreeRoot");
+        QPDFObjectHandle tree = root.isDictionary() ? root.getKey("/ParentTree") : QPDFObjectHandle::newNull();
+        if (tree.isDictionary()) {
+            if (tree.hasKey("/Kids")) fail(kMsgLayout, "un árbol de padres con ramas");
+            QPDFObjectHandle nums = tree.getKey("/Nums");
+            for (int i = 0; i + 1 < nums.getArrayNItems(); i += 2)
+                parents_[nums.getArrayItem(i).getIntValueAsInt()] = {nums.getArrayItem(i + 1), tree};
+        }
+        for (QPDFPageObjectHelper& helper : QPDFPageDocumentHelper(pdf_).getAllPages()) {
+            Page page;
+            page.Object = helper.getObjectHandle();
+            page.Stream = page.Object.getKey("/Contents");
+            if (!page.Stream.isStream() || !page.Stream.isIndirect())
+                fail(kMsgLayout, "una página sin un único flujo de contenido");
+            if (page.Object.getKey("/StructParents").isInteger()) {
+                const auto it = parents_.find(page.Object.getKey("/StructParents").getIntValueAsInt());
+                if (it != parents_.end()) page.Tree = &it->second;
+            }
+            PageContent c;
+            QPDFObjectHandle dict = page.Stream.getDict();
+            QPDFObjectHandle filter = dict.getKey("/Filter");
+            // Cairo compresses every content stream: it is inflated on the
+            // threads that rewrite it.
+            c.Encoded = filter.isNameAndEquals("/FlateDecode") && !dict.hasKey("/DecodeParms");
+            const std::shared_ptr<Buffer> data =
+                c.Encoded ? page.Stream.getRawStreamData() : page.Stream.getStreamData(qpdf_dl_generalized);
+            c.Data.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+            if (page.Tree) c.FirstNewMcid = page.Tree->Array.getArrayNItems();
+            streamPage_[page.Stream.getObjGen()] = pages_.size();
+            pages_.push_back(page);
+            contents_.push_back(std::move(c));
+        }
+    }
+
+    // The elements of each page's sequences, as the parent tree gives them:
+    // figures and header cells get their attributes, repeated content
+    // leaves the structure, a sequence opened again joins its element.
+    void applyStructure()
+    {
+        std::size_t k = 0;
+        std::set<QPDFObjGen> removed;
+        std::vector<QPDFObjectHandle> removedFrom;
+        QPDFObjectHandle scope = QPDFObjectHandle::parse("<< /O /Table /Scope /Column >>");
+        for (std::size_t i = 0; i < pages_.size(); ++i) {
+            const PageContent& c = contents_[i];
+            Parents* parents = pages_[i].Tree;
+            if (!c.Sequences.empty() && !parents) fail(kMsgStructure, "una página sin árbol de padres");
+            bool touched = false;
+            for (const Sequence& s : c.Sequences) {
+                if (k >= finishing_.Elements.size() || finishing_.Elements[k].Tag != s.Tag)
+                    fail(kMsgStructure, "elemento " + std::to_string(k + 1) + ": " + s.Tag);
+                const PdfElementNote& note = finishing_.Elements[k++];
+                QPDFObjectHandle element = elementOf(*parents, s.Mcid);
+                if (s.Tag == kPagination) {
+                    parents->Array.setArrayItem(s.Mcid, QPDFObjectHandle::newNull());
+                    touched = true;
+                    if (removed.insert(element.getObjGen()).second) removedFrom.push_back(element.getKey("/P"));
+                } else if (s.Tag == "Figure") {
+                    if (!note.Alt.empty()) {
+                        element.replaceKey("/Alt", QPDFObjectHandle::newUnicodeString(note.Alt));
+                        changed(element);
+                    }
+                } else if (s.Tag == "TH") {
+                    element.replaceKey("/A", scope.shallowCopy());
+                    changed(element);
+                }
+            }
+            std::map<int, int> last;  // the latest MCID of each sequence opened again
+            for (const Reopening& r : c.Reopenings) {
+                QPDFObjectHandle element = elementOf(*parents, r.Mcid);
+                if (parents->Array.getArrayNItems() != r.NewMcid) fail(kMsgStructure, "MCID fuera de orden");
+                parents->Array.appendItem(element);
+                touched = true;
+                const auto [it, first] = last.try_emplace(r.Mcid, r.Mcid);
+                addMcid(element, pages_[i].Object, it->second, r.NewMcid);
+                it->second = r.NewMcid;
+            }
+            if (touched) changed(parents->Array.isIndirect() ? parents->Array : parents->Holder);
+        }
+        if (k != finishing_.Elements.size())
+            fail(kMsgStructure, std::to_string(finishing_.Elements.size() - k) + " elementos sin contenido");
+        for (QPDFObjectHandle parent : removedFrom) {
+            QPDFObjectHandle kids = parent.getKey("/K");
+            if (kids.isArray()) {
+                for (int j = kids.getArrayNItems() - 1; j >= 0; --j)
+                    if (removed.count(kids.getArrayItem(j).getObjGen())) kids.eraseItem(j);
+                changed(kids.isIndirect() ? kids : parent);
+            } else if (removed.count(kids.getObjGen())) {
+                parent.removeKey("/K");
+                changed(parent);
+            }
+        }
+    }
+
+    QPDFObjectHandle elementOf(Parents& parents, int mcid)
+    {
+        if (mcid >= parents.Array.getArrayNItems()) fail(kMsgStructure, "un MCID sin elemento");
+        QPDFObjectHandle e = parents.Array.getArrayItem(mcid);
+        if (!e.isIndirect() || !e.isDictionary()) fail(kMsgStructure, "un MCID sin elemento");
+        return e;
+    }
+
+    // Puts `mcid` into the element's kids right after `after`, on `page`.
+    void addMcid(QPDFObjectHandle element, QPDFObjectHandle page, int after, int mcid)
+    {
+        QPDFObjectHandle kids = element.getKey("/K");
+        QPDFObjectHandle own = element.getKey("/Pg");
+        const bool samePage = own.isIndirect() && own.getObjGen() == page.getObjGen();
+        QPDFObjectHandle entry = QPDFObjectHandle::newInteger(mcid);
+        if (!samePage)
+            entry = QPDFObjectHandle::newDictionary(
+                {{"/Type", QPDFObjectHandle::newName("/MCR")}, {"/Pg", page}, {"/MCID", entry}});
+        auto names = [&](QPDFObjectHandle k) {
+            if (k.isInteger()) return samePage && k.getIntValueAsInt() == after;
+            return k.isDictionary() && k.getKey("/MCID").isInteger() && k.getKey("/MCID").getIntValueAsInt() == after
+                && k.getKey("/Pg").getObjGen() == page.getObjGen();
+        };
+        if (names(kids)) {
+            element.replaceKey("/K", QPDFObjectHandle::newArray({kids, entry}));
+        } else if (kids.isArray()) {
+            int at = -1;
+            for (int j = 0; j < kids.getArrayNItems() && at < 0; ++j)
+                if (names(kids.getArrayItem(j))) at = j;
+            if (at < 0) fail(kMsgStructure, "un MCID que su elemento no nombra");
+            kids.insertItem(at + 1, entry);
+            if (kids.isIndirect()) changed(kids);
+        } else {
+            fail(kMsgStructure, "un MCID que su elemento no nombra");
+        }
+        changed(element);
+    }
+
+    // Language, viewer preferences, marked content and the XMP packet.
+    void completeCatalog()
+    {
+        QPDFObjectHandle catalog = pdf_.getRoot();
+        QPDFObjectHandle info = pdf_.getTrailer().getKey("/Info");
+        DocumentInfo d;
+        if (info.isDictionary()) {
+            auto text = [&](const char* key) {
+                QPDFObjectHandle v = info.getKey(key);
+                return v.isString() ? v.getUTF8Value() : std::string();
+            };
+            d.Title = text("/Title");
+            d.Subject = text("/Subject");
+            d.Author = text("/Author");
+            d.Creator = text("/Creator");
+            d.Created = xmpDate(text("/CreationDate"));
+            d.Producer = text("/Producer");
+        }
+        d.Producer += (d.Producer.empty() ? "" : "; ") + std::string("qpdf ") + QPDF::QPDFVersion();
+        if (info.isDictionary()) {
+            info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(d.Producer));
+            changed(info);
+        }
+        const std::string language = isLanguageTag(finishing_.Language) ? finishing_.Language : std::string();
+        if (!language.empty()) catalog.replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(language));
+        // A viewer's window shows the title instead of the file's name.
+        if (!d.Title.empty())
+            catalog.replaceKey("/ViewerPreferences", QPDFObjectHandle::parse("<< /DisplayDocTitle true >>"));
+        catalog.replaceKey("/MarkInfo", QPDFObjectHandle::parse("<< /Marked true >>"));
+        metadata_ = xmpPacket(d, language);
+        QPDFObjectHandle meta = QPDFObjectHandle::newStream(&pdf_, metadata_);
+        meta.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+        meta.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+        metadataObject_ = meta;
+        catalog.replaceKey("/Metadata", meta);
+        changed(catalog);
+    }
+
+    std::string objectText(const QPDFObjGen& og)
+    {
+        const std::string head = std::to_string(og.getObj()) + ' ' + std::to_string(og.getGen()) + " obj\n";
+        if (const auto it = streamPage_.find(og); it != streamPage_.end())
+            return streamText(head, pages_[it->second].Stream.getDict(), contents_[it->second].Data, true);
+        return head + pdf_.getObjectByObjGen(og).unparseResolved() + "\nendobj\n";
+    }
+
+    static std::string streamText(const std::string& head, QPDFObjectHandle dict, const std::string& data, bool flate)
+    {
+        QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
+        for (const std::string& key : dict.getKeys())
+            if (key != "/Length" && key != "/Filter" && key != "/DecodeParms") d.replaceKey(key, dict.getKey(key));
+        d.replaceKey("/Length", QPDFObjectHandle::newInteger(qpdf_offset_t(data.size())));
+        if (flate) d.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+        return head + d.unparse() + "\nstream\n" + data + "\nendstream\nendobj\n";
+    }
+
+    bool writeFile(const std::function<bool(std::string_view)>& write)
+    {
+        std::map<int, std::pair<qpdf_offset_t, int>> offsets;  // object -> offset, generation
+        qpdf_offset_t at = 0;
+        std::size_t from = 0;  // the bytes of Cairo's file not yet written
+        auto copyTo = [&](std::size_t to) {
+            if (to > from && !write(bytes_.substr(from, to - from))) return false;
+            at += qpdf_offset_t(to - from);
+            from = to;
+            return true;
+        };
+        auto put = [&](const std::string& text) {
+            at += qpdf_offset_t(text.size());
+            return write(text);
+        };
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            const auto& [offset, og] = objects_[i];
+            const std::size_t end = i + 1 < objects_.size() ? std::size_t(objects_[i + 1].first) : xref_;
+            if (!copyTo(std::size_t(offset))) return false;
+            offsets[og.getObj()] = {at, og.getGen()};
+            if (!changed_.count(og) && !streamPage_.count(og)) continue;
+            if (!put(objectText(og))) return false;
+            from = end;
+        }
+        if (!copyTo(xref_)) return false;
+        const QPDFObjGen meta = metadataObject_.getObjGen();
+        offsets[meta.getObj()] = {at, meta.getGen()};
+        const std::string head = std::to_string(meta.getObj()) + ' ' + std::to_string(meta.getGen()) + " obj\n";
+        if (!put(streamText(head, metadataObject_.getDict(), metadata_, false))) return false;
+
+        const int size = std::max(size_, meta.getObj() + 1);
+        std::string x = "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+        char entry[24];
+        for (int n = 1; n < size; ++n) {
+            const auto it = offsets.find(n);
+            if (it == offsets.end()) std::snprintf(entry, sizeof entry, "%010d %05d f \n", 0, 1);
+            else
+                std::snprintf(entry, sizeof entry, "%010lld %05d n \n", static_cast<long long>(it->second.first),
+                              it->second.second);
+            x += entry;
+        }
+        QPDFObjectHandle old = pdf_.getTrailer();
+        QPDFObjectHandle trailer = QPDFObjectHandle::newDictionary();
+        trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(size));
+        for (const char* key : {"/Root", "/Info", "/ID"})
+            if (old.hasKey(key)) trailer.replaceKey(key, old.getKey(key));
+        const qpdf_offset_t xrefAt = at;
+        x += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+        return put(x);
+    }
+
+    QPDF& pdf_;
+    std::string_view bytes_;
+    const PdfFinishing& finishing_;
+    std::vector<std::pair<qpdf_offset_t, QPDFObjGen>> objects_;  // by their place in the file
+    std::size_t xref_ = 0;
+    int size_ = 0;
+    std::map<int, Parents> parents_;  // by a page's /StructParents
+    std::vector<Page> pages_;
+    std::vector<PageContent> contents_;
+    std::map<QPDFObjGen, std::size_t> streamPage_;  // a content stream's page
+    std::set<QPDFObjGen> changed_;
+    std::string metadata_;
+    QPDFObjectHandle metadataObject_;
+};
+
+}  // namespace
+
+bool FinishPdf(std::string_view bytes, const PdfFinishing& finishing,
+               const std::function<bool(std::string_view)>& write)
+{
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.setAttemptRecovery(false);
+    try {
+        pdf.processMemoryFile("PDF", bytes.data(), bytes.size());
+        Finisher f(pdf, bytes, finishing);
+        // A warning is a damage qpdf worked round: the file is no longer
+        // the one that was drawn.
+        auto checked = [&pdf] {
+            if (pdf.anyWarnings()) fail(kMsgUnreadable, pdf.getWarnings().front().what());
+        };
+        checked();
+        // Everything is read and decided before the first byte goes out.
+        return f.Run(write, checked);
+    } catch (const PdfFinishError&) {
+        throw;
+    } catch (const std::exception& e) {
+        fail(kMsgUnreadable, e.what());
+    }
+}
+
+}  // namespace zrep

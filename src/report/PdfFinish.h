@@ -1,0 +1,72 @@
+#pragma once
+// The finishing stage of every PDF the engine writes: what Cairo 1.16 has no
+// way to write, added to the file it wrote, so that the file meets the
+// machine-checkable points of PDF/UA-1 (src/report/README.md lists them).
+// Plain C++ over libqpdf, without Qt, so that a program drawing the same
+// pages with bare Cairo finishes them the same way (bench/Floor.cpp).
+//
+// What it does to Cairo's file:
+//   - page content: every path that is painted (frames, rules, fills) and
+//     anything drawn outside an element becomes an artifact. An element's
+//     marked content is closed before such a path; content of the element
+//     that follows it opens a new marked-content sequence of that element.
+//   - an element noted as pagination leaves the structure, and its content
+//     becomes a pagination artifact (/Type /Pagination /Subtype /Header);
+//   - each Figure gets its /Alt, each TH /A << /O /Table /Scope /Column >>;
+//   - the catalog gets /Lang, /MarkInfo << /Marked true >>, with a title
+//     /ViewerPreferences << /DisplayDocTitle true >>, and /Metadata: an XMP
+//     packet with the document information (dc:title, dc:description,
+//     dc:creator, xmp:CreatorTool, xmp:CreateDate), dc:language,
+//     pdf:Producer and pdfuaid:part 1; the document information's
+//     /Producer names Cairo and qpdf, as the packet does.
+//
+// qpdf reads the file, its tokenizer parses the content streams, and it
+// writes every object that changes. The file keeps one revision: unchanged
+// objects are copied byte for byte from where qpdf's cross-reference table
+// places them (writing the whole file anew through qpdf's writer costs more
+// than half the road's own time on a long list), followed by a new
+// cross-reference table. Page contents are rewritten on up to four threads.
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zrep {
+
+// The structure type the painter asks Cairo for around what repeats an
+// earlier page (Cairo takes standard types only, and no artifacts): an
+// element of this type becomes a pagination artifact.
+inline constexpr const char* kPaginationTag = "NonStruct";
+
+// An element the painter drew content into (a leaf of the structure), as it
+// asked Cairo for it.
+struct PdfElementNote {
+    std::string Tag;  // its structure type ("P", "Figure", "TD", kPaginationTag...)
+    std::string Alt;  // a figure's description, UTF-8
+};
+
+struct PdfFinishing {
+    // The document's language as a tag ("es-ES"); letters, digits and
+    // hyphens only, or none.
+    std::string Language;
+    // The leaf elements in the order they were drawn, one for each
+    // marked-content sequence Cairo wrote.
+    std::vector<PdfElementNote> Elements;
+};
+
+// Its message is Spanish, in UTF-8.
+class PdfFinishError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads `pdf`, a file Cairo wrote with the elements `finishing` notes, and
+// hands the finished file to `write` in pieces, in order; `write` returns
+// false to stop (the target failed). Nothing is written when the file cannot
+// be read, is not laid out as Cairo writes it or does not hold the noted
+// elements: PdfFinishError says why. Returns false when `write` stopped.
+bool FinishPdf(std::string_view pdf, const PdfFinishing& finishing,
+               const std::function<bool(std::string_view)>& write);
+
+}  // namespace zrep
