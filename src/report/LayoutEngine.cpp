@@ -124,18 +124,23 @@ private:
         // Moving the master goes through the source, so a dataset's scroll
         // handlers run before the row's bands are built.
         for (master->First(); !master->Eof(); master->Next()) {
-            if (!first && master_->StartNewPage) breaks_.BreakPage(*this);
+            QString key;
+            bool newGroup = false;
             if (group_) {
                 BandInstance probe{group_, 0, width_, {}};
                 BandContext ctx(*this, probe);
-                const QString key = condition ? condition->Evaluate(ctx).Text : QString();
-                if (first || key != lastKey) {
-                    inGroup_ = false;
-                    if (group_->StartNewPage) breaks_.BreakPage(*this);
-                    print(*group_);
-                    inGroup_ = true;
-                    lastKey = key;
-                }
+                key = condition ? condition->Evaluate(ctx).Text : QString();
+                newGroup = first || key != lastKey;
+            }
+            // A group that ends does so before the row's new page, which
+            // would print its header again.
+            if (newGroup) inGroup_ = false;
+            if (!first && master_->StartNewPage) breaks_.BreakPage(*this);
+            if (newGroup) {
+                if (group_->StartNewPage) breaks_.BreakPage(*this);
+                print(*group_);
+                inGroup_ = true;
+                lastKey = key;
             }
             print(*master_);
             step(total_ ? ++done_ : 0);

@@ -142,9 +142,13 @@ TEST(SheetLayout, PageBreaksRepeatHeadersAndPrintTheFooterOnceAfterTheLastRow)
             EXPECT_NEAR(p.Height, 297, kTol);
             ASSERT_NE(ViewNamed(p, u"Memo4"_qs), nullptr) << "page header on page " << i + 1;
             EXPECT_NEAR(ViewNamed(p, u"Memo4"_qs)->Rect.y(), 10, kTol);
+            EXPECT_EQ(ViewNamed(p, u"Memo4"_qs)->Repeated, i > 0) << "the page header repeats after page 1";
             const bool sessionPage = i < int(c.rowsPerPage.size());
             ASSERT_EQ(ViewsNamed(p, u"Memo5"_qs).size(), sessionPage ? 1u : 0u) << "session block on page " << i + 1;
-            if (sessionPage) { EXPECT_NEAR(ViewNamed(p, u"Memo5"_qs)->Rect.y(), 25, kTol); }
+            if (sessionPage) {
+                EXPECT_NEAR(ViewNamed(p, u"Memo5"_qs)->Rect.y(), 25, kTol);
+                EXPECT_EQ(ViewNamed(p, u"Memo30"_qs)->Repeated, i > 0) << "so does the session block, headings too";
+            }
             const auto numbers = ViewsNamed(p, u"SysMemo1"_qs);
             ASSERT_EQ(int(numbers.size()), sessionPage ? c.rowsPerPage[i] : 0) << "rows on page " << i + 1;
             for (size_t k = 0; k < numbers.size(); ++k) {
@@ -284,6 +288,10 @@ TEST(SheetLayout, EachSessionStartsAPageWithItsOwnAttendees)
     ASSERT_EQ(r.PageCount(), 2);
     EXPECT_EQ(ViewNamed(r.Pages[0], u"Memo23"_qs)->Text, u"7"_qs);
     EXPECT_EQ(ViewNamed(r.Pages[1], u"Memo23"_qs)->Text, u"9"_qs);
+    EXPECT_EQ(ViewsNamed(r.Pages[1], u"Memo5"_qs).size(), 1u)
+        << "the new session's block, not the last one's printed again before it";
+    EXPECT_FALSE(ViewNamed(r.Pages[1], u"Memo23"_qs)->Repeated) << "a new session's block is no repetition";
+    EXPECT_TRUE(ViewNamed(r.Pages[1], u"Memo4"_qs)->Repeated) << "the page header is";
     EXPECT_EQ(ViewsNamed(r.Pages[0], u"Memo32"_qs).size(), 3u);
     const auto second = ViewsNamed(r.Pages[1], u"Memo32"_qs);
     ASSERT_EQ(second.size(), 1u) << "the scroll handler rebuilt the attendee table for session 9";
