@@ -297,8 +297,7 @@ private:
 
     // "BI <dictionary> ID <data> EI": one drawing of an image. BI was taken
     // as the start of content; its dictionary's operands come with ID.
-    void inlineImage(std::vector<std::string>& args, QPDFTokenizer& tokenizer,
-                     const std::shared_ptr<InputSource>& in)
+    void inlineImage(std::vector<std::string>& args, QPDFTokenizer& tokenizer, const std::shared_ptr<InputSource>& in)
     {
         char space = 0;
         if (in->read(&space, 1) != 1) bad("una imagen sin datos");
@@ -425,8 +424,7 @@ std::string xmpPacket(const DocumentInfo& info, const std::string& language)
                 + "</rdf:li></rdf:Alt></" + name + ">\n";
     };
     auto simple = [](const char* name, const std::string& value) {
-        return value.empty() ? std::string()
-                             : "   <" + std::string(name) + ">" + xmlText(value) + "</" + name + ">\n";
+        return value.empty() ? std::string() : "   <" + std::string(name) + ">" + xmlText(value) + "</" + name + ">\n";
     };
     std::string x = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
                     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
@@ -435,7 +433,8 @@ std::string xmpPacket(const DocumentInfo& info, const std::string& language)
                     "   <dc:format>application/pdf</dc:format>\n";
     x += alt("dc:title", info.Title);
     x += alt("dc:description", info.Subject);
-    if (!info.Author.empty()) x += "   <dc:creator><rdf:Seq><rdf:li>" + xmlText(info.Author) + "</rdf:li></rdf:Seq></dc:creator>\n";
+    if (!info.Author.empty())
+        x += "   <dc:creator><rdf:Seq><rdf:li>" + xmlText(info.Author) + "</rdf:li></rdf:Seq></dc:creator>\n";
     if (!language.empty())
         x += "   <dc:language><rdf:Bag><rdf:li>" + xmlText(language) + "</rdf:li></rdf:Bag></dc:language>\n";
     x += "  </rdf:Description>\n"

@@ -1,7 +1,7 @@
 #pragma once
 // The finishing stage of every PDF the engine writes: what Cairo 1.16 has no
 // way to write, added to the file it wrote, so that the file meets the
-// machine-checkable points of PDF/UA-1 (src/report/README.md lists them).
+// machine-checkable points of PDF/UA-1 (README.md lists them).
 // Plain C++ over libqpdf, without Qt, so that a program drawing the same
 // pages with bare Cairo finishes them the same way (bench/Floor.cpp).
 //
@@ -66,7 +66,6 @@ public:
 // false to stop (the target failed). Nothing is written when the file cannot
 // be read, is not laid out as Cairo writes it or does not hold the noted
 // elements: PdfFinishError says why. Returns false when `write` stopped.
-bool FinishPdf(std::string_view pdf, const PdfFinishing& finishing,
-               const std::function<bool(std::string_view)>& write);
+bool FinishPdf(std::string_view pdf, const PdfFinishing& finishing, const std::function<bool(std::string_view)>& write);
 
 }  // namespace zrep

@@ -1,7 +1,8 @@
 // The structure of the sheets zhost writes, read back from the files as a
-// screen reader or an extraction in structure order reads them. Demo data:
-// on 9 December 2026 company 1 has sessions 21 (120 attendees, three pages),
-// 32 (10) and 41 (8).
+// screen reader or an extraction in structure order reads them, and checked
+// against the Matterhorn conditions. Demo data: on 9 December 2026 company 1
+// has sessions 21 (120 attendees, three pages), 32 (10) and 41 (8).
+#include "setup/DatabaseSetup.h"
 #include "support/FaultSupport.h"
 #include "support/TaggedPdf.h"
 #include "support/TestSupport.h"
@@ -99,7 +100,9 @@ TEST(TaggedSheet, TheSheetReadsTopToBottomWithHeadingsParagraphsAndTheAttendeeTa
               "H2 Table "                        // the attendees
               "H2 P P P P P P P P P");           // the coordinator, the observations
 
-    const QStringList head{kTitle,
+    const QStringList head{u"Logotipo de la empresa"_qs,
+                           kTitle,
+                           u"Formación y Desarrollo"_qs,
                            u"1722"_qs,
                            u"Datos del Docente"_qs,
                            u"18. Número de Identificación"_qs,
@@ -147,8 +150,10 @@ TEST(TaggedSheet, TheSheetReadsTopToBottomWithHeadingsParagraphsAndTheAttendeeTa
     const QStringList order = t.ReadingOrder();
     EXPECT_EQ(order.mid(0, head.size()).join(u'|').toStdString(), head.join(u'|').toStdString());
     EXPECT_EQ(order.mid(order.size() - foot.size()).join(u'|').toStdString(), foot.join(u'|').toStdString());
-    // Every word on the page is in the structure, and nothing else.
-    EXPECT_EQ(words(order.join(u' ')), words(PdfText(pdf)));
+    // Every word on the page is in the structure, and nothing else but the
+    // logos' descriptions.
+    EXPECT_EQ(words(order.join(u' ')), words(PdfText(pdf) + u" Logotipo de la empresa Formación y Desarrollo"_qs));
+    EXPECT_TRUE(MeetsPdfUa(pdf));
 
     const auto tables = doc.All(u"Table"_qs);
     ASSERT_EQ(tables.size(), 1u);
@@ -164,6 +169,7 @@ TEST(TaggedSheet, TheDayBatchWritesEverySheetTaggedInOneFileOrEach)
     ProcessOutcome r = Zhost(road(db, {u"--todas"_qs, u"--pdf"_qs, day}));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     expectTaggedAndWhole(day);
+    EXPECT_TRUE(MeetsPdfUa(day));
     TaggedPdf t = read(day);
     expectCatalog(t);
     ASSERT_EQ(t.Root.KidTypes().toStdString(), "Document");
@@ -189,9 +195,61 @@ TEST(TaggedSheet, TheDayBatchWritesEverySheetTaggedInOneFileOrEach)
         SCOPED_TRACE(s.file);
         const QString pdf = QDir(dir).filePath(QString::fromLatin1(s.file));
         expectTaggedAndWhole(pdf);
+        EXPECT_TRUE(MeetsPdfUa(pdf));
         t = read(pdf);
         expectCatalog(t);
         EXPECT_EQ(t.Root.All(u"Table"_qs).size(), std::size_t(s.pages)) << "a table on every page of the list";
         EXPECT_EQ(rowNumbers(t.Root), oneTo(s.attendees));
+    }
+}
+
+// A list of 140 attendees over three pages, and the demonstration session's
+// sheet: each meets every checked condition, and a reader meets the page
+// header and the session block once, each page's table with its header row.
+TEST(TaggedSheet, LongAndDemonstrationSheetsMeetTheCheckedConditions)
+{
+    const QString synthetic = TempPath(u"sintetica-140.sqlite"_qs);
+    TConnectionParams p;
+    p.Protocol = u"SQLITE"_qs;
+    p.Server = synthetic;
+    const TSessionRef s = GenerateSynthetic(p, 140);
+    const struct {
+        const char* why;
+        QString db;
+        QStringList session;
+        int attendees, pages;
+    } cases[] = {
+        {"140 attendees",
+         synthetic,
+         {u"--empresa"_qs, QString::number(s.Empresa), u"--fecha"_qs, s.Fecha.toString(u"dd/MM/yyyy"_qs),
+          u"--parametro"_qs, QString::number(s.Parametro), u"--secuencial"_qs, QString::number(s.Secuencial),
+          u"--sesion"_qs, QString::number(s.Sesion)},
+         140,
+         3},
+        // As scripts/demo-session.sh names it for ./run.sh.
+        {"the demonstration session",
+         DemoCopy(),
+         {u"--empresa"_qs, u"1"_qs, u"--fecha"_qs, u"16/12/2026"_qs, u"--parametro"_qs, u"1"_qs, u"--secuencial"_qs,
+          u"1"_qs, u"--sesion"_qs, u"11"_qs},
+         20,
+         1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString pdf = TempPath(QStringLiteral("hoja-%1.pdf").arg(++n));
+        const ProcessOutcome r =
+            Zhost(QStringList{u"report"_qs, u"--db"_qs, c.db} + c.session + QStringList{u"--pdf"_qs, pdf});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        expectTaggedAndWhole(pdf);
+        EXPECT_TRUE(MeetsPdfUa(pdf));
+        const TaggedPdf t = read(pdf);
+        expectCatalog(t);
+        EXPECT_EQ(t.Root.All(u"Table"_qs).size(), std::size_t(c.pages)) << "a table on every page";
+        EXPECT_EQ(rowNumbers(t.Root), oneTo(c.attendees));
+        const QStringList order = t.ReadingOrder();
+        EXPECT_EQ(order.count(kTitle), 1) << "the page header is read once";
+        EXPECT_EQ(order.count(u"Datos del Docente"_qs), 1) << "and so is the session block";
+        EXPECT_EQ(PdfText(pdf).count(u"Datos del Docente"_qs), c.pages) << "though every page shows them";
     }
 }

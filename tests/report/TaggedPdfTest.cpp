@@ -76,6 +76,7 @@ struct ViewSpec {
     StructureRole role;
     bool bandStart = false, joins = false;
     QByteArray image = {};
+    bool repeated = false;
 };
 
 PreparedReport pagesOf(const std::vector<std::vector<ViewSpec>>& pages)
@@ -90,11 +91,13 @@ PreparedReport pagesOf(const std::vector<std::vector<ViewSpec>>& pages)
             v.Role = s.role;
             v.BandStart = s.bandStart;
             v.JoinsPrevious = s.joins;
+            v.Repeated = s.repeated;
             v.Rect = QRectF(10, y, 80, 6);
             v.Frame = FrameSides::Parse(u"LRTB"_qs);
             if (!s.image.isNull()) {
                 v.ViewKind = PreparedView::Kind::Picture;
                 v.Image = s.image;
+                v.Alt = u"Logotipo"_qs;
             }
             p.Views.push_back(v);
             y += 7;
@@ -134,6 +137,13 @@ TEST(TaggedPdf, ViewsGoIntoTheElementsOfTheirRoles)
            {"   ", R::Paragraph},
            {"", R::None}}},
          "Document(H1[Título] H2[Sección] P[uno] Figure)"},
+        {"a view of a page that repeats an earlier one is no element, but a cell keeps its table",
+         {{{"Título", R::Heading1, true}, {"h", R::HeaderCell, true}, {"1", R::DataCell, true}},
+          {{"Título", R::Heading1, true, false, {}, true},
+           {"", R::None, false, false, {}, true},
+           {"h", R::HeaderCell, true, false, {}, true},
+           {"2", R::DataCell, true}}},
+         "Document(H1[Título] Table(TR(TH[h]) TR(TD[1])) Table(TR(TH[h]) TR(TD[2])))"},
         {"each band a row, the table closed by the next element",
          {{{"a", R::HeaderCell, true},
            {"b", R::HeaderCell},
@@ -165,6 +175,7 @@ TEST(TaggedPdf, ViewsGoIntoTheElementsOfTheirRoles)
         const QString pdf = writePdf(pagesOf(c.pages), QStringLiteral("estructura-%1.pdf").arg(++n));
         EXPECT_TRUE(tagged(pdf));
         EXPECT_TRUE(valid(pdf));
+        EXPECT_TRUE(MeetsPdfUa(pdf));
         const TaggedPdf t = read(pdf);
         ASSERT_EQ(t.Root.Kids.size(), 1u);
         EXPECT_EQ(outline(t.Root.Kids[0]).toStdString(), c.structure);

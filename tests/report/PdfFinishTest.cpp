@@ -1,0 +1,306 @@
+// The finishing stage of the PDF writer and the checker of the Matterhorn
+// conditions: sheets that meet every checked condition, the checker shown to
+// fail on a sheet broken on purpose one condition at a time, and the stage's
+// refusal of what it cannot read.
+#include "support/SheetFixture.h"
+#include "support/TaggedPdf.h"
+#include "support/TestSupport.h"
+
+#include "report/Painter.h"
+#include "report/PdfFinish.h"
+#include "report/PreparedReport.h"
+#include "report/Report.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <functional>
+#include <set>
+
+using namespace zrep;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString writePdf(const PreparedReport& r, const QString& name)
+{
+    const QString path = TempPath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QString error;
+    const PdfInfo info{u"Reporte Firma de Asistencia de la Actividad Académica por Sesión"_qs,
+                       u"Reporte Firma de Asistencia por Sesiones"_qs, u"Zafrel"_qs, u"Zafrel"_qs, u"es-ES"_qs};
+    EXPECT_TRUE(Painter::WritePdf(r, info, f, &error)) << error.toStdString();
+    return path;
+}
+
+// Two pages of the sheet with the company's logo: every kind of view, the
+// page header and the session block repeated on the second page.
+const QString& goodSheet()
+{
+    static const QString pdf = [] {
+        SheetFixture f;
+        f.SetLogo(PngBytes(120, 60));
+        f.AddSession({.Attendees = Attendees(58)});
+        f.Variables[u"gStObsErva"_qs] = u"Traer documento de identidad."_qs;
+        const PreparedReport& r = f.Prepare();
+        EXPECT_EQ(r.PageCount(), 2);
+        return writePdf(r, u"bien.pdf"_qs);
+    }();
+    return pdf;
+}
+
+std::set<std::string> failedNumbers(const std::vector<MatterhornCheck>& checks)
+{
+    std::set<std::string> out;
+    for (const MatterhornCheck& c : checks)
+        if (c.Failed()) out.insert(c.Number.toStdString());
+    return out;
+}
+
+// The structure elements of `pdf` in tree order.
+std::vector<QPDFObjectHandle> elements(QPDF& pdf)
+{
+    std::vector<QPDFObjectHandle> out;
+    std::function<void(QPDFObjectHandle)> walk = [&](QPDFObjectHandle k) {
+        if (k.isArray()) {
+            for (int i = 0; i < k.getArrayNItems(); ++i) walk(k.getArrayItem(i));
+        } else if (k.isDictionary() && k.hasKey("/S")) {
+            out.push_back(k);
+            walk(k.getKey("/K"));
+        }
+    };
+    walk(pdf.getRoot().getKey("/StructTreeRoot").getKey("/K"));
+    return out;
+}
+
+QPDFObjectHandle first(QPDF& pdf, const char* type)
+{
+    for (QPDFObjectHandle e : elements(pdf))
+        if (e.getKey("/S").isNameAndEquals(type)) return e;
+    ADD_FAILURE() << "no " << type;
+    return QPDFObjectHandle::newNull();
+}
+
+// Page 1 drawn over with `content`, after what it draws.
+void drawOnPageOne(QPDF& pdf, const char* content)
+{
+    QPDFPageObjectHelper page = QPDFPageDocumentHelper(pdf).getAllPages().front();
+    page.addPageContents(QPDFObjectHandle::newStream(&pdf, content), false);
+}
+
+std::vector<QPDFObjectHandle> fontsOfPageOne(QPDF& pdf)
+{
+    QPDFPageObjectHelper page = QPDFPageDocumentHelper(pdf).getAllPages().front();
+    std::vector<QPDFObjectHandle> out;
+    for (auto& [name, font] : page.getAttribute("/Resources", false).getKey("/Font").ditems()) out.push_back(font);
+    return out;
+}
+
+void editMetadata(QPDF& pdf, const std::string& from, const std::string& to)
+{
+    QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
+    const std::shared_ptr<Buffer> data = meta.getStreamData();
+    std::string xmp(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    const std::size_t at = xmp.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    xmp.replace(at, from.size(), to);
+    meta.replaceStreamData(xmp, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+}
+
+// The good sheet with `breakIt` done to it, written anew by qpdf.
+QString broken(const std::function<void(QPDF&)>& breakIt, const QString& name)
+{
+    QPDF pdf;
+    pdf.processFile(goodSheet().toLocal8Bit().constData());
+    breakIt(pdf);
+    // The writer keeps the name it is given, not a copy.
+    const QByteArray path = TempPath(name).toLocal8Bit();
+    QPDFWriter w(pdf, path.constData());
+    w.setObjectStreamMode(qpdf_o_disable);
+    w.write();
+    return QString::fromLocal8Bit(path);
+}
+
+}  // namespace
+
+// The sheets the engine writes meet every checked condition: the sheet of
+// two pages above, and one whose observations of 600 KiB, a single
+// paragraph, go on over some fifty pages.
+TEST(PdfFinish, SheetsMeetEveryCheckedCondition)
+{
+    EXPECT_TRUE(MeetsPdfUa(goodSheet()));
+
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 600 * 1024; ++i)
+        paragraph += QStringLiteral("asistencia%1 <sesión> & formación ").arg(i % 997);
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(20)});
+    f.Variables[u"gStObsErva"_qs] = paragraph.trimmed();
+    const PreparedReport& r = f.Prepare();
+    ASSERT_GE(r.PageCount(), 50);
+    const QString pdf = writePdf(r, u"observaciones-largas.pdf"_qs);
+    TaggedPdf t;
+    QString error;
+    ASSERT_TRUE(t.Read(pdf, &error)) << error.toStdString();
+    EXPECT_TRUE(MeetsPdfUa(t, pdf));
+    EXPECT_EQ(t.Root.All(u"H1"_qs).size(), 1u) << "the page header of the first page; the others are artifacts";
+    // The observations are the last paragraphs, one a page.
+    QString observations;
+    bool seen = false;
+    for (const PdfElement* p : t.Root.All(u"P"_qs)) {
+        seen = seen || p->Text.startsWith(u"Observaciones:"_qs);
+        if (seen) observations += p->Text + u' ';
+    }
+    EXPECT_TRUE(observations.simplified() == (u"Observaciones: "_qs + paragraph).simplified())
+        << "every page's piece of the observations is read, once";
+}
+
+// The checker fails a sheet broken on purpose, on the condition broken and
+// on no other.
+TEST(PdfFinish, TheCheckerFailsASheetBrokenOnPurposeOnTheConditionBroken)
+{
+    {
+        TaggedPdf good;
+        QString error;
+        ASSERT_TRUE(good.ReadAny(goodSheet(), &error)) << error.toStdString();
+        ASSERT_EQ(failedNumbers(good.Matterhorn()), std::set<std::string>{});
+    }
+    const struct {
+        const char* why;
+        std::function<void(QPDF&)> breakIt;
+        std::set<std::string> fails;
+    } cases[] = {
+        {"a rule drawn outside every sequence", [](QPDF& p) { drawOnPageOne(p, "0 0 m 100 100 l S"); }, {"01-005"}},
+        {"an artifact inside an element's sequence",
+         [](QPDF& p) { drawOnPageOne(p, "/P << /MCID 0 >> BDC /Artifact BMC 0 0 m 1 1 l S EMC EMC"); },
+         {"01-003"}},
+        {"an element's sequence inside an artifact",
+         [](QPDF& p) { drawOnPageOne(p, "/Artifact BMC /P << /MCID 0 >> BDC EMC EMC"); },
+         {"01-004"}},
+        {"suspects",
+         [](QPDF& p) { p.getRoot().getKey("/MarkInfo").replaceKey("/Suspects", QPDFObjectHandle::newBool(true)); },
+         {"01-007"}},
+        {"a standard type mapped to another",
+         [](QPDF& p) {
+             p.getRoot().getKey("/StructTreeRoot").replaceKey("/RoleMap", QPDFObjectHandle::parse("<< /P /Span >>"));
+         },
+         {"02-004"}},
+        {"a type of its own that maps to none",
+         [](QPDF& p) { first(p, "/H2").replaceKey("/S", QPDFObjectHandle::newName("/Titulo")); },
+         {"02-001"}},
+        {"no metadata", [](QPDF& p) { p.getRoot().removeKey("/Metadata"); }, {"06-001"}},
+        {"metadata without the PDF/UA part",
+         [](QPDF& p) { editMetadata(p, "<pdfuaid:part>1</pdfuaid:part>", ""); },
+         {"06-002"}},
+        {"metadata without a title",
+         [](QPDF& p) {
+             editMetadata(p, "<dc:title>", "<dc:subject>");
+             editMetadata(p, "</dc:title>", "</dc:subject>");
+         },
+         {"06-003"}},
+        {"no viewer preferences", [](QPDF& p) { p.getRoot().removeKey("/ViewerPreferences"); }, {"07-001"}},
+        {"the title not shown",
+         [](QPDF& p) {
+             p.getRoot().getKey("/ViewerPreferences").replaceKey("/DisplayDocTitle", QPDFObjectHandle::newBool(false));
+         },
+         {"07-002"}},
+        {"header cells in a division instead of a row",
+         [](QPDF& p) { first(p, "/TR").replaceKey("/S", QPDFObjectHandle::newName("/Div")); },
+         {"09-004"}},
+        {"a font without a code's Unicode",
+         [](QPDF& p) {
+             for (QPDFObjectHandle font : fontsOfPageOne(p))
+                 font.replaceKey("/ToUnicode",
+                                 QPDFObjectHandle::newStream(&p,
+                                                             "/CIDInit /ProcSet findresource begin "
+                                                             "begincmap endcmap end"));
+         },
+         {"10-001"}},
+        {"no language", [](QPDF& p) { p.getRoot().removeKey("/Lang"); }, {"11-001", "11-002", "11-006"}},
+        {"a figure without its description", [](QPDF& p) { first(p, "/Figure").removeKey("/Alt"); }, {"13-004"}},
+        {"the first heading an H2",
+         [](QPDF& p) { first(p, "/H1").replaceKey("/S", QPDFObjectHandle::newName("/H2")); },
+         {"14-002"}},
+        {"an H3 right under an H1",
+         [](QPDF& p) { first(p, "/H2").replaceKey("/S", QPDFObjectHandle::newName("/H3")); },
+         {"14-003"}},
+        {"a header cell without its scope", [](QPDF& p) { first(p, "/TH").removeKey("/A"); }, {"15-003"}},
+        {"a font not embedded",
+         [](QPDF& p) {
+             for (QPDFObjectHandle f : fontsOfPageOne(p)) {
+                 if (f.getKey("/Subtype").isNameAndEquals("/Type0")) f = f.getKey("/DescendantFonts").getArrayItem(0);
+                 QPDFObjectHandle d = f.getKey("/FontDescriptor");
+                 for (const char* k : {"/FontFile", "/FontFile2", "/FontFile3"}) d.removeKey(k);
+             }
+         },
+         {"31-009"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString pdf = broken(c.breakIt, QStringLiteral("rota-%1.pdf").arg(++n));
+        TaggedPdf t;
+        QString error;
+        ASSERT_TRUE(t.ReadAny(pdf, &error)) << error.toStdString();
+        EXPECT_EQ(failedNumbers(t.Matterhorn()), c.fails);
+        if (n == 1) { EXPECT_FALSE(MeetsPdfUa(t, pdf)) << "and the assertion the sheets are held to fails"; }
+    }
+}
+
+// What the stage cannot read, or does not find as it was drawn, ends it with
+// a Spanish message before anything is written.
+TEST(PdfFinish, WhatItCannotReadIsRefusedAndNothingWritten)
+{
+    const QByteArray good = readAll(goodSheet());
+    ASSERT_FALSE(good.isEmpty());
+    // The same file rewritten by qpdf with its objects in object streams.
+    const QString packed = TempPath(u"comprimido.pdf"_qs);
+    {
+        QPDF pdf;
+        pdf.processFile(goodSheet().toLocal8Bit().constData());
+        const QByteArray name = packed.toLocal8Bit();
+        QPDFWriter w(pdf, name.constData());
+        w.setObjectStreamMode(qpdf_o_generate);
+        w.write();
+    }
+    const std::string drawn = good.toStdString();
+    const struct {
+        const char* why;
+        std::string bytes;
+        std::vector<PdfElementNote> notes;
+        const char* message;
+    } cases[] = {
+        {"no PDF at all", "esto no es un PDF", {}, "el PDF dibujado no se pudo leer"},
+        {"a PDF cut short", drawn.substr(0, drawn.size() / 2), {}, "el PDF dibujado no se pudo leer"},
+        {"objects in object streams", readAll(packed).toStdString(), {}, "no tiene la forma que escribe Cairo"},
+        {"elements other than the ones drawn", drawn, {{"P", {}}}, "no es la de las vistas dibujadas"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        int written = 0;
+        try {
+            FinishPdf(c.bytes, {"es-ES", c.notes}, [&](std::string_view) {
+                ++written;
+                return true;
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const PdfFinishError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(written, 0);
+    }
+}
