@@ -330,6 +330,7 @@ private:
         o.Role = tv.Role;
         o.JoinsPrevious = tv.JoinsPrevious;
         o.Alt = tv.Alt;
+        o.ColSpan = tv.ColSpan;
         if (tv.Kind == ViewKind::Picture) {
             o.ViewKind = PreparedView::Kind::Picture;
             o.Image = tv.DataSet.isEmpty() ? tv.Image : source(tv.DataSet)->Bytes(tv.DataField);

@@ -259,9 +259,10 @@ QMutex& paintLock()
 // With a structure, each view is drawn inside the element of its role.
 void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfStructure* structure = nullptr)
 {
-    for (const PreparedView& v : page.Views) {
+    for (std::size_t i = 0; i < page.Views.size(); ++i) {
+        const PreparedView& v = page.Views[i];
         const QRectF r = toPt(v.Rect);
-        if (structure) structure->BeforeView(v);
+        if (structure) structure->BeforeView(v, i + 1 < page.Views.size() ? &page.Views[i + 1] : nullptr);
         if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r, caches.Images);
         else
             paintText(cr, v, r);

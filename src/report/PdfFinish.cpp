@@ -16,6 +16,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -37,7 +38,7 @@ const std::string kLayoutArtifact = "/Artifact BMC\n";
 // Page contents are compressed again faster than Cairo does: a long list has
 // megabytes of them, and the file grows by a few per cent only.
 constexpr int kCompressionLevel = 1;
-constexpr unsigned kMaxThreads = 4;
+constexpr unsigned kMaxThreads = 8;
 
 [[noreturn]] void fail(const std::string& what, const std::string& detail = {})
 {
@@ -81,20 +82,46 @@ struct PageContent {
     std::vector<Reopening> Reopenings;
 };
 
-bool isPathConstruction(const std::string& op)
-{
-    return op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h" || op == "re" || op == "W"
-        || op == "W*";
-}
+// What a content stream's operator does, as far as the rewriting cares.
+enum class Op { Path, Paint, Clip, Content, BeginText, EndText, BeginMarked, EndMarked, Other };
 
-bool isPathPainting(const std::string& op)
+Op classify(const std::string& op)
 {
-    return op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b"
-        || op == "b*" || op == "n";
+    const char a = op.empty() ? 0 : op[0], b = op.size() > 1 ? op[1] : 0;
+    if (op.size() > 3) return Op::Other;
+    if (op.size() == 1) {
+        switch (a) {
+        case 'm':
+        case 'l':
+        case 'c':
+        case 'v':
+        case 'y':
+        case 'h':
+        case 'W': return Op::Path;
+        case 'S':
+        case 's':
+        case 'f':
+        case 'F':
+        case 'B':
+        case 'b': return Op::Paint;
+        case 'n': return Op::Clip;  // ends a path that only clips
+        default: return Op::Other;
+        }
+    }
+    if (op.size() == 2) {
+        if (b == '*' && (a == 'W')) return Op::Path;
+        if (b == '*' && (a == 'f' || a == 'B' || a == 'b')) return Op::Paint;
+        if (a == 'r' && b == 'e') return Op::Path;
+        // Text, images, shadings: what a reader may need.
+        if ((a == 'D' && b == 'o') || (a == 's' && b == 'h') || (a == 'B' && b == 'I')) return Op::Content;
+        if (a == 'B' && b == 'T') return Op::BeginText;
+        if (a == 'E' && b == 'T') return Op::EndText;
+        return Op::Other;
+    }
+    if (op == "BDC" || op == "BMC") return Op::BeginMarked;
+    if (op == "EMC") return Op::EndMarked;
+    return Op::Other;
 }
-
-// Operators that draw something a reader may need: text, images, shadings.
-bool startsContent(const std::string& op) { return op == "BT" || op == "Do" || op == "sh" || op == "BI"; }
 
 // The MCID among a BDC's operands ("/P << /MCID 3 >>"), or -1.
 int mcidOf(const std::vector<std::string>& args)
@@ -170,7 +197,8 @@ private:
 
     void apply(const std::string& op, std::vector<std::string>& args)
     {
-        if (isPathConstruction(op)) {
+        const Op kind = classify(op);
+        if (kind == Op::Path) {
             for (const std::string& a : args) {
                 path_ += a;
                 path_ += ' ';
@@ -179,21 +207,21 @@ private:
             path_ += '\n';
             return;
         }
-        if (isPathPainting(op)) {
-            if (path_.empty() && op != "n") bad("un trazo sin camino");
+        if (kind == Op::Paint || kind == Op::Clip) {
+            if (path_.empty() && kind == Op::Paint) bad("un trazo sin camino");
             // A clipping path paints nothing and stays where it is.
-            if (op != "n") toArtifact();
+            if (kind == Op::Paint) toArtifact();
             out_ += path_;
             emit(args, op);
             path_.clear();
             return;
         }
         if (!path_.empty()) bad("un camino sin pintar");
-        if (op == "BDC" || op == "BMC") return begin(op, args);
-        if (op == "EMC") return end();
-        if (startsContent(op)) toContent();
-        if (op == "BT") inText_ = true;
-        if (op == "ET") inText_ = false;
+        if (kind == Op::BeginMarked) return begin(op, args);
+        if (kind == Op::EndMarked) return end();
+        if (kind == Op::Content || kind == Op::BeginText) toContent();
+        if (kind == Op::BeginText) inText_ = true;
+        if (kind == Op::EndText) inText_ = false;
         emit(args, op);
     }
 
@@ -338,8 +366,6 @@ void inflate(std::string& data)
 
 void deflate(std::string& data)
 {
-    static std::once_flag level;
-    std::call_once(level, [] { Pl_Flate::setCompressionLevel(kCompressionLevel); });
     std::string out;
     Pl_String sink("contenido", nullptr, out);
     Pl_Flate flate("contenido", &sink, Pl_Flate::a_deflate);
@@ -351,6 +377,9 @@ void deflate(std::string& data)
 // Every page's content rewritten, on up to kMaxThreads threads.
 void rewriteAll(std::vector<PageContent>& pages)
 {
+    // qpdf keeps the level for every compression of the process; it is set
+    // here, before any thread compresses.
+    Pl_Flate::setCompressionLevel(kCompressionLevel);
     std::atomic<std::size_t> next = 0;
     std::exception_ptr failure;
     std::mutex failureMutex;
@@ -560,7 +589,7 @@ private:
     void applyStructure()
     {
         std::size_t k = 0;
-        std::set<QPDFObjGen> removed;
+        std::set<QPDFObjGen> removed, attributed;
         std::vector<QPDFObjectHandle> removedFrom;
         QPDFObjectHandle scope = QPDFObjectHandle::parse("<< /O /Table /Scope /Column >>");
         for (std::size_t i = 0; i < pages_.size(); ++i) {
@@ -572,7 +601,17 @@ private:
                 if (k >= finishing_.Elements.size() || finishing_.Elements[k].Tag != s.Tag)
                     fail(kMsgStructure, "elemento " + std::to_string(k + 1) + ": " + s.Tag);
                 const PdfElementNote& note = finishing_.Elements[k++];
+                // Only the elements that change are read: reading every
+                // element of a long list costs more than the rest together.
+                const std::string& cellTag = note.PartOf.empty() ? s.Tag : note.PartOf;
+                const bool cell = cellTag == "TH" || (cellTag == "TD" && note.ColSpan > 1);
+                if (s.Tag != kPagination && s.Tag != "Figure" && !cell) continue;
                 QPDFObjectHandle element = elementOf(*parents, s.Mcid);
+                // A part's attributes are its element's.
+                if (!note.PartOf.empty()) {
+                    element = element.getKey("/P");
+                    if (!element.isIndirect() || !attributed.insert(element.getObjGen()).second) continue;
+                }
                 if (s.Tag == kPagination) {
                     parents->Array.setArrayItem(s.Mcid, QPDFObjectHandle::newNull());
                     touched = true;
@@ -582,8 +621,11 @@ private:
                         element.replaceKey("/Alt", QPDFObjectHandle::newUnicodeString(note.Alt));
                         changed(element);
                     }
-                } else if (s.Tag == "TH") {
-                    element.replaceKey("/A", scope.shallowCopy());
+                } else if (cell) {
+                    QPDFObjectHandle a =
+                        cellTag == "TH" ? scope.shallowCopy() : QPDFObjectHandle::parse("<< /O /Table >>");
+                    if (note.ColSpan > 1) a.replaceKey("/ColSpan", QPDFObjectHandle::newInteger(note.ColSpan));
+                    element.replaceKey("/A", a);
                     changed(element);
                 }
             }
@@ -682,11 +724,12 @@ private:
             catalog.replaceKey("/ViewerPreferences", QPDFObjectHandle::parse("<< /DisplayDocTitle true >>"));
         catalog.replaceKey("/MarkInfo", QPDFObjectHandle::parse("<< /Marked true >>"));
         metadata_ = xmpPacket(d, language);
-        QPDFObjectHandle meta = QPDFObjectHandle::newStream(&pdf_, metadata_);
-        meta.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
-        meta.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
-        metadataObject_ = meta;
-        catalog.replaceKey("/Metadata", meta);
+        // The packet is a new object after the last one, which qpdf is not
+        // asked to make: making an object reads every object of the file
+        // first. The catalog names it as it is written (catalogText).
+        metadataObject_ = size_;
+        catalog.removeKey("/Metadata");
+        catalog_ = catalog.getObjGen();
         changed(catalog);
     }
 
@@ -695,7 +738,13 @@ private:
         const std::string head = std::to_string(og.getObj()) + ' ' + std::to_string(og.getGen()) + " obj\n";
         if (const auto it = streamPage_.find(og); it != streamPage_.end())
             return streamText(head, pages_[it->second].Stream.getDict(), contents_[it->second].Data, true);
-        return head + pdf_.getObjectByObjGen(og).unparseResolved() + "\nendobj\n";
+        std::string text = pdf_.getObjectByObjGen(og).unparseResolved();
+        if (og == catalog_) {
+            if (text.size() < 4 || text.compare(text.size() - 2, 2, ">>") != 0)
+                fail(kMsgLayout, "un catálogo que no es un diccionario");
+            text.insert(text.size() - 2, "/Metadata " + std::to_string(metadataObject_) + " 0 R ");
+        }
+        return head + text + "\nendobj\n";
     }
 
     static std::string streamText(const std::string& head, QPDFObjectHandle dict, const std::string& data, bool flate)
@@ -710,7 +759,9 @@ private:
 
     bool writeFile(const std::function<bool(std::string_view)>& write)
     {
-        std::map<int, std::pair<qpdf_offset_t, int>> offsets;  // object -> offset, generation
+        const int size = std::max(size_, metadataObject_ + 1);
+        // Each object's offset and generation in the finished file; -1: none.
+        std::vector<std::pair<qpdf_offset_t, int>> offsets(std::size_t(size), {-1, 0});
         qpdf_offset_t at = 0;
         std::size_t from = 0;  // the bytes of Cairo's file not yet written
         auto copyTo = [&](std::size_t to) {
@@ -727,35 +778,37 @@ private:
             const auto& [offset, og] = objects_[i];
             const std::size_t end = i + 1 < objects_.size() ? std::size_t(objects_[i + 1].first) : xref_;
             if (!copyTo(std::size_t(offset))) return false;
-            offsets[og.getObj()] = {at, og.getGen()};
+            if (og.getObj() > 0 && og.getObj() < size) offsets[std::size_t(og.getObj())] = {at, og.getGen()};
             if (!changed_.count(og) && !streamPage_.count(og)) continue;
             if (!put(objectText(og))) return false;
             from = end;
         }
         if (!copyTo(xref_)) return false;
-        const QPDFObjGen meta = metadataObject_.getObjGen();
-        offsets[meta.getObj()] = {at, meta.getGen()};
-        const std::string head = std::to_string(meta.getObj()) + ' ' + std::to_string(meta.getGen()) + " obj\n";
-        if (!put(streamText(head, metadataObject_.getDict(), metadata_, false))) return false;
+        offsets[std::size_t(metadataObject_)] = {at, 0};
+        const QPDFObjectHandle meta = QPDFObjectHandle::parse("<< /Type /Metadata /Subtype /XML >>");
+        if (!put(streamText(std::to_string(metadataObject_) + " 0 obj\n", meta, metadata_, false))) return false;
 
-        const int size = std::max(size_, meta.getObj() + 1);
+        // Twenty bytes an entry: ten digits of offset, five of generation.
         std::string x = "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-        char entry[24];
-        for (int n = 1; n < size; ++n) {
-            const auto it = offsets.find(n);
-            if (it == offsets.end()) std::snprintf(entry, sizeof entry, "%010d %05d f \n", 0, 1);
-            else
-                std::snprintf(entry, sizeof entry, "%010lld %05d n \n", static_cast<long long>(it->second.first),
-                              it->second.second);
-            x += entry;
+        const std::size_t table = x.size();
+        x.resize(table + 20 * std::size_t(size - 1));
+        char* e = x.data() + table;
+        auto digits = [](char* into, long long value, int width) {
+            for (int k = width - 1; k >= 0; --k, value /= 10) into[k] = char('0' + value % 10);
+        };
+        for (int n = 1; n < size; ++n, e += 20) {
+            const auto& [offset, gen] = offsets[std::size_t(n)];
+            digits(e, offset < 0 ? 0 : offset, 10);
+            e[10] = ' ';
+            digits(e + 11, offset < 0 ? 1 : gen, 5);
+            std::memcpy(e + 16, offset < 0 ? " f \n" : " n \n", 4);
         }
         QPDFObjectHandle old = pdf_.getTrailer();
         QPDFObjectHandle trailer = QPDFObjectHandle::newDictionary();
         trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(size));
         for (const char* key : {"/Root", "/Info", "/ID"})
             if (old.hasKey(key)) trailer.replaceKey(key, old.getKey(key));
-        const qpdf_offset_t xrefAt = at;
-        x += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+        x += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
         return put(x);
     }
 
@@ -771,7 +824,8 @@ private:
     std::map<QPDFObjGen, std::size_t> streamPage_;  // a content stream's page
     std::set<QPDFObjGen> changed_;
     std::string metadata_;
-    QPDFObjectHandle metadataObject_;
+    int metadataObject_ = 0;
+    QPDFObjGen catalog_;
 };
 
 }  // namespace

@@ -12,7 +12,9 @@
 //     that follows it opens a new marked-content sequence of that element.
 //   - an element noted as pagination leaves the structure, and its content
 //     becomes a pagination artifact (/Type /Pagination /Subtype /Header);
-//   - each Figure gets its /Alt, each TH /A << /O /Table /Scope /Column >>;
+//   - each Figure gets its /Alt, each TH /A << /O /Table /Scope /Column >>
+//     (with /ColSpan where a cell stands over more than one column, a TD
+//     then too);
 //   - the catalog gets /Lang, /MarkInfo << /Marked true >>, with a title
 //     /ViewerPreferences << /DisplayDocTitle true >>, and /Metadata: an XMP
 //     packet with the document information (dc:title, dc:description,
@@ -25,7 +27,7 @@
 // objects are copied byte for byte from where qpdf's cross-reference table
 // places them (writing the whole file anew through qpdf's writer costs more
 // than half the road's own time on a long list), followed by a new
-// cross-reference table. Page contents are rewritten on up to four threads.
+// cross-reference table. Page contents are rewritten on up to eight threads.
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -44,6 +46,10 @@ inline constexpr const char* kPaginationTag = "NonStruct";
 struct PdfElementNote {
     std::string Tag;  // its structure type ("P", "Figure", "TD", kPaginationTag...)
     std::string Alt;  // a figure's description, UTF-8
+    int ColSpan = 1;  // the columns a table cell stands over
+    // For a part ("Span") of an element, the element's type: a header cell
+    // made of parts gets its attributes all the same.
+    std::string PartOf;
 };
 
 struct PdfFinishing {

@@ -9,6 +9,7 @@ const char* const kDocument = "Document";
 const char* const kTable = "Table";
 const char* const kRow = "TR";
 const char* const kPagination = kPaginationTag;
+const char* const kPart = "Span";
 
 bool isCell(StructureRole role) { return role == StructureRole::HeaderCell || role == StructureRole::DataCell; }
 
@@ -40,9 +41,9 @@ PdfStructure::PdfStructure(cairo_t* cr)
 {
 }
 
-void PdfStructure::beginLeaf(const char* tag, const std::string& alt)
+void PdfStructure::beginLeaf(const char* tag, const std::string& alt, int colSpan)
 {
-    notes_.push_back({tag, alt});
+    notes_.push_back({tag, alt, colSpan, tag == kPart && group_ ? group_ : ""});
     begin(tag);
 }
 
@@ -59,12 +60,29 @@ void PdfStructure::begin(const char* tag)
     sink_(tag, true);
 }
 
-void PdfStructure::BeforeView(const PreparedView& view)
+// Whether `next` goes into the element `view` opens after a path (the
+// frame of `view`, the fill of `next`): then each is a part of its own, or
+// the element's content would be cut in two by what is no content.
+bool partsFor(const PreparedView& view, const PreparedView* next)
+{
+    return next && next->JoinsPrevious && !next->BandStart
+        && (view.Frame.Any() || (next->ViewKind == PreparedView::Kind::Text && next->Fill));
+}
+
+void PdfStructure::BeforeView(const PreparedView& view, const PreparedView* next)
 {
     const StructureRole role = roleOf(view);
     const bool pagination = view.Repeated && !isCell(role);
     if (pagination && element_ == kPagination) return;
-    if (element_ && element_ != kPagination && view.JoinsPrevious && !view.BandStart) return;
+    if ((element_ || group_) && element_ != kPagination && view.JoinsPrevious && !view.BandStart) {
+        // One more part of the element; without parts, the view is drawn
+        // into the element itself.
+        if (group_) {
+            end(element_);
+            beginLeaf(kPart, {}, groupColSpan_);
+        }
+        return;
+    }
     if (view.BandStart) bandStarted_ = true;
     // Anything drawn while an element is open becomes part of it.
     endElement();
@@ -92,8 +110,20 @@ void PdfStructure::BeforeView(const PreparedView& view)
     } else {
         endTable();
     }
-    element_ = StructureTagName(role);
-    beginLeaf(element_, role == StructureRole::Figure ? view.Alt.toStdString() : std::string());
+    const char* tag = StructureTagName(role);
+    const std::string alt = role == StructureRole::Figure ? view.Alt.toStdString() : std::string();
+    const int colSpan = isCell(role) ? view.ColSpan : 1;
+    if (partsFor(view, next)) {
+        // The views that follow into the element make parts of it, each
+        // its own run of content.
+        group_ = tag;
+        begin(group_);
+        element_ = kPart;
+    } else {
+        element_ = tag;
+    }
+    groupColSpan_ = colSpan;
+    beginLeaf(element_, alt, colSpan);
 }
 
 void PdfStructure::EndPage() { endElement(); }
@@ -107,9 +137,9 @@ void PdfStructure::EndDocument()
 
 void PdfStructure::endElement()
 {
-    if (!element_) return;
-    end(element_);
-    element_ = nullptr;
+    if (element_) end(element_);
+    if (group_) end(group_);
+    element_ = group_ = nullptr;
 }
 
 void PdfStructure::endTable()

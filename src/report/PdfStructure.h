@@ -10,7 +10,10 @@
 //
 // Each band printed on a page (a view marked BandStart) starts a new row. A
 // view that joins the one before it in its band is drawn into that view's
-// element. A view without a role, a text without characters and a picture
+// element (two columns in one cell, a label and its value); where a frame
+// or a fill comes between their contents, each view is a part ("Span") of
+// the element, so that each holds one run of content. A view without a
+// role, a text without characters and a picture
 // without an image are drawn outside every element, as the frames and
 // rules of a form are; a cell keeps its place in its row even when empty.
 //
@@ -50,8 +53,9 @@ public:
     // opens with the first element in it: a document with nothing to read
     // has no structure.
     void BeginDocument();
-    // Before each view is drawn.
-    void BeforeView(const PreparedView& view);
+    // Before each view is drawn; `next` is the view drawn after it on the
+    // page, if any (whether it joins this view's element).
+    void BeforeView(const PreparedView& view, const PreparedView* next = nullptr);
     // After a page's last view: no element but the table goes on over a page.
     void EndPage();
     // Closes everything still open, before the last page is shown.
@@ -62,7 +66,7 @@ public:
 
 private:
     void begin(const char* tag);
-    void beginLeaf(const char* tag, const std::string& alt = {});
+    void beginLeaf(const char* tag, const std::string& alt = {}, int colSpan = 1);
     void end(const char* tag) { sink_(tag, false); }
     void endElement();
     void endTable();
@@ -73,6 +77,10 @@ private:
     // The element the last views were drawn into, left open for a view that
     // joins it.
     const char* element_ = nullptr;
+    // The element whose parts the views of element_ are, while it is open,
+    // and the columns it stands over.
+    const char* group_ = nullptr;
+    int groupColSpan_ = 1;
     bool bandStarted_ = false;  // a band began since the row opened
 };
 

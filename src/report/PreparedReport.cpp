@@ -98,6 +98,7 @@ QJsonObject viewToJson(const PreparedView& v)
     if (v.JoinsPrevious) o[u"joinsPrevious"] = true;
     if (v.BandStart) o[u"bandStart"] = true;
     if (!v.Alt.isEmpty()) o[u"alt"] = v.Alt;
+    if (v.ColSpan > 1) o[u"colSpan"] = v.ColSpan;
     if (v.Repeated) o[u"repeated"] = true;
     if (v.ViewKind == PreparedView::Kind::Picture) {
         o[u"image"] = QString::fromLatin1(v.Image.toBase64());
@@ -135,6 +136,7 @@ PreparedView viewFromJson(const QJsonObject& o)
     v.JoinsPrevious = o.value(u"joinsPrevious").toBool();
     v.BandStart = o.value(u"bandStart").toBool();
     v.Alt = o.value(u"alt").toString();
+    v.ColSpan = std::max(1, o.value(u"colSpan").toInt(1));
     v.Repeated = o.value(u"repeated").toBool();
     if (v.ViewKind == PreparedView::Kind::Picture) {
         v.Image = QByteArray::fromBase64(o.value(u"image").toString().toLatin1());

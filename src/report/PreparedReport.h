@@ -41,8 +41,9 @@ struct ZAFREL_GNPROCE_EXPORT PreparedView {
     StructureRole Role = StructureRole::None;
     bool JoinsPrevious = false;
     bool BandStart = false;
-    // A figure's description for readers.
+    // A figure's description for readers; the columns a cell stands over.
     QString Alt;
+    int ColSpan = 1;
     // What repeats an earlier page of the report (the page header after the
     // first page, a group header printed again on a continuation page):
     // readers skip it, so only its table cells stay in the structure.

@@ -77,6 +77,8 @@ struct TemplateView {
     bool JoinsPrevious = false;
     // What a reader is told in place of a figure ("Logotipo de la empresa").
     QString Alt;
+    // The columns a table cell stands over (a heading over two columns).
+    int ColSpan = 1;
 };
 
 enum class BandType { PageHeader, GroupHeader, MasterData, DetailData, Footer, ReportSummary };

@@ -102,6 +102,8 @@ TemplateView parseView(const QJsonObject& o, const FontSpec& bandFont, const QSt
     // A figure says what it shows; a picture that shows nothing to read is
     // given the role "none".
     v.Alt = o.value(u"alt").toString().trimmed();
+    v.ColSpan = o.value(u"colSpan").toInt(1);
+    if (v.ColSpan < 1) malformed(QStringLiteral("colSpan %1").arg(v.ColSpan));
     if (v.Role == StructureRole::Figure && v.Alt.isEmpty())
         malformed(QStringLiteral("figura '%1' sin texto alternativo (alt)").arg(v.Name));
     const QString image = o.value(u"image").toString();

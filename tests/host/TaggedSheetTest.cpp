@@ -55,7 +55,7 @@ QStringList words(const QString& text)
 }
 
 // The data rows of every table of `e`, by the running number in their first
-// cell; -1 for a row that is not five data cells.
+// cell; -1 for a row that is not six data cells as wide as the headings.
 std::vector<int> rowNumbers(const PdfElement& e)
 {
     std::vector<int> out;
@@ -64,7 +64,9 @@ std::vector<int> rowNumbers(const PdfElement& e)
             << "each table opens with its header row";
         for (std::size_t i = 1; i < table->Kids.size(); ++i) {
             const PdfElement& tr = table->Kids[i];
-            out.push_back(tr.KidTypes() == u"TD TD TD TD TD" ? tr.Kids[0].Text.toInt() : -1);
+            out.push_back(tr.KidTypes() == u"TD TD TD TD TD TD" && tr.Columns() == table->Kids.at(0).Columns()
+                              ? tr.Kids[0].Text.toInt()
+                              : -1);
         }
     }
     return out;
@@ -132,11 +134,13 @@ TEST(TaggedSheet, TheSheetReadsTopToBottomWithHeadingsParagraphsAndTheAttendeeTa
                            u"1"_qs,
                            u"Acuña Acuña Fabio"_qs,
                            u"1110406007"_qs,
-                           u"DIRECCIÓN GENERAL ÁREA AGRÍCOLA"_qs};
+                           u"DIRECCIÓN GENERAL"_qs,
+                           u"ÁREA AGRÍCOLA"_qs};
     const QStringList foot{u"8"_qs,
                            u"Valencia Ruiz Gloria Inés"_qs,
                            u"1110400000"_qs,
-                           u"ÁREA AGRÍCOLA SECCIÓN CULTIVOS"_qs,
+                           u"ÁREA AGRÍCOLA"_qs,
+                           u"SECCIÓN CULTIVOS"_qs,
                            u"Firma del coordinador"_qs,
                            u"984  Apellidos y Nombres"_qs,
                            u"QUIÑONES ACUÑA HERNÁN DARÍO"_qs,

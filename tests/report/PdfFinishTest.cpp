@@ -287,7 +287,7 @@ TEST(PdfFinish, WhatItCannotReadIsRefusedAndNothingWritten)
         {"no PDF at all", "esto no es un PDF", {}, "el PDF dibujado no se pudo leer"},
         {"a PDF cut short", drawn.substr(0, drawn.size() / 2), {}, "el PDF dibujado no se pudo leer"},
         {"objects in object streams", readAll(packed).toStdString(), {}, "no tiene la forma que escribe Cairo"},
-        {"elements other than the ones drawn", drawn, {{"P", {}}}, "no es la de las vistas dibujadas"},
+        {"elements other than the ones drawn", drawn, {{"P", {}, 1, {}}}, "no es la de las vistas dibujadas"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -77,6 +77,7 @@ struct ViewSpec {
     bool bandStart = false, joins = false;
     QByteArray image = {};
     bool repeated = false;
+    const char* frame = "LRTB";
 };
 
 PreparedReport pagesOf(const std::vector<std::vector<ViewSpec>>& pages)
@@ -93,7 +94,7 @@ PreparedReport pagesOf(const std::vector<std::vector<ViewSpec>>& pages)
             v.JoinsPrevious = s.joins;
             v.Repeated = s.repeated;
             v.Rect = QRectF(10, y, 80, 6);
-            v.Frame = FrameSides::Parse(u"LRTB"_qs);
+            v.Frame = FrameSides::Parse(QString::fromLatin1(s.frame));
             if (!s.image.isNull()) {
                 v.ViewKind = PreparedView::Kind::Picture;
                 v.Image = s.image;
@@ -153,14 +154,17 @@ TEST(TaggedPdf, ViewsGoIntoTheElementsOfTheirRoles)
            {"4", R::DataCell},
            {"fin", R::Paragraph, true}}},
          "Document(Table(TR(TH[a] TH[b]) TR(TD[1] TD[2]) TR(TD[3] TD[4])) P[fin])"},
-        {"a view joins the element before it in its band only",
+        {"a view joins the element before it in its band only, as a part of it where a frame comes between",
          {{{"x", R::DataCell, true},
            {"y", R::DataCell, false, true},
            {"z", R::DataCell},
-           {"Fecha", R::Paragraph, true},
+           {"Fecha", R::Paragraph, true, false, {}, false, ""},
            {"hoy", R::Paragraph, false, true},
            {"w", R::DataCell, true, true}}},
-         "Document(Table(TR(TD[x y] TD[z])) P[Fecha hoy] Table(TR(TD[w])))"},
+         "Document(Table(TR(TD(Span[x] Span[y]) TD[z])) P[Fecha hoy] Table(TR(TD[w])))"},
+        {"a heading made of parts is a heading all the same",
+         {{{"a", R::HeaderCell, true}, {"b", R::HeaderCell, false, true}, {"1", R::DataCell, true}}},
+         "Document(Table(TR(TH(Span[a] Span[b])) TR(TD[1])))"},
         {"an empty cell keeps its column, a rule stays outside the cells",
          {{{"1", R::DataCell, true}, {"", R::DataCell}, {"", R::None}, {"2", R::DataCell, true}, {"", R::DataCell}}},
          "Document(Table(TR(TD[1] TD) TR(TD[2] TD)))"},
@@ -226,7 +230,7 @@ TEST(TaggedPdf, TagsLeaveEveryPageAsDrawnAndItsTextAsExtracted)
     ASSERT_EQ(r.PageCount(), 2);
     const QString withTags = writePdf(r, u"con-etiquetas.pdf"_qs);
     const QString without = writePdf(withoutRoles(r), u"sin-etiquetas.pdf"_qs);
-    ASSERT_EQ(read(withTags).Root.All(u"TD"_qs).size(), 58u * 5);
+    ASSERT_EQ(read(withTags).Root.All(u"TD"_qs).size(), 58u * 6);
     EXPECT_TRUE(read(without).Root.All(u"TD"_qs).empty());
 
     for (const QString& args : {u"-layout"_qs, u"-raw"_qs, QString()}) {
@@ -276,17 +280,19 @@ TEST(TaggedPdf, TheAttendeeListIsATableOfOneRowPerAttendeeOnEveryPage)
         EXPECT_EQ(table->Kids[0].KidTypes(), u"TH TH TH TH TH"_qs);
         EXPECT_EQ(table->Kids[0].AllText().toStdString(),
                   "30. Apellidos y Nombres 31. No. Identificación 32. Dependencia 33. Firmas");
+        EXPECT_EQ(table->Kids[0].Kids[3].ColSpan, 2) << "«32. Dependencia» heads both unit columns";
         for (std::size_t i = 1; i < table->Kids.size(); ++i) {
             const PdfElement& tr = table->Kids[i];
             ++row;
-            ASSERT_EQ(tr.KidTypes(), u"TD TD TD TD TD"_qs) << "row " << row;
+            ASSERT_EQ(tr.KidTypes(), u"TD TD TD TD TD TD"_qs) << "row " << row;
+            EXPECT_EQ(tr.Columns(), table->Kids[0].Columns()) << "row " << row << " as wide as the headings";
             const Attendee& a = people[row - 1];
             EXPECT_EQ(tr.Kids[0].Text.toStdString(), QString::number(row).toStdString());
             EXPECT_EQ(tr.Kids[1].Text.toStdString(), a.Name.toStdString());
             EXPECT_EQ(tr.Kids[2].Text.toStdString(), QString::number(qint64(a.Id)).toStdString());
-            EXPECT_EQ(tr.Kids[3].Text.toStdString(), (a.Unit + u' ' + a.SubUnit).toStdString())
-                << "both unit columns under one heading";
-            EXPECT_TRUE(tr.Kids[4].Text.isEmpty()) << "the signature cell";
+            EXPECT_EQ(tr.Kids[3].Text.toStdString(), a.Unit.toStdString());
+            EXPECT_EQ(tr.Kids[4].Text.toStdString(), a.SubUnit.toStdString());
+            EXPECT_TRUE(tr.Kids[5].Text.isEmpty()) << "the signature cell";
         }
     }
     EXPECT_EQ(row, 120);

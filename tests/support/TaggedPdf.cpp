@@ -122,8 +122,10 @@ public:
                 e.Alt = text(d.value(u"/Alt"));
                 QJsonValue a = objs_.Resolve(d.value(u"/A"));
                 for (const QJsonValue& attrs : a.isArray() ? a.toArray() : QJsonArray{a})
-                    if (const QJsonObject o = objs_.Dict(attrs); o.contains(u"/Scope"))
-                        e.Scope = o.value(u"/Scope").toString().mid(1);
+                    if (const QJsonObject o = objs_.Dict(attrs); !o.isEmpty()) {
+                        if (o.contains(u"/Scope")) e.Scope = o.value(u"/Scope").toString().mid(1);
+                        if (o.contains(u"/ColSpan")) e.ColSpan = o.value(u"/ColSpan").toInt(1);
+                    }
                 Walk(d.value(u"/K"), d.value(u"/Pg").toString(page), e);
                 into.Kids.push_back(std::move(e));
             }
@@ -184,6 +186,13 @@ QString PdfElement::KidTypes() const
     return types.join(u' ');
 }
 
+int PdfElement::Columns() const
+{
+    int n = 0;
+    for (const PdfElement& k : Kids) n += k.ColSpan;
+    return n;
+}
+
 QStringList TaggedPdf::ReadingOrder() const
 {
     QStringList out;
@@ -221,7 +230,8 @@ bool TaggedPdf::ReadAny(const QString& path, QString* error)
     Lang = text(catalog.value(u"/Lang"));
     DisplayDocTitle = objs.Dict(catalog.value(u"/ViewerPreferences")).value(u"/DisplayDocTitle").toBool();
     Title = text(objs.Dict(objs.Trailer().value(u"/Info")).value(u"/Title"));
-    Root = {u"StructTreeRoot"_qs, {}, {}, {}, {}};
+    Root = PdfElement{};
+    Root.Type = u"StructTreeRoot"_qs;
     const QJsonObject root = objs.Dict(catalog.value(u"/StructTreeRoot"));
     if (!root.isEmpty()) TreeReader(objs).Walk(root.value(u"/K"), QString(), Root);
     return true;

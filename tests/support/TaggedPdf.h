@@ -27,10 +27,11 @@ class Objects;
 }
 
 struct PdfElement {
-    QString Type;   // "Document", "H1", "TD"...
-    QString Text;   // of its own content, in the order of its content items
-    QString Alt;    // its alternative description (/Alt)
-    QString Scope;  // a header cell's /Scope ("Column"), from its table attributes
+    QString Type;     // "Document", "H1", "TD"...
+    QString Text;     // of its own content, in the order of its content items
+    QString Alt;      // its alternative description (/Alt)
+    QString Scope;    // a header cell's /Scope ("Column"), from its table attributes
+    int ColSpan = 1;  // the columns a cell stands over (/ColSpan)
     std::vector<PdfElement> Kids;
 
     // Every element below this one (itself included) of `type`, in
@@ -40,6 +41,8 @@ struct PdfElement {
     QString AllText() const;
     // The types of its kids, blank-separated ("TH TH TH").
     QString KidTypes() const;
+    // The columns its kids stand over, added up (a row's width).
+    int Columns() const;
 };
 
 // One failure condition of the Matterhorn protocol as checked on a file:
