@@ -223,9 +223,8 @@ int main(int argc, char** argv)
         if (argc == 4)
             for (const auto& [key, value] : documentInfo(QString::fromLocal8Bit(argv[3])))
                 s << "M\t" << key << "\t" << esc(value) << "\n";
-        // The catalog entries the road's PDF writer adds to Cairo's.
-        s << "C\t/Lang\t(es-ES)\n";
-        if (!r.Title.isEmpty()) s << "C\t/ViewerPreferences\t<< /DisplayDocTitle true >>\n";
+        // The language the road's PDF writer hands its finishing stage.
+        s << "L\tes-ES\n";
         QHash<QByteArray, int> images;
         long views = 0;
         PdfStructure structure = structureLines(s);
@@ -233,9 +232,10 @@ int main(int argc, char** argv)
             if (&p != &r.Pages.front()) structure.EndPage();
             s << "P\t" << p.Width << "\t" << p.Height << "\n";
             if (&p == &r.Pages.front()) structure.BeginDocument();
-            for (const PreparedView& v : p.Views) {
+            for (std::size_t i = 0; i < p.Views.size(); ++i) {
+                const PreparedView& v = p.Views[i];
                 ++views;
-                structure.BeforeView(v);
+                structure.BeforeView(v, i + 1 < p.Views.size() ? &p.Views[i + 1] : nullptr);
                 const QRectF& q = v.Rect;
                 const QString frame = v.Frame.Any() ? v.Frame.ToString() : u"-"_qs;
                 if (v.ViewKind == PreparedView::Kind::Picture) {
@@ -264,6 +264,12 @@ int main(int argc, char** argv)
         }
         structure.EndPage();
         structure.EndDocument();
+        // The elements drawn into, in order, with a figure's description, a
+        // cell's columns and the element a part belongs to: what the
+        // finishing stage is told (report/PdfFinish.h).
+        for (const PdfElementNote& n : structure.Notes())
+            s << "N\t" << QString::fromStdString(n.Tag) << "\t" << esc(QString::fromStdString(n.Alt)) << "\t"
+              << n.ColSpan << "\t" << QString::fromStdString(n.PartOf) << "\n";
         writeHtml(r, out + u".html"_qs);
         std::printf("pages=%d views=%ld images=%d\n", r.PageCount(), views, int(images.size()));
     } catch (const Exception& e) {

@@ -2,8 +2,10 @@
 // Reads the display list zbench-dl writes: one line a page (P), a view (T
 // text, I image) or a structure element opened (B) or closed (E) before the
 // next view, tab-separated, as described in DisplayList.cpp; besides, the
-// fonts' folder (F), the document's information (M) and the catalog's
-// entries (C). The floor reads the whole list before its clock starts.
+// fonts' folder (F), the document's information (M), its language (L) and
+// the elements drawn into (N: tag, a figure's description, a cell's columns,
+// the element a part belongs to), which the finishing stage is told. The floor reads the whole list before its clock
+// starts.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,8 +31,14 @@ struct View {
 
 struct DisplayList {
     std::string FontDir;
-    std::vector<std::pair<std::string, std::string>> Info;     // Title, Subject, Author, Creator
-    std::vector<std::pair<std::string, std::string>> Catalog;  // key, value as written
+    std::vector<std::pair<std::string, std::string>> Info;  // Title, Subject, Author, Creator
+    std::string Language;
+    struct Note {
+        std::string Tag, Alt;
+        int ColSpan = 1;
+        std::string PartOf;
+    };
+    std::vector<Note> Notes;
     std::vector<View> Views;
 };
 
@@ -77,8 +85,16 @@ inline DisplayList ReadDisplayList(const char* path)
             dl.FontDir = f.size() > 1 ? f[1] : std::string();
             continue;
         }
-        if ((v.Kind == 'M' || v.Kind == 'C') && f.size() >= 3) {
-            (v.Kind == 'M' ? dl.Info : dl.Catalog).emplace_back(f[1], UnescapeField(f[2]));
+        if (v.Kind == 'M' && f.size() >= 3) {
+            dl.Info.emplace_back(f[1], UnescapeField(f[2]));
+            continue;
+        }
+        if (v.Kind == 'N' && f.size() >= 5) {
+            dl.Notes.push_back({f[1], UnescapeField(f[2]), std::atoi(f[3].c_str()), f[4]});
+            continue;
+        }
+        if (v.Kind == 'L' && f.size() >= 2) {
+            dl.Language = f[1];
             continue;
         }
         if ((v.Kind == 'B' || v.Kind == 'E') && f.size() >= 2) {

@@ -2,8 +2,10 @@
 // statements through the bare driver (the SQLite C API, or libpq when built
 // with ZBENCH_PG), holds the rows the sheet is made of, and draws the road's
 // own pages with bare Cairo and Pango into a tagged PDF (the same structure
-// elements, document information and catalog entries as the road's). Start-up
-// is paid once, as the road pays it once.
+// elements and document information as the road's), finished by the road's
+// own finishing stage (report/PdfFinish.h, plain C++ over libqpdf: artifacts,
+// descriptions, the catalog's entries, the XMP packet). Start-up is paid
+// once, as the road pays it once.
 //
 //   zbench-floor-sqlite DB      [options]      zbench-floor-pg CONNINFO [options]
 //     --trace FILE        the statements to replay (ZHOST_TRACE_STATEMENTS)
@@ -15,12 +17,14 @@
 //
 // Both inputs are read and parsed before anything is timed. On standard error
 // it prints key=value pairs: parse_ms (to subtract from the process's wall
-// time), connect_ms, data_ms, render_ms, client_cpu_ms and, on PostgreSQL,
+// time), connect_ms, data_ms, render_ms (drawing with Cairo), finish_ms (the
+// finishing stage, on what Cairo wrote), client_cpu_ms and, on PostgreSQL,
 // server_cpu_ms (the backend's CPU time during the replay), base_kb (the
 // resident set once the inputs are read and the connection is open) and
 // peak_kb (the high-water mark after it, with the peak reset at base).
 #include "bench/DisplayList.h"
 #include "bench/Trace.h"
+#include "report/PdfFinish.h"
 
 #include <cairo-pdf.h>
 #include <fontconfig/fontconfig.h>
@@ -499,59 +503,29 @@ private:
     long shapings_ = 0;
 };
 
-// The catalog entries Cairo does not write, appended as an incremental
-// update once the file is closed: the trailer at the file's end names the
-// catalog and the cross-reference table, whose entry gives the catalog's
-// place; the catalog is written again with the entries, then its
-// cross-reference section and a trailer pointing back at Cairo's.
-void updateCatalog(const char* path, const std::vector<std::pair<std::string, std::string>>& entries)
+cairo_status_t keep(void* closure, const unsigned char* data, unsigned int length)
 {
-    if (entries.empty()) return;
-    FILE* f = std::fopen(path, "r+b");
-    if (!f) die("catalog", path);
-    auto readAt = [f](long at, size_t n) {
-        std::string s(n, '\0');
-        std::fseek(f, at, SEEK_SET);
-        s.resize(std::fread(s.data(), 1, n, f));
-        return s;
-    };
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    const long tailAt = std::max(0L, size - 1024);
-    const std::string tail = readAt(tailAt, size_t(size - tailAt));
-    const size_t trailer = tail.rfind("trailer");
-    const size_t startxref = tail.rfind("startxref");
-    const size_t rootAt = tail.find("/Root", trailer);
-    const size_t sizeAt = tail.find("/Size", trailer);
-    const size_t infoAt = tail.find("/Info", trailer);
-    if (trailer == std::string::npos || startxref == std::string::npos || rootAt == std::string::npos
-        || sizeAt == std::string::npos)
-        die("catalog", "no trailer");
-    const long root = std::strtol(tail.c_str() + rootAt + 5, nullptr, 10);
-    const long objects = std::strtol(tail.c_str() + sizeAt + 5, nullptr, 10);
-    const long xref = std::strtol(tail.c_str() + startxref + 9, nullptr, 10);
-    // "xref\n0 SIZE\n" and then twenty bytes an object.
-    const std::string head = readAt(xref, 64);
-    const size_t firstEntry = head.find('\n', head.find('\n') + 1) + 1;
-    const long catalogAt = std::strtol(readAt(xref + long(firstEntry) + 20 * root, 20).c_str(), nullptr, 10);
-    const std::string object = readAt(catalogAt, 4096);
-    const size_t open = object.find("<<"), close = object.rfind(">>", object.find("endobj"));
-    if (open == std::string::npos || close == std::string::npos) die("catalog", "no catalog");
-    std::string update = "\n";
-    const long offset = size + long(update.size());
-    update += std::to_string(root) + " 0 obj\n" + object.substr(open, close - open);
-    for (const auto& [key, value] : entries) update += "   " + key + ' ' + value + '\n';
-    update += ">>\nendobj\n";
-    const long newXref = size + long(update.size());
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010ld 00000 n \n", offset);
-    update += "xref\n" + std::to_string(root) + " 1\n" + entry + "trailer\n<< /Size " + std::to_string(objects)
-        + " /Root " + std::to_string(root) + " 0 R";
-    if (infoAt != std::string::npos)
-        update += " /Info " + std::to_string(std::strtol(tail.c_str() + infoAt + 5, nullptr, 10)) + " 0 R";
-    update += " /Prev " + std::to_string(xref) + " >>\nstartxref\n" + std::to_string(newXref) + "\n%%EOF\n";
-    std::fseek(f, 0, SEEK_END);
-    if (std::fwrite(update.data(), 1, update.size(), f) != update.size() || std::fclose(f) != 0) die("catalog", path);
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// What Cairo wrote, finished as the road finishes it, into `path`.
+void finish(const std::string& cairoPdf, const zbench::DisplayList& dl, const char* path)
+{
+    zrep::PdfFinishing finishing;
+    finishing.Language = dl.Language;
+    for (const zbench::DisplayList::Note& n : dl.Notes)
+        finishing.Elements.push_back({n.Tag, n.Alt, n.ColSpan, n.PartOf});
+    FILE* f = std::fopen(path, "wb");
+    if (!f) die("pdf", path);
+    try {
+        zrep::FinishPdf(cairoPdf, finishing, [f](std::string_view piece) {
+            return std::fwrite(piece.data(), 1, piece.size(), f) == piece.size();
+        });
+    } catch (const zrep::PdfFinishError& e) {
+        die("finish", e.what());
+    }
+    if (std::fclose(f) != 0) die("pdf", path);
 }
 
 cairo_pdf_metadata_t metadataKey(const std::string& name)
@@ -562,12 +536,12 @@ cairo_pdf_metadata_t metadataKey(const std::string& name)
                             : CAIRO_PDF_METADATA_CREATOR;
 }
 
-// Draws the list into `pdfPath`, tagged as the road tags it; returns the
+// Draws the list into `cairoPdf`, tagged as the road tags it; returns the
 // number of shaped texts.
-long render(const zbench::DisplayList& dl, const char* pdfPath, int& pages)
+long render(const zbench::DisplayList& dl, std::string& cairoPdf, int& pages)
 {
     PangoContext* ctx = makeContext(dl.FontDir);
-    cairo_surface_t* pdf = cairo_pdf_surface_create(pdfPath, 595.28, 841.89);
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(keep, &cairoPdf, 595.28, 841.89);
     for (const auto& [key, value] : dl.Info) cairo_pdf_surface_set_metadata(pdf, metadataKey(key), value.c_str());
     cairo_t* cr = cairo_create(pdf);
     std::unordered_map<std::string, cairo_surface_t*> images;
@@ -654,7 +628,6 @@ long render(const zbench::DisplayList& dl, const char* pdfPath, int& pages)
     for (auto& [path, img] : images) cairo_surface_destroy(img);
     g_object_unref(ctx);
     if (status != CAIRO_STATUS_SUCCESS) die("pdf", cairo_status_to_string(status));
-    updateCatalog(pdfPath, dl.Catalog);
     return shapings;
 }
 
@@ -716,15 +689,19 @@ int main(int argc, char** argv)
 
     const auto t3 = Clock::now();
     int pages = 0;
-    const long shapings = dlPath ? render(dl, pdfPath, pages) : 0;
+    std::string cairoPdf;
+    const long shapings = dlPath ? render(dl, cairoPdf, pages) : 0;
     const double renderMs = msSince(t3);
+    const auto t4 = Clock::now();
+    if (dlPath) finish(cairoPdf, dl, pdfPath);
+    const double finishMs = msSince(t4);
     const long peakKb = statusKb("VmHWM:");
 
     std::fprintf(stderr,
                  "statements=%zu distinct=%zu rows=%ld held_rows=%zu views=%zu pages=%d shapings=%ld parse_ms=%.3f "
-                 "connect_ms=%.3f data_ms=%.3f client_cpu_ms=%.3f server_cpu_ms=%.3f render_ms=%.3f base_kb=%ld "
-                 "peak_kb=%ld\n",
+                 "connect_ms=%.3f data_ms=%.3f client_cpu_ms=%.3f server_cpu_ms=%.3f render_ms=%.3f finish_ms=%.3f "
+                 "base_kb=%ld peak_kb=%ld\n",
                  trace.size(), driver ? driver->Distinct() : 0, held.Rows(), held.Held(), dl.Views.size(), pages,
-                 shapings, parseMs, connectMs, dataMs, clientCpuMs, serverCpuMs, renderMs, baseKb, peakKb);
+                 shapings, parseMs, connectMs, dataMs, clientCpuMs, serverCpuMs, renderMs, finishMs, baseKb, peakKb);
     return 0;
 }

@@ -70,6 +70,19 @@ for n, r in sorted(S.items()):
     if n == 1000:
         targets["floor"], targets["peer"] = ratio_floor, ratio_peer
 md.append("")
+md.append("PDF finishing (the road's own stage, `report/PdfFinish`, on the floor's Cairo output of the same pages): "
+          "its time against the road's whole time, medians of the rounds.\n")
+md.append("| attendees | pages | road s | floor render ms | floor finish ms | finish / road |")
+md.append("|---|---|---|---|---|---|")
+for n, r in sorted(S.items()):
+    rs = r["rounds"]
+    finish = [x["floor"].get("finish_ms") for x in rs]
+    if None in finish:
+        continue
+    md.append(f"| {n:,} | {r['pages']} | {f(median(x['road'] for x in rs))} | "
+              f"{f(median(x['floor']['render_ms'] for x in rs), '{:.1f}')} | {f(median(finish), '{:.1f}')} | "
+              f"{f(median(x['floor']['finish_ms'] / 1000 / x['road'] for x in rs) * 100, '{:.1f}')} % |")
+md.append("")
 md.append("| attendees | attendee-list opens | statements per attendee | road data time ms | of which CPU ms "
           "| floor data ms, one by one | floor data ms, one transaction |")
 md.append("|---|---|---|---|---|---|---|")

@@ -11,6 +11,7 @@
 #   ZBENCH_PROFILE_N=1000 ZBENCH_PERF_N=10000       sizes of the profiles
 #   ZBENCH_DAY_SESSIONS=1,10,100 ZBENCH_DAY_N=500   a day's batch: sessions, and attendees of each
 #   ZBENCH_PG_PORT=54414       port of the benchmark's own PostgreSQL cluster
+#   CMAKE_BUILD_PARALLEL_LEVEL caps the compile jobs (default: one a core)
 # Builds into build-bench/, works in build-bench/bench-work/ and writes the
 # tables to build-bench/bench-results.md (docs/PERFORMANCE.md quotes them).
 # Exits 1 when any run ended without its output. Never part of ./test.sh.
