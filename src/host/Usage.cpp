@@ -48,8 +48,7 @@ const TUsageOption kOptionRows[] = {
     {"--secuencial N", "secuencial del plan de la sesión"},
     {"--sesion N", "código de la sesión"},
     {"--hora-inicial HH:MM",
-     "hora inicial, de las del horario de la sesión (por omisión, la que elige el formulario; con --todas, la de la "
-     "primera franja)"},
+     "hora inicial, de las del horario de la sesión (por omisión, la que elige el formulario, también con --todas)"},
     {"--hora-final HH:MM", "hora final, de las del horario de la sesión (por omisión, como la inicial)"},
     {"--observaciones TEXTO", "observaciones de la hoja (con --todas, de cada hoja)"},
     {"--pdf ARCHIVO",
