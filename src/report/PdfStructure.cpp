@@ -72,7 +72,10 @@ bool partsFor(const PreparedView& view, const PreparedView* next)
 void PdfStructure::BeforeView(const PreparedView& view, const PreparedView* next)
 {
     const StructureRole role = roleOf(view);
-    const bool pagination = view.Repeated && !isCell(role);
+    // On the document's first page nothing is repeated yet: a print of a
+    // sheet's later page alone, or before its first, reads its page header
+    // and session block there.
+    const bool pagination = view.Repeated && !isCell(role) && !firstPage_;
     if (pagination && element_ == kPagination) return;
     if ((element_ || group_) && element_ != kPagination && view.JoinsPrevious && !view.BandStart) {
         // One more part of the element; without parts, the view is drawn
@@ -126,7 +129,11 @@ void PdfStructure::BeforeView(const PreparedView& view, const PreparedView* next
     beginLeaf(element_, alt, colSpan);
 }
 
-void PdfStructure::EndPage() { endElement(); }
+void PdfStructure::EndPage()
+{
+    endElement();
+    firstPage_ = false;
+}
 
 void PdfStructure::EndDocument()
 {

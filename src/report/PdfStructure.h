@@ -22,7 +22,9 @@
 // element per run of such views, of type kPaginationTag: the finishing
 // stage (PdfFinish.h) makes it an artifact and takes it out of the
 // structure. Its table cells are the exception: every page's table keeps
-// its header row. Each element views are drawn into is noted in order (its
+// its header row. On the document's first page such views are read as any
+// other: a print that starts on a later page of the sheet has not shown
+// them before. Each element views are drawn into is noted in order (its
 // tag, a figure's description), for the finishing stage.
 //
 // The structure order is therefore the drawing order: a template lists its
@@ -82,6 +84,7 @@ private:
     const char* group_ = nullptr;
     int groupColSpan_ = 1;
     bool bandStarted_ = false;  // a band began since the row opened
+    bool firstPage_ = true;     // no page has ended yet
 };
 
 }  // namespace zrep

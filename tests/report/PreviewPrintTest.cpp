@@ -4,6 +4,7 @@
 // read back page by page.
 #include "support/ModalScript.h"
 #include "support/SheetFixture.h"
+#include "support/TaggedPdf.h"
 #include "support/TestCups.h"
 #include "support/TestSupport.h"
 
@@ -192,6 +193,7 @@ TEST(PreviewPrint, TheDefaultQueueGetsTheSheetsOwnTaggedPagesTitledAsTheExport)
     ASSERT_FALSE(received.isEmpty()) << sheet.status().toStdString();
     EXPECT_EQ(TestCups::PageTexts(received), sheet.exportedPages());
     EXPECT_EQ(TestCups::PdfInfo(received, u"Tagged"_qs), u"yes"_qs);
+    EXPECT_TRUE(MeetsPdfUa(received)) << "the queue gets the finished document, as the export writes it";
     EXPECT_TRUE(TestCups::PdfInfo(received, u"Page size"_qs).contains(u"(A4)"_qs));
     ASSERT_TRUE(sheet.printer()->LastJob());
     EXPECT_EQ(TestCups::JobTitle(sheet.printer()->LastJob()->Id()), kExportName);

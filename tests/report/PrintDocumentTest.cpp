@@ -2,6 +2,7 @@
 // their order, and on a paper other than A4 the page scaled evenly and
 // centred. Read back with poppler (pdfinfo, pdffonts, pdftotext).
 #include "support/SheetFixture.h"
+#include "support/TaggedPdf.h"
 #include "support/TestCups.h"
 #include "support/TestSupport.h"
 
@@ -66,6 +67,9 @@ TEST(PrintDocument, HoldsTheChosenPagesOfTheExportInTheirOrder)
     EXPECT_EQ(printedPages[0], exportedPages[2]);
     EXPECT_EQ(printedPages[1], exportedPages[0]);
     EXPECT_EQ(TestCups::PdfInfo(printed, u"Tagged"_qs), u"yes"_qs);
+    // Finished as the export is: a continuation page first, its page header
+    // and session block artifacts all the same.
+    EXPECT_TRUE(MeetsPdfUa(printed));
     EXPECT_TRUE(TestCups::PdfInfo(printed, u"Page size"_qs).contains(u"(A4)"_qs));
     const QString fonts = run(u"pdffonts"_qs, {printed});
     EXPECT_TRUE(fonts.contains(u"LiberationSans"_qs)) << fonts.toStdString();
@@ -85,6 +89,7 @@ TEST(PrintDocument, OnAnotherPaperThePageIsScaledEvenlyAndCentred)
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_NEAR(sizes[0].width(), 612, 0.5);
     EXPECT_NEAR(sizes[0].height(), 792, 0.5);
+    EXPECT_TRUE(MeetsPdfUa(onLetter)) << "scaled, the page keeps its structure and artifacts";
 
     // Letter is shorter than A4: the height sets the scale, the width is
     // centred.
