@@ -3,6 +3,7 @@
 #include "clib/Application.h"
 #include "clib/Dispatch.h"
 #include "clib/Exceptions.h"
+#include "clib/TemporaryFiles.h"
 #include "report/CupsQueue.h"
 #include "report/ExportFile.h"
 #include "report/PdfExport.h"
@@ -294,6 +295,8 @@ void TSheetPrinter::printToQueue(const TPrintChoices& choices, std::vector<int> 
             }
             QTemporaryFile document(QDir::temp().filePath(kTemporaryName));
             if (!document.open()) throw Exception(kNotPrinted + u' ' + document.errorString());
+            // Listed while it lives: an end by a signal removes it too.
+            const TTemporaryPath listed(QFile::encodeName(document.fileName()));
             WritePrintDocument(pages, info, paper.IsA4() ? QSizeF() : paper.SizeMm, document,
                                [this, what](int done, int total) {
                                    inWindow([this, done, total, what] { progress(done, total, what); });
