@@ -18,8 +18,9 @@ packages+=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # registry, and Python's AT-SPI bindings to read the tree.
 packages+=(dbus-daemon at-spi2-core python3-pyatspi)
 # Fonts for names outside Latin, Greek and Cyrillic; qpdf reads a PDF's structure
-# in the tests, and libqpdf finishes every PDF the report engine writes.
-packages+=(fonts-noto-core fonts-noto-cjk qpdf libqpdf-dev)
+# in the tests, and libqpdf (with zlib for the page contents) finishes every PDF
+# the report engine writes.
+packages+=(fonts-noto-core fonts-noto-cjk qpdf libqpdf-dev zlib1g-dev)
 # A standby, pgpool-II and PgBouncer in front of the test cluster.
 packages+=(pgpool2 pgbouncer)
 # Page codes and scanned sheets read back: QR codes made (libqrencode) and

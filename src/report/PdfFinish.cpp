@@ -1,8 +1,6 @@
 #include "report/PdfFinish.h"
 
 #include <qpdf/BufferInputSource.hh>
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -20,8 +18,11 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
+#include <system_error>
 #include <thread>
+#include <zlib.h>
 
 namespace zrep {
 namespace {
@@ -354,32 +355,44 @@ private:
     bool suspended_ = false;         // an artifact of ours is open within it
 };
 
-void inflate(std::string& data)
+// A content stream inflated (compress false) or deflated, through zlib
+// itself: its want of memory is std::bad_alloc, said as such up the call
+// chain; any other failure is a content that cannot be read.
+void flate(std::string& data, bool compress)
 {
+    z_stream z{};
+    const int opened = compress ? deflateInit(&z, kCompressionLevel) : inflateInit(&z);
+    if (opened == Z_MEM_ERROR) throw std::bad_alloc();
+    if (opened != Z_OK) throw std::runtime_error(std::string("zlib: ") + zError(opened));
     std::string out;
-    Pl_String sink("contenido", nullptr, out);
-    Pl_Flate flate("contenido", &sink, Pl_Flate::a_inflate);
-    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    flate.finish();
-    data = std::move(out);
-}
-
-void deflate(std::string& data)
-{
-    std::string out;
-    Pl_String sink("contenido", nullptr, out);
-    Pl_Flate flate("contenido", &sink, Pl_Flate::a_deflate);
-    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    flate.finish();
+    out.resize(std::max<std::size_t>(compress ? data.size() / 2 : data.size() * 4, 4096));
+    z.next_in = reinterpret_cast<Bytef*>(data.data());
+    z.avail_in = uInt(data.size());
+    int status = Z_OK;
+    std::size_t written = 0;
+    while (status == Z_OK || status == Z_BUF_ERROR) {
+        if (written == out.size()) out.resize(out.size() * 2);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + written);
+        z.avail_out = uInt(out.size() - written);
+        const uInt before = z.avail_out;
+        status = compress ? deflate(&z, Z_FINISH) : inflate(&z, Z_FINISH);
+        written += before - z.avail_out;
+        // Z_BUF_ERROR with room left: the input ended before the stream.
+        if (status == Z_BUF_ERROR && z.avail_out > 0) break;
+    }
+    const std::string message = z.msg ? z.msg : zError(status);
+    if (compress) deflateEnd(&z);
+    else
+        inflateEnd(&z);
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
+    if (status != Z_STREAM_END) throw std::runtime_error("zlib: " + message);
+    out.resize(written);
     data = std::move(out);
 }
 
 // Every page's content rewritten, on up to kMaxThreads threads.
 void rewriteAll(std::vector<PageContent>& pages)
 {
-    // qpdf keeps the level for every compression of the process; it is set
-    // here, before any thread compresses.
-    Pl_Flate::setCompressionLevel(kCompressionLevel);
     std::atomic<std::size_t> next = 0;
     std::exception_ptr failure;
     std::mutex failureMutex;
@@ -387,9 +400,9 @@ void rewriteAll(std::vector<PageContent>& pages)
         for (std::size_t i; (i = next++) < pages.size();) {
             try {
                 PageContent& p = pages[i];
-                if (p.Encoded) inflate(p.Data);
+                if (p.Encoded) flate(p.Data, false);
                 ContentRewriter(p, int(i) + 1).Run();
-                deflate(p.Data);
+                flate(p.Data, true);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failureMutex);
                 if (!failure) failure = std::current_exception();
@@ -400,7 +413,13 @@ void rewriteAll(std::vector<PageContent>& pages)
     const unsigned threads = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads,
                                                  unsigned(std::max<std::size_t>(1, pages.size()))});
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    pool.reserve(threads);
+    // A thread that cannot be started (under a memory limit its stack may
+    // not fit) leaves the pages to the threads there are: this one at least.
+    try {
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
     work();
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
@@ -848,6 +867,9 @@ bool FinishPdf(std::string_view bytes, const PdfFinishing& finishing,
         // Everything is read and decided before the first byte goes out.
         return f.Run(write, checked);
     } catch (const PdfFinishError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        // Out of memory is said as such, not as a file that cannot be read.
         throw;
     } catch (const std::exception& e) {
         fail(kMsgUnreadable, e.what());
