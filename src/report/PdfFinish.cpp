@@ -387,6 +387,9 @@ void flate(std::string& data, bool compress)
     if (status == Z_MEM_ERROR) throw std::bad_alloc();
     if (status != Z_STREAM_END) throw std::runtime_error("zlib: " + message);
     out.resize(written);
+    // A page's compressed content is kept until the file is written: not
+    // the room it was made in.
+    if (compress) out.shrink_to_fit();
     data = std::move(out);
 }
 
