@@ -22,14 +22,44 @@ std::vector<const PreparedPage*> PagesToPrint(const PreparedReport& report, cons
 void WritePrintDocument(const std::vector<const PreparedPage*>& pages, const PdfInfo& info, const QSizeF& paperMm,
                         QIODevice& out, const std::function<bool(int, int)>& progress)
 {
-    PdfWriter writer(info, out, paperMm);
-    QString error;
+    TPrintDocument document(info, paperMm, out);
     const int total = int(pages.size());
     for (int done = 0; done < total; ++done) {
-        if (!writer.AddPage(*pages[size_t(done)], &error)) throw Exception(kMsgNotWritten.arg(error));
+        document.AddPage(*pages[size_t(done)]);
         if (progress && !progress(done + 1, total)) Abort();
     }
-    if (!writer.Finish(&error)) throw Exception(kMsgNotWritten.arg(error));
+    document.Finish();
+}
+
+TPrintDocument::TPrintDocument(const PdfInfo& info, const QSizeF& paperMm, QIODevice& out)
+    : writer_(std::make_unique<PdfWriter>(info, out, paperMm))
+{
+}
+
+TPrintDocument::~TPrintDocument() = default;
+
+void TPrintDocument::AddPage(const PreparedPage& page)
+{
+    QString error;
+    if (!writer_ || !writer_->AddPage(page, &error)) throw Exception(kMsgNotWritten.arg(error));
+    ++pages_;
+    lastWidth_ = page.Width;
+    lastHeight_ = page.Height;
+}
+
+void TPrintDocument::AddBlankPage()
+{
+    PreparedPage blank;
+    blank.Width = lastWidth_;
+    blank.Height = lastHeight_;
+    AddPage(blank);
+}
+
+void TPrintDocument::Finish()
+{
+    QString error;
+    if (!writer_ || !writer_->Finish(&error)) throw Exception(kMsgNotWritten.arg(error));
+    writer_.reset();
 }
 
 }  // namespace zrep
