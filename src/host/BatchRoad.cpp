@@ -1,13 +1,17 @@
 #include "host/BatchRoad.h"
 
+#include "clib/Exceptions.h"
 #include "clib/FileNames.h"
+#include "clib/StandardError.h"
 #include "host/FormWalk.h"
 #include "host/HostTexts.h"
+#include "host/PrintedSheets.h"
 #include "report/PageSink.h"
 #include "report/PdfExport.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -61,16 +65,19 @@ private:
     const zrep::TfrxPDFExport defaultExport_;
 };
 
-void walk(TFormWalk& w, const THostOptions& o)
+// Walks the form to the given session's sheet; `chosen`, when given, hears
+// of the row accepted before the sheet is made.
+void walk(TFormWalk& w, const THostOptions& o, const std::function<void(const TCourseRow&)>& chosen = {})
 {
     w.Load();
     w.ChooseCompany(o.empresa);
     w.TypeDate(o.fecha);
     const TCourseRow wanted{o.parametro.trimmed(), o.secuencial.trimmed(), o.sesion.trimmed(), {}, {}};
     bool listed = true;
+    TCourseRow row;
     const bool accepted = w.LookUp([&](const QList<TCourseRow>& rows) {
         for (int i = 0; i < rows.size(); ++i)
-            if (rows[i].SameSession(wanted)) return i;
+            if (rows[i].SameSession(wanted)) return row = rows[i], i;
         listed = false;
         return -1;
     });
@@ -88,13 +95,38 @@ void walk(TFormWalk& w, const THostOptions& o)
         w.ChooseHour(h.list, index);
     }
     w.TypeObservations(o.observaciones);
+    if (chosen) chosen(row);
     w.Accept();
+}
+
+int printSheet(const THostOptions& options, const TConnectionArgs& connection)
+{
+    TPrintedSheets sheet(options);
+    TFormWalk w(connection, sheet);
+    try {
+        try {
+            sheet.Prepare();
+        } catch (const Exception& e) {
+            w.Stop(e.Message());
+        }
+        walk(w, options, [&](const TCourseRow& row) { sheet.Begin(row, w.DateText()); });
+        try {
+            sheet.Commit();
+        } catch (const Exception& e) {
+            w.Stop(e.Message());
+        }
+    } catch (const TFormWalk::Stopped&) {
+        return 1;
+    }
+    PrintError(sheet.Summary());
+    return 0;
 }
 
 }  // namespace
 
 int RunBatchRoad(const THostOptions& options, const TConnectionArgs& connection)
 {
+    if (options.imprimir) return printSheet(options, connection);
     TOneSheet sheet(options.pdf, options.codigo);
     TFormWalk w(connection, sheet);
     try {

@@ -27,6 +27,18 @@ bool typeable(const QString& date)
     return true;
 }
 
+// The copies of --copias: a whole number from 1 to what the print dialog
+// offers.
+constexpr int kMaxCopies = 999;
+
+std::optional<int> copiesOf(const QString& text)
+{
+    static const QRegularExpression kNumber(QStringLiteral("^[0-9]{1,3}$"));
+    if (!kNumber.match(text).hasMatch()) return std::nullopt;
+    const int n = text.toInt();
+    return n >= 1 && n <= kMaxCopies ? std::optional<int>(n) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& error)
@@ -41,8 +53,12 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
             o.command = THostOptions::Command::Signatures, i = 1;
         else if (args[0] == QLatin1String("sesiones"))
             o.command = THostOptions::Command::Sessions, i = 1;
+        else if (args[0] == QLatin1String("impresoras"))
+            o.command = THostOptions::Command::Printers, i = 1;
     }
     bool empresaGiven = false;
+    QStringList printOnly;  // the options that only --imprimir takes
+    std::optional<int> copies;
     for (; i < args.size(); ++i) {
         // "--name=value" is "--name value"; the name ends at the first "=",
         // so a value keeps any "=" of its own (--pg=dbname=rrhh).
@@ -59,6 +75,11 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
             if (!flag()) return std::nullopt;
             o.command = a == QLatin1String("--version") ? THostOptions::Command::Version : THostOptions::Command::Help;
             return o;
+        }
+        // The printers are the print system's: no database, no company.
+        if (o.command == THostOptions::Command::Printers) {
+            error = kMsgUnknownOption.arg(FileNameAsText(a));
+            return std::nullopt;
         }
         if (a == QLatin1String("--demo") && o.command == THostOptions::Command::InitDb) {
             if (!flag()) return std::nullopt;
@@ -106,6 +127,21 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
             ok = value(o.carpeta, true);
         else if (report && a == QLatin1String("--codigo"))
             ok = flag(), o.codigo = true;
+        else if (report && a == QLatin1String("--imprimir"))
+            ok = flag(), o.imprimir = true;
+        else if (report && a == QLatin1String("--impresora"))
+            ok = value(o.impresora), printOnly << a;
+        else if (report && a == QLatin1String("--copias")) {
+            ok = value(v);
+            if (ok && !(copies = copiesOf(v.trimmed()))) {
+                error = kMsgBadCopies.arg(v, QString::number(kMaxCopies));
+                return std::nullopt;
+            }
+            printOnly << a;
+        } else if (report && a == QLatin1String("--doble-cara"))
+            ok = flag(), o.dobleCara = true, printOnly << a;
+        else if (report && a == QLatin1String("--un-trabajo-por-hoja"))
+            ok = flag(), o.unTrabajoPorHoja = true, printOnly << a;
         else if (o.command == THostOptions::Command::Signatures && !a.startsWith(u'-'))
             o.scans << a;
         else {
@@ -118,7 +154,8 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         error = kMsgDbOrPg;
         return std::nullopt;
     }
-    if (o.command != THostOptions::Command::Window && o.db.isEmpty() && !o.usePg) {
+    if (o.command != THostOptions::Command::Window && o.command != THostOptions::Command::Printers && o.db.isEmpty()
+        && !o.usePg) {
         error = kMsgNoDatabase;
         return std::nullopt;
     }
@@ -143,6 +180,19 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         }
     }
     if (o.command == THostOptions::Command::Report) {
+        if (copies) o.copias = *copies;
+        if (!o.imprimir && !printOnly.isEmpty()) {
+            error = kMsgNeedsPrint.arg(printOnly.first());
+            return std::nullopt;
+        }
+        if (o.imprimir && (!o.pdf.isEmpty() || !o.carpeta.isEmpty())) {
+            error = kMsgPrintOrFile;
+            return std::nullopt;
+        }
+        if (o.unTrabajoPorHoja && !o.todas) {
+            error = kMsgJobPerSheetWithoutAll;
+            return std::nullopt;
+        }
         if (o.todas) {
             if (!o.parametro.isEmpty() || !o.secuencial.isEmpty() || !o.sesion.isEmpty()) {
                 error = kMsgAllWithSession;
@@ -152,7 +202,7 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
                 error = kMsgPdfOrFolder;
                 return std::nullopt;
             }
-            if (o.pdf.isEmpty() && o.carpeta.isEmpty()) {
+            if (o.pdf.isEmpty() && o.carpeta.isEmpty() && !o.imprimir) {
                 error = kMsgNoOutput;
                 return std::nullopt;
             }
@@ -167,7 +217,7 @@ std::optional<THostOptions> ParseCommandLine(const QStringList& args, QString& e
         } required[] = {{"--parametro", o.parametro, !o.todas},
                         {"--secuencial", o.secuencial, !o.todas},
                         {"--sesion", o.sesion, !o.todas},
-                        {"--pdf", o.pdf, !o.todas}};
+                        {"--pdf", o.pdf, !o.todas && !o.imprimir}};
         for (const auto& r : required)
             if (r.needed && r.value.isEmpty()) {
                 error = kMsgMissingOption.arg(QLatin1String(r.name));

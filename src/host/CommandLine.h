@@ -6,6 +6,9 @@
 //   zhost report ... --pdf FILE                            one sheet without a screen
 //   zhost report ... --todas (--pdf FILE | --carpeta DIR)  every session of that day
 //   zhost report ... --codigo                              the same, a code on every page
+//   zhost report ... --imprimir [--impresora NOMBRE] [--copias N] [--doble-cara]
+//                    [--un-trabajo-por-hoja]               to a printer instead of a file
+//   zhost impresoras                                       the printers and their states
 //   zhost sesiones (--db FILE | --pg CONNINFO) --empresa N --fecha DD/MM/YYYY
 //                                                          the sessions of that day
 //   zhost firmas (--db FILE | --pg CONNINFO) --empresa N SCAN...
@@ -20,7 +23,16 @@
 #include <optional>
 
 struct THostOptions {
-    enum class Command { Window, InitDb, Report, Sessions, Signatures, Help, Version } command = Command::Window;
+    enum class Command {
+        Window,
+        InitDb,
+        Report,
+        Sessions,
+        Signatures,
+        Printers,
+        Help,
+        Version
+    } command = Command::Window;
     QString db;          // SQLite file
     QString pg;          // PostgreSQL connection string
     bool usePg = false;  // --pg given (an empty string: libpq's environment)
@@ -37,7 +49,13 @@ struct THostOptions {
     bool todas = false;   // every session of the date
     QString carpeta;      // with todas: one PDF per session in this folder
     bool codigo = false;  // a code on every page (report/PageCode.h)
-    QStringList scans;    // firmas: the scanned files
+    // report --imprimir: the sheets to a CUPS queue instead of a file.
+    bool imprimir = false;
+    QString impresora;              // the queue; empty, the default printer
+    int copias = 1;                 // the whole job, collated
+    bool dobleCara = false;         // both sides, each sheet on a new paper
+    bool unTrabajoPorHoja = false;  // with --todas, a job per sheet
+    QStringList scans;              // firmas: the scanned files
 };
 
 // Parses the arguments after the program name, each decoded with

@@ -10,6 +10,7 @@
 #include "dataset/RemoteDataSet.h"
 #include "host/FormWalk.h"
 #include "host/HostTexts.h"
+#include "host/PrintedSheets.h"
 #include "report/PageSink.h"
 #include "report/PdfExport.h"
 #include "report/Report.h"
@@ -66,7 +67,7 @@ public:
     // The folder of --carpeta, made when missing. A symbolic link is
     // refused, as --pdf refuses one: whoever may write beside it could point
     // it anywhere. Raises Exception.
-    void PrepareFolder()
+    void Prepare()
     {
         if (folder_.isEmpty()) return;
         const QByteArray dir = FileNameBytes(folder_);
@@ -83,7 +84,7 @@ public:
     }
 
     // The session whose sheet comes next.
-    void Begin(const TCourseRow& session)
+    void Begin(const TCourseRow& session, const QString&)
     {
         if (folder_.isEmpty()) return;
         QString path = folder_;
@@ -138,7 +139,15 @@ public:
         madeFolder_.Forget();
     }
 
-    int Sheets() const { return sheets_; }
+    // The last line: the sheets written, and where.
+    QString Summary() const
+    {
+        if (folder_.isEmpty())
+            return sheets_ == 1 ? kMsgOneFileOneSheet.arg(FileNameAsText(pdf_))
+                                : kMsgOneFile.arg(sheets_).arg(FileNameAsText(pdf_));
+        return sheets_ == 1 ? kMsgFolderOneSheet.arg(FileNameAsText(folder_))
+                            : kMsgFolder.arg(sheets_).arg(FileNameAsText(folder_));
+    }
 
 private:
     struct File {
@@ -299,13 +308,17 @@ int RunDaySessions(const THostOptions& options, const TConnectionArgs& connectio
     return 0;
 }
 
-int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
+namespace {
+
+// The day's walk into `sheets` (TDaySheets, files; TPrintedSheets, a printer):
+// prepared before the form loads, each session begun before its Accept,
+// everything committed once every sheet is ready.
+template<class Sheets> int runDay(Sheets& sheets, const THostOptions& options, const TConnectionArgs& connection)
 {
-    TDaySheets sheets(options);
     TFormWalk w(connection, sheets);
     try {
         try {
-            sheets.PrepareFolder();
+            sheets.Prepare();
         } catch (const Exception& e) {
             w.Stop(e.Message());
         }
@@ -324,7 +337,7 @@ int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
                 if (g.hour)
                     if (const qsizetype i = w.Hours(g.list).indexOf(*g.hour); i >= 0) w.ChooseHour(g.list, int(i));
             w.TypeObservations(options.observaciones);
-            sheets.Begin(s);
+            sheets.Begin(s, w.DateText());
             w.Accept();
         });
         if (n == 0) w.Stop(kMsgNoSessions);
@@ -336,12 +349,18 @@ int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
     } catch (const TFormWalk::Stopped&) {
         return 1;
     }
-    const int n = sheets.Sheets();
-    if (options.carpeta.isEmpty())
-        PrintError(n == 1 ? kMsgOneFileOneSheet.arg(FileNameAsText(options.pdf))
-                          : kMsgOneFile.arg(n).arg(FileNameAsText(options.pdf)));
-    else
-        PrintError(n == 1 ? kMsgFolderOneSheet.arg(FileNameAsText(options.carpeta))
-                          : kMsgFolder.arg(n).arg(FileNameAsText(options.carpeta)));
+    PrintError(sheets.Summary());
     return 0;
+}
+
+}  // namespace
+
+int RunDayBatch(const THostOptions& options, const TConnectionArgs& connection)
+{
+    if (options.imprimir) {
+        TPrintedSheets printed(options);
+        return runDay(printed, options, connection);
+    }
+    TDaySheets files(options);
+    return runDay(files, options, connection);
 }

@@ -29,8 +29,13 @@ inline const QString kMsgNoCompany = QStringLiteral("Falta la opción --empresa.
 inline const QString kMsgAllWithSession =
     QStringLiteral("Con --todas no se indican --parametro, --secuencial ni --sesion.");
 inline const QString kMsgPdfOrFolder = QStringLiteral("Indique --pdf o --carpeta, no ambas.");
-inline const QString kMsgNoOutput = QStringLiteral("Falta la opción --pdf o --carpeta.");
+inline const QString kMsgNoOutput = QStringLiteral("Falta la opción --pdf, --carpeta o --imprimir.");
 inline const QString kMsgFolderWithoutAll = QStringLiteral("La opción --carpeta se usa con --todas.");
+inline const QString kMsgPrintOrFile = QStringLiteral("Con --imprimir no se indican --pdf ni --carpeta.");
+inline const QString kMsgNeedsPrint = QStringLiteral("La opción %1 se usa con --imprimir.");
+inline const QString kMsgJobPerSheetWithoutAll = QStringLiteral("La opción --un-trabajo-por-hoja se usa con --todas.");
+inline const QString kMsgBadCopies =
+    QStringLiteral("El número de copias «%1» no es válido: indique un número entero de 1 a %2.");
 inline const QString kMsgMissingOption = QStringLiteral("Falta la opción %1.");
 inline const QString kMsgNoScans = QStringLiteral("Indique los archivos escaneados que se leen.");
 inline const QString kMsgDateNotTypeable =
@@ -87,6 +92,40 @@ inline const QString kMsgFolderLink = QStringLiteral(
 inline const QString kMsgFolderChanged =
     QStringLiteral("No se puede escribir en la carpeta «%1»: otra carpeta o un enlace ocupó su lugar.");
 inline const QString kMsgFileName = QStringLiteral("curso-%1_plan-%2-%3_sesion-%4.pdf");
+
+// A day's sheets to the printer (zhost report --imprimir).
+inline const QString kPrintTemporaryName = QStringLiteral("zhost-impresion-XXXXXX.pdf");
+inline const QString kJobTitleDay = QStringLiteral("Hojas de asistencia %1");
+inline const QString kJobTitleSheet = QStringLiteral("Hoja de asistencia %1, curso %2, plan %3-%4, sesión %5");
+inline const QString kMsgPrintPaper =
+    QStringLiteral("La impresora «%1» no tiene papel A4: cada página se imprime en su papel de %2 x %3 mm, al %4 %.");
+inline const QString kMsgPrintTemporary = QStringLiteral("No se pudo preparar la hoja para la impresora: %1");
+inline const QString kMsgPrintSending = QStringLiteral("Enviando %1 a la impresora «%2»...");
+inline const QString kOnePage = QStringLiteral("1 página");
+inline const QString kPages = QStringLiteral("%1 páginas");
+inline const QString kMsgPrintJobCancelled = QStringLiteral("El trabajo se canceló.");
+inline const QString kMsgPrintCancelledOne = QStringLiteral("Se canceló el trabajo %1, ya enviado.");
+inline const QString kMsgPrintCancelled = QStringLiteral("Se cancelaron los trabajos %1, ya enviados.");
+inline const QString kMsgPrintNotCancelledOne =
+    QStringLiteral("El trabajo %1 ya había terminado en CUPS y no se pudo cancelar.");
+inline const QString kMsgPrintNotCancelled =
+    QStringLiteral("Los trabajos %1 ya habían terminado en CUPS y no se pudieron cancelar.");
+inline const QString kMsgPrintOneSheet = QStringLiteral("1 hoja enviada");
+inline const QString kMsgPrintSheets = QStringLiteral("%1 hojas enviadas");
+inline const QString kMsgPrintOneJob = QStringLiteral("el trabajo %1");
+inline const QString kMsgPrintJobs = QStringLiteral("los trabajos %1");
+inline const QString kMsgPrinted = QStringLiteral("%1 a la impresora «%2»: CUPS aceptó %3.");
+
+// The printers (zhost impresoras).
+inline const QString kColImpresora = QStringLiteral("IMPRESORA");
+inline const QString kColEstado = QStringLiteral("ESTADO");
+inline const QString kColDescripcion = QStringLiteral("DESCRIPCIÓN");
+inline const QString kDefaultMark = QStringLiteral(" (por omisión)");
+inline const QString kStateIdle = QStringLiteral("lista");
+inline const QString kStateProcessing = QStringLiteral("imprimiendo");
+inline const QString kStateStopped = QStringLiteral("detenida: %1");
+inline const QString kStateRejecting = QStringLiteral("no acepta trabajos: %1");
+inline const QString kMsgNoPrinters = QStringLiteral("CUPS no tiene ninguna impresora.");
 
 // Scanned sheets read back (zhost firmas).
 inline const QStringList kCsvHeader = {QStringLiteral("pagina"), QStringLiteral("fila"),  QStringLiteral("numero"),

@@ -17,6 +17,7 @@
 #include "host/HostWindow.h"
 #include "host/ModuleLoader.h"
 #include "host/Password.h"
+#include "host/Printers.h"
 #include "host/RuntimeDir.h"
 #include "host/SignedSheets.h"
 #include "host/Usage.h"
@@ -216,6 +217,7 @@ int main(int argc, char** argv)
         return o.todas ? RunDayBatch(o, connectionFor(o, false)) : RunBatchRoad(o, connectionFor(o, false));
     case THostOptions::Command::Signatures: return RunSignedSheets(o, connectionFor(o, false));
     case THostOptions::Command::Sessions: return RunDaySessions(o, connectionFor(o, false));
+    case THostOptions::Command::Printers: return RunPrinters();
     case THostOptions::Command::Window: return runWindow(app, o);
     case THostOptions::Command::Help:
     case THostOptions::Command::Version: break;

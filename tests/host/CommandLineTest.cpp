@@ -87,12 +87,49 @@ TEST(CommandLine, WhatACommandDoesNotTakeIsAUsageError)
         {"sesiones --db a --empresa 1 --fecha 09/12/2026 --pdf h.pdf", "Opción desconocida: --pdf"},
         {"sesiones --db a --empresa 1 --fecha 09/12/2026 --todas", "Opción desconocida: --todas"},
         {"--fecha=09/12/2026", "Opción desconocida: --fecha"},
+        {"report --db a --empresa 1 --fecha 09/12/2026 --todas", "Falta la opción --pdf, --carpeta o --imprimir."},
+        {"report --db a --empresa 1 --fecha 09/12/2026 --todas --imprimir --pdf d.pdf",
+         "Con --imprimir no se indican --pdf ni --carpeta."},
+        {"report --db a --empresa 1 --fecha 09/12/2026 --todas --carpeta h --impresora Oficina",
+         "La opción --impresora se usa con --imprimir."},
+        {"report --db a --empresa 1 --fecha 09/12/2026 --todas --pdf d.pdf --doble-cara",
+         "La opción --doble-cara se usa con --imprimir."},
+        {"report --db a --empresa 1 --fecha 09/12/2026 --parametro 1 --secuencial 1 --sesion 11 --imprimir "
+         "--un-trabajo-por-hoja",
+         "La opción --un-trabajo-por-hoja se usa con --todas."},
+        {"report --db a --empresa 1 --fecha 09/12/2026 --todas --imprimir=Oficina",
+         "La opción --imprimir no lleva valor."},
+        {"impresoras --db a", "Opción desconocida: --db"},
     };
     for (const auto& c : cases) {
         QString error;
         EXPECT_FALSE(ParseCommandLine(words(c.line), error)) << c.line;
         EXPECT_EQ(error, QString::fromUtf8(c.message)) << c.line;
     }
+}
+
+// --copias takes a whole number of copies from 1 to 999, as the print dialog
+// does; anything else is named in the message.
+TEST(CommandLine, CopiesAreAWholeNumberFromOneTo999)
+{
+    const char* const base = "report --db a --empresa 1 --fecha 09/12/2026 --todas --imprimir --copias ";
+    for (const char* good : {"1", "2", "999", "007"}) {
+        const THostOptions o = parsed((std::string(base) + good).c_str());
+        EXPECT_EQ(o.copias, QString::fromLatin1(good).toInt()) << good;
+        EXPECT_TRUE(o.imprimir);
+    }
+    for (const char* bad : {"0", "1000", "-1", "2.5", "dos", "1e3", "+2"}) {
+        QString error;
+        QStringList args = words(base);
+        args << QString::fromLatin1(bad);
+        EXPECT_FALSE(ParseCommandLine(args, error)) << bad;
+        EXPECT_EQ(
+            error,
+            QStringLiteral("El número de copias «%1» no es válido: indique un número entero de 1 a 999.").arg(bad))
+            << bad;
+    }
+    EXPECT_EQ(parsed("report --db a --empresa 1 --fecha 09/12/2026 --todas --imprimir").copias, 1);
+    EXPECT_EQ(parsed("impresoras").command, THostOptions::Command::Printers);
 }
 
 TEST(CommandLine, HelpAndVersionAnswerWhereverTheyStand)
