@@ -94,9 +94,9 @@ zrep::TPageSink* TPrintedSheets::PagesOf(zrep::TfrxReport& report)
     // One document for the day, or one a sheet: each titled as its job.
     const bool own = options_.unTrabajoPorHoja || !options_.todas;
     if (own || documents_.empty()) {
-        const QString title =
-            own ? kJobTitleSheet.arg(date_, session_.CodCurs, session_.Parametro, session_.Secuencial, session_.Sesion)
-                : kJobTitleDay.arg(date_);
+        const QString title = own
+            ? kJobTitleSheet.arg(date_, session_.CodCurs, session_.Parametro, session_.Secuencial, session_.Sesion)
+            : kJobTitleDay.arg(date_);
         Document& d = startDocument(title);
         d.pdf = std::make_unique<zrep::TPrintDocument>(exporter.DocumentInfo(title),
                                                        paper_.IsA4() ? QSizeF() : paper_.SizeMm, d.file);

@@ -24,6 +24,17 @@ const TUsageCommand kCommandRows[] = {
      "Escribe la hoja de cada sesión de la empresa con horario en esa fecha: todas en un PDF, o con --carpeta un PDF "
      "por sesión. Cada sesión toma las horas que el formulario elige (las de su hoja sola), o las indicadas cuando "
      "están en su horario; una sesión cuyas fechas no incluyen el día se omite con un aviso."},
+    {"zhost report ... --imprimir",
+     "report ... --imprimir [--impresora NOMBRE] [--copias N] [--doble-cara]\n"
+     "[--un-trabajo-por-hoja]",
+     "En lugar de escribir el PDF, envía la hoja, o con --todas las hojas del día, a una impresora de CUPS: las "
+     "páginas que escribe el PDF, en A4, en un trabajo «Hojas de asistencia DD/MM/AAAA» o en uno por hoja. Nada se "
+     "envía hasta que todas las hojas están listas. Una impresora detenida, que no acepta trabajos o que no existe, "
+     "la falta de CUPS, o un trabajo rechazado o cancelado terminan con su mensaje y el código 1, y los trabajos ya "
+     "enviados se cancelan. El código 0 dice que CUPS aceptó cada trabajo, no que ya esté impreso."},
+    {"zhost impresoras", "impresoras",
+     "Lista las impresoras de CUPS a las que se puede imprimir, con su estado: marca la predeterminada y las que "
+     "están detenidas o no aceptan trabajos, con el motivo."},
     {"zhost sesiones", "sesiones (--db ARCHIVO | --pg CONEXION) --empresa N --fecha DD/MM/AAAA",
      "Lista las sesiones de la empresa con horario en esa fecha, en el orden de la consulta de cursos y con sus "
      "franjas horarias como las ofrece el formulario (la primera es la que toma la hoja): las hojas que escribiría "
@@ -58,6 +69,15 @@ const TUsageOption kOptionRows[] = {
     {"--carpeta CARPETA",
      "con --todas, un PDF por sesión en esa carpeta, que se crea si falta; un enlace simbólico se "
      "rechaza"},
+    {"--imprimir",
+     "con report, envía las hojas a la impresora en lugar de escribir un PDF (no se usa con --pdf ni --carpeta)"},
+    {"--impresora NOMBRE",
+     "con --imprimir, la cola de CUPS, como la lista zhost impresoras; por omisión, la impresora predeterminada"},
+    {"--copias N", "con --imprimir, las copias de todo el trabajo, intercaladas (de 1 a 999; por omisión 1)"},
+    {"--doble-cara",
+     "con --imprimir, a doble cara: una página en blanco sigue a cada hoja de un número impar de páginas, para que "
+     "ninguna hoja empiece al dorso de otra"},
+    {"--un-trabajo-por-hoja", "con --imprimir y --todas, un trabajo de impresión por hoja en lugar de uno para el día"},
     {"--codigo", "con report, cada página lleva en su margen inferior un código QR de la hoja, que firmas lee"},
     {"-h, --help", "muestra esta ayuda"},
     {"--version", "muestra la versión"},
@@ -77,8 +97,10 @@ const TUsageVariable kVariableRows[] = {
      "30)"},
     {"ZAFREL_FONT_DIR", "carpeta con las fuentes fijadas de la hoja, en lugar de /usr/share/fonts"},
     {"ZAFREL_PDF_AUTOR", "autor y creador escritos en cada PDF (por omisión, «Zafrel Formación y Desarrollo»)"},
+    {"CUPS_SERVER", "el servidor CUPS al que se imprime y que lista impresoras (por omisión, el del equipo)"},
+    {"LPDEST, PRINTER", "la impresora predeterminada de --imprimir (si no, la de lpoptions o la del servidor)"},
     {"XDG_RUNTIME_DIR", "carpeta de ejecución; sin ella, zhost usa zhost-runtime-UID, privada, en la carpeta temporal"},
-    {"TMPDIR", "carpeta temporal (por omisión /tmp)"},
+    {"TMPDIR", "carpeta temporal (por omisión /tmp); guarda las hojas de --imprimir hasta que CUPS las tiene"},
     {"DISPLAY", "la pantalla de la ventana (o WAYLAND_DISPLAY, o QT_QPA_PLATFORM); sin ninguna, la ventana no se abre"},
     {"ZHOST_TRACE_STATEMENTS",
      "con report, escribe en ese archivo cada sentencia que envía el recorrido, una por línea"},
@@ -202,7 +224,8 @@ QString ManPage(const QString& date)
              "zhost carga el módulo RAzOzoru.zmod por sus funciones exportadas, como lo hace el anfitrión de la "
              "suite, e incrusta su formulario: se escribe la fecha, se elige la sesión en la consulta de cursos (F2), "
              "las horas y las observaciones, y Aceptar muestra la hoja de asistencia en la vista previa, desde la que "
-             "se imprime o se exporta a PDF. Sin pantalla, report recorre el mismo camino y escribe el PDF."));
+             "se imprime o se exporta a PDF. Sin pantalla, report recorre el mismo camino y escribe el PDF o, con "
+             "--imprimir, envía las hojas a una impresora de CUPS."));
     m << QStringLiteral(".SH ÓRDENES");
     for (const TUsageCommand& c : kCommands)
         m << QStringLiteral(".TP") << bold(QString::fromUtf8(c.name)) << roff(QString::fromUtf8(c.text));
@@ -231,6 +254,8 @@ QString ManPage(const QString& date)
       << roff(QStringLiteral("zhost report --db demo.sqlite --empresa 1 --fecha 16/12/2026 \\"))
       << roff(QStringLiteral("    --parametro 1 --secuencial 1 --sesion 11 --pdf hoja.pdf"))
       << roff(QStringLiteral("zhost report --db demo.sqlite --empresa 1 --fecha 09/12/2026 --todas --carpeta hojas"))
+      << roff(QStringLiteral("zhost impresoras"))
+      << roff(QStringLiteral("zhost report --db demo.sqlite --empresa 1 --fecha 09/12/2026 --todas --imprimir"))
       << QStringLiteral(".fi");
     return m.join(u'\n') + u'\n';
 }
