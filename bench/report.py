@@ -114,21 +114,28 @@ if growth:
 md.append("### Memory\n")
 md.append("Whole-process peaks: the road's peak resident set (GNU time) and the lean floor's (its high-water mark "
           "while it replays and draws, once the memory that reading its inputs freed is given back), each with "
-          "everything the process holds; the growth per attendee is the difference of those peaks between two "
-          "sizes over the difference of attendees. The road stopped right after the plug-in loads (an unknown "
-          "company ends it once the form has read the companies) shows where its peak starts.\n")
-md.append("| attendees | road peak MB | lean floor peak MB | road / floor | road stopped after load MB "
-          "| peer peak MB |")
-md.append("|---|---|---|---|---|---|")
+          "everything the process holds. The floor also holds its inputs whole (the statement trace and the display "
+          "list of every page, which the road never has): its resident set once they are read (its libraries and "
+          "those inputs) is shown beside its peak. The growth per attendee is the difference of the road's peaks "
+          "between two sizes over the difference of attendees; for the floor the same of its peaks less that "
+          "resident set, so that both count what "
+          "replaying, holding the rows and drawing the tagged PDF add. The road stopped right after the plug-in "
+          "loads (an unknown company ends it once the form has read the companies) shows where its peak starts.\n")
+md.append("| attendees | road peak MB | lean floor peak MB | floor with its inputs read MB | road / floor "
+          "| road stopped after load MB | peer peak MB |")
+md.append("|---|---|---|---|---|---|---|")
 mem = {}
 for n, r in sorted(S.items()):
     rs = r["rounds"]
     peak = median(x["road_kb"] for x in rs)
     floor_peak = median(x["floor"]["peak_kb"] for x in rs)
-    mem[n] = (peak, floor_peak)
+    floor_base = median(x["floor"]["base_kb"] for x in rs)
+    floor_made = median(x["floor"]["peak_kb"] - x["floor"]["base_kb"] for x in rs)
+    mem[n] = (peak, floor_made)
     peer = median(x["peer_kb"] for x in rs)
-    md.append(f"| {n:,} | {peak / 1024:.1f} | {floor_peak / 1024:.1f} | {peak / floor_peak:.2f} | "
-              f"{r['stopped_kb'] / 1024:.1f} | {f(peer / 1024 if peer else None, '{:.0f}', 'failed')} |")
+    md.append(f"| {n:,} | {peak / 1024:.1f} | {floor_peak / 1024:.1f} | {floor_base / 1024:.1f} | "
+              f"{peak / floor_peak:.2f} | {r['stopped_kb'] / 1024:.1f} | "
+              f"{f(peer / 1024 if peer else None, '{:.0f}', 'failed')} |")
 md.append("")
 rows = []
 for a, b in zip(sizes, sizes[1:]):
@@ -139,7 +146,8 @@ for a, b in zip(sizes, sizes[1:]):
     rows.append(f"| {a:,} → {b:,} | {ga:.2f} | {gf:.2f} | {ga / gf:.2f} |")
     targets.setdefault("growth", []).append((a, b, ga, gf))
 if rows:
-    md.append("Growth per attendee of the whole-process peaks, KB:\n")
+    md.append("Growth per attendee, KB: the road's whole-process peak; the floor's peak less its resident set "
+              "with its inputs read:\n")
     md.append("| sizes | road | lean floor | road / floor |")
     md.append("|---|---|---|---|")
     md.extend(rows)
