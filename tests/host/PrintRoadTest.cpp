@@ -2,6 +2,7 @@
 // the test run, on the demo data: on 9 December 2026 company 1 has three
 // sessions, of 3, 1 and 1 pages.
 #include "support/FaultSupport.h"
+#include "support/TaggedPdf.h"
 #include "support/TestCups.h"
 #include "support/TestSupport.h"
 
@@ -174,6 +175,7 @@ TEST(PrintRoad, BothSidesStartEverySheetOnItsOwnPaper)
     QStringList expected = withBlanks(pages, sheetPages);
     expected.replaceInStrings(plain, oneJob);
     EXPECT_EQ(TestCups::PageTexts(got), expected);
+    EXPECT_TRUE(MeetsPdfUa(got)) << "the day with its blank pages, finished as the export is";
 
     const QString perSheet = token();
     const ProcessOutcome each =
