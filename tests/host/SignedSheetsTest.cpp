@@ -1,7 +1,11 @@
 // zhost firmas on scans of the demo's sheets of 9 December 2026, printed
 // with --codigo and made by the scan maker (support/ScanMaker.h): scans
 // nobody tuned the reader to, read back through the user's road.
+#include "report/PageCode.h"
 #include "report/PreparedReport.h"
+#include "scan/ScanFiles.h"
+#include "scan/SheetReader.h"
+#include "scan/SheetViews.h"
 #include "support/FaultSupport.h"
 #include "support/ScanMaker.h"
 #include "support/TaggedPdf.h"
@@ -19,6 +23,12 @@ const QString kDay = QStringLiteral("09/12/2026");
 // One name of session 41 holds a comma and quotes, as CSV must carry them.
 const QString kQuotedName =
     QStringLiteral("UPDATE BI_EMPLE SET NOM_EMPL = 'Fabio, \"Pipe\"' WHERE COD_EMPL = 1110406007");
+
+// The demo's three sessions of the day: plan parameter, sequence, session.
+struct Session {
+    const char *p, *s, *session;
+};
+const Session kSessions[] = {{"1", "2", "21"}, {"1", "3", "32"}, {"2", "1", "41"}};
 
 struct Sheet {
     QString pdf, plain;  // with codes, and the same sheet without them
@@ -55,10 +65,7 @@ protected:
         dir_ = new QTemporaryDir;
         db_ = new QString(DemoCopy({kQuotedName}));
         sheets_ = new std::vector<Sheet>;
-        const struct {
-            const char *p, *s, *session;
-        } sessions[] = {{"1", "2", "21"}, {"1", "3", "32"}, {"2", "1", "41"}};
-        for (const auto& s : sessions) {
+        for (const Session& s : kSessions) {
             Sheet sheet;
             sheet.pdf = dir_->filePath(QStringLiteral("hoja-%1.pdf").arg(QLatin1String(s.session)));
             sheet.plain = dir_->filePath(QStringLiteral("sin-%1.pdf").arg(QLatin1String(s.session)));
@@ -90,6 +97,20 @@ protected:
         QStringList args{QStringLiteral("firmas"), QStringLiteral("--db"), db.isEmpty() ? *db_ : db,
                          QStringLiteral("--empresa"), company};
         return Zhost(args + scans);
+    }
+
+    // The code printed on page `page` of sheet `sheet`.
+    static zrep::PageCode codeOf(size_t sheet, size_t page)
+    {
+        const zrep::PreparedPage& printed = sheets_->at(sheet).prepared.Pages.at(page);
+        const Session& s = kSessions[sheet];
+        return {1,
+                QByteArray(s.p).toLongLong(),
+                QByteArray(s.s).toLongLong(),
+                QByteArray(s.session).toLongLong(),
+                QDate(2026, 12, 9),
+                int(page) + 1,
+                zrep::PageCode::ChecksumOf(zrep::PageCode::NumbersOn(printed, zscan::kIdView))};
     }
 
     // Scan `n` of page `page` of sheet `sheet`.
@@ -165,6 +186,32 @@ TEST_F(SignedSheets, ScansNobodyTunedToAreReadRight)
     EXPECT_GT(score.Cells, 60);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Se leyeron %1 de %1 páginas.").arg(files.size())))
         << r.err.toStdString();
+}
+
+// At 200 dpi a module is 2.8 pixels, and the light gap between two dark
+// ones, once the toner has spread and the scan has blurred it, a pixel of
+// grey: judged against a margin that is mostly paper, the modules run
+// together. These scans (the benchmark's pages 1, 13, 43, 59, 68 and 98) lost
+// their codes that way; each must give its own page's code.
+TEST_F(SignedSheets, EveryCodeIsFoundAt200Dpi)
+{
+    const struct {
+        size_t sheet, page;
+        unsigned seed;
+    } scans[] = {{0, 0, 200}, {0, 2, 212}, {0, 2, 242}, {1, 0, 258}, {0, 2, 267}, {0, 2, 297}};
+    for (const auto& s : scans) {
+        SCOPED_TRACE(testing::Message() << "seed " << s.seed);
+        const QString path = dir_->filePath(QStringLiteral("codigo-%1.jpg").arg(s.seed));
+        ASSERT_TRUE(SaveScan(scan(s.sheet, s.page, 200, s.seed), path, ScanSpec{}));
+        const std::vector<zscan::TScanPage> pages = zscan::LoadScans(path);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::optional<zscan::TCodeOnPage> found = zscan::FindPageCode(pages[0].Gray);
+        if (!found) {
+            ADD_FAILURE() << "no code found";
+            continue;
+        }
+        EXPECT_EQ(found->Code, codeOf(s.sheet, s.page));
+    }
 }
 
 // Scans come as PNG, a TIFF of several pages, or a PDF of images; the CSV
