@@ -44,11 +44,31 @@ TInk::TInk(const QImage& gray, double pxPerMm)
                 }
             paper_[size_t(by) * bw_ + bx] = best;
         }
+    // Paper(x, y) for every pixel, a row at a time: the blocks' values
+    // between the row's two block rows first, then along the row.
+    std::vector<int> left(static_cast<size_t>(w_)), right(static_cast<size_t>(w_));
+    std::vector<double> along(static_cast<size_t>(w_));
+    for (int x = 0; x < w_; ++x) {
+        const double fx = std::clamp((x + 0.5) / block_ - 0.5, 0.0, double(bw_ - 1));
+        left[size_t(x)] = int(fx);
+        right[size_t(x)] = std::min(int(fx) + 1, bw_ - 1);
+        along[size_t(x)] = fx - int(fx);
+    }
+    std::vector<double> between(static_cast<size_t>(bw_));
     dark_.assign(size_t(w_) * h_, 0);
     for (int y = 0; y < h_; ++y) {
+        const double fy = std::clamp((y + 0.5) / block_ - 0.5, 0.0, double(bh_ - 1));
+        const int y0 = int(fy), y1 = std::min(y0 + 1, bh_ - 1);
+        const double ay = fy - y0;
+        for (int bx = 0; bx < bw_; ++bx)
+            between[size_t(bx)] = (1 - ay) * paper_[size_t(y0) * bw_ + bx] + ay * paper_[size_t(y1) * bw_ + bx];
         const uchar* row = gray.constScanLine(y);
         unsigned char* out = dark_.data() + size_t(y) * w_;
-        for (int x = 0; x < w_; ++x) out[x] = row[x] < kInkFraction * Paper(x, y);
+        for (int x = 0; x < w_; ++x) {
+            const double ax = along[size_t(x)];
+            const double paper = (1 - ax) * between[size_t(left[size_t(x)])] + ax * between[size_t(right[size_t(x)])];
+            out[x] = row[x] < kInkFraction * paper;
+        }
     }
 }
 

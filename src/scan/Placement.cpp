@@ -58,9 +58,11 @@ Profile project(const std::vector<QPointF>& pts, double c, double s, bool alongU
     p.bins.assign(size_t(3 * span) + 2, 0.0);
     for (size_t i = 0; i < pts.size(); i += size_t(stride)) {
         const QPointF& q = pts[i];
-        const double t = alongU ? q.x() * c + q.y() * s : -q.x() * s + q.y() * c;
-        const long b = std::lround(t - p.low);
-        if (b >= 0 && b < long(p.bins.size())) p.bins[size_t(b)] += 1;
+        const double t = (alongU ? q.x() * c + q.y() * s : -q.x() * s + q.y() * c) - p.low;
+        // Rounded by hand: std::lround, a call a point, was a third of the page's time.
+        if (t < 0) continue;
+        const size_t b = size_t(t + 0.5);
+        if (b < p.bins.size()) p.bins[b] += 1;
     }
     return p;
 }
