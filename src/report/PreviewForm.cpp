@@ -10,6 +10,7 @@
 #include "report/ReportTemplate.h"
 #include "report/SheetPrinter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
@@ -37,6 +38,9 @@ const QString kReportFilter = QStringLiteral("Reporte preparado (*.zrp)");
 const QString kPageOf = QStringLiteral("de %1");
 const QString kPageWidth = QStringLiteral("Ancho de página");
 const QString kMsgReportSaved = QStringLiteral("El reporte se guardó en «%1».");
+const QString kSheetCode = QStringLiteral("&Código de hoja");
+const QString kSheetCodeTip =
+    QStringLiteral("Un código en cada página, impresa o exportada, para leer después la hoja firmada y escaneada");
 
 // Screen resolution of 100 % zoom.
 constexpr double kScreenDpi = 96.0;
@@ -73,6 +77,11 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent)
     add(button(u"OpenB"_qs, u"Abrir"_qs, u"Abrir un reporte guardado"_qs), &TfrxPreviewForm::LoadFromFile);
     add(button(u"SaveB"_qs, u"Guardar"_qs, u"Guardar el reporte (Ctrl+S)"_qs), &TfrxPreviewForm::SaveToFile);
     add(button(u"PdfB"_qs, u"PDF"_qs, u"Exportar a PDF"_qs), &TfrxPreviewForm::ExportPdf);
+    SheetCodeCk = new QCheckBox(kSheetCode, this);
+    SheetCodeCk->setObjectName(u"SheetCodeCk"_qs);
+    SheetCodeCk->setToolTip(kSheetCodeTip);
+    tools->addWidget(SheetCodeCk);
+    connect(SheetCodeCk, &QCheckBox::toggled, this, Guarded([this] { sheetCodesToggled(SheetCodeCk->isChecked()); }));
 
     ZoomCB = new QComboBox(this);
     ZoomCB->setObjectName(u"ZoomCB"_qs);
@@ -264,11 +273,32 @@ void TfrxPreviewForm::showButtons(const QStringList& buttons)
         {"find", {u"FindE"_qs, u"FindB"_qs}},
         {"navigator", {u"FirstB"_qs, u"PriorB"_qs, u"PageE"_qs, u"PageCountL"_qs, u"NextB"_qs, u"LastB"_qs}},
     };
+    bool printOrExport = false;
     for (const auto& [setting, names] : groups) {
         const bool shown = buttons.isEmpty() || buttons.contains(QString::fromLatin1(setting), Qt::CaseInsensitive);
         for (const QString& name : names)
             if (auto* w = findChild<QWidget*>(name)) w->setVisible(shown);
+        if (shown && (qstrcmp(setting, "print") == 0 || qstrcmp(setting, "export") == 0)) printOrExport = true;
     }
+    // The codes are for the paper and the PDF, of a sheet that has a name.
+    SheetCodeCk->setVisible(printOrExport && report_.SheetCode.has_value());
+}
+
+bool TfrxPreviewForm::SheetCodes() const { return SheetCodeCk->isChecked(); }
+
+void TfrxPreviewForm::sheetCodesToggled(bool on)
+{
+    if (on) {
+        try {
+            // Every page's code can be written, or the switch stays off.
+            report_.WithCodes();
+        } catch (...) {
+            const QSignalBlocker block(SheetCodeCk);
+            SheetCodeCk->setChecked(false);
+            throw;
+        }
+    }
+    render();
 }
 
 TfrxPreviewForm::~TfrxPreviewForm() = default;
@@ -318,7 +348,8 @@ void TfrxPreviewForm::render()
         PageL->clear();
         return;
     }
-    const PreparedPage& page = r.Pages[page_];
+    PreparedPage page = r.Pages[page_];
+    if (SheetCodes()) page.Code = report_.CodeFor(page, page_ + 1);
     // Drawn for the screen's pixels: at a scale factor above 1 the page is
     // drawn at that many device pixels per pixel, not drawn at 96 dpi and
     // blown up.
@@ -359,7 +390,7 @@ bool TfrxPreviewForm::FindNext(const QString& text)
     return false;
 }
 
-void TfrxPreviewForm::Print() { printer_->Print(page_ + 1); }
+void TfrxPreviewForm::Print() { printer_->Print(page_ + 1, SheetCodes()); }
 
 void TfrxPreviewForm::PageSetup() { printer_->PageSetup(); }
 
@@ -371,7 +402,9 @@ void TfrxPreviewForm::ExportPdf()
     if (path.isEmpty()) return;
     TfrxPDFExport fallback;
     const TfrxPDFExport& filter = report_.PDFExport ? *report_.PDFExport : fallback;
-    filter.Export(report_, path);
+    if (SheetCodes()) filter.Export(report_.WithCodes(), path);
+    else
+        filter.Export(report_, path);
     AnnounceWrittenPdf(path);
 }
 
@@ -392,6 +425,12 @@ void TfrxPreviewForm::LoadFromFile()
         AskFileName(this, kOpenTitle, kReportFilter, u"zrp"_qs, false, SuggestedExportPath(report_, u"zrp"_qs));
     if (path.isEmpty()) return;
     report_.SetPrepared(LoadPreparedReport(path));
+    // These pages name no sheet (SetPrepared): no code can be given them.
+    {
+        const QSignalBlocker block(SheetCodeCk);
+        SheetCodeCk->setChecked(false);
+    }
+    SheetCodeCk->setEnabled(false);
     foundPage_ = foundView_ = -1;
     page_ = 0;
     render();

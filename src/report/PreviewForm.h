@@ -20,6 +20,13 @@
 // the page's width does not fit at that zoom, at the zoom where it does
 // ("Ancho de página" in the zoom list).
 //
+// «Código de hoja» (off at every opening, shown when the report names the
+// sheet its pages are of, TfrxReport::SheetCode, and it can be printed or
+// exported) gives every page its code (PageCode.h) on the screen, in the
+// export and in print, so that the signed and scanned sheet can be read
+// back (zhost firmas). Pages loaded from a file name no sheet: the switch
+// then goes off and stays off.
+//
 // Export and save offer the report's ExportFileName (else its title) in the
 // user's documents folder (the home folder when there is none); the file
 // dialog asks before replacing an existing file, and a written PDF or saved
@@ -30,6 +37,7 @@
 #include <QImage>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -75,6 +83,9 @@ public:
     void ActualSize();
     // Ctrl+F: the find box, its text selected.
     void FocusFind();
+    // «Código de hoja» is on: the pages shown, exported and printed carry
+    // their codes.
+    bool SheetCodes() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -86,6 +97,7 @@ private:
     void render();
     void showButtons(const QStringList& buttons);
     void updateNavigator();
+    void sheetCodesToggled(bool on);
 
     TfrxReport& report_;
     TSheetPrinter* printer_;  // a child of the window
@@ -97,6 +109,7 @@ private:
     QSpinBox* PageE = nullptr;
     QLabel* PageCountL = nullptr;
     QComboBox* ZoomCB = nullptr;
+    QCheckBox* SheetCodeCk = nullptr;
     QLineEdit* FindE = nullptr;
     QScrollArea* PreviewSA = nullptr;
     QLabel* PageL = nullptr;

@@ -57,6 +57,22 @@ const char* const kKeptOptions[] = {"number-up", "number-up-layout"};
 
 constexpr int kFollowMs = 500;
 
+// The sheet's pages `numbers` of `report` (PagesToPrint); with `codes`, copies
+// each given its code, which `coded` holds while they are used.
+std::vector<const PreparedPage*> pagesToPrint(const TfrxReport& report, const std::vector<int>& numbers, bool codes,
+                                              std::vector<PreparedPage>& coded)
+{
+    std::vector<const PreparedPage*> pages = PagesToPrint(report.Prepared(), numbers);
+    if (!codes) return pages;
+    coded.reserve(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        coded.push_back(*pages[i]);
+        coded.back().Code = report.CodeFor(*pages[i], numbers[i]);
+        pages[i] = &coded.back();
+    }
+    return pages;
+}
+
 }  // namespace
 
 struct TSheetPrinter::TOutcome {
@@ -156,10 +172,11 @@ void TSheetPrinter::preparePrinter(const QString& defaultQueue, const QStringLis
         p.setPrinterName(defaultQueue);
 }
 
-void TSheetPrinter::Print(int currentPage)
+void TSheetPrinter::Print(int currentPage, bool codes)
 {
     const int pageCount = report_.Prepared().PageCount();
     if (busy_ || pageCount == 0) return;
+    codes_ = codes;
     QList<TPrintQueue> queues;
     QString why = kMsgNoQueues;
     try {
@@ -240,10 +257,11 @@ void TSheetPrinter::printToFile(const QString& path, std::vector<int> pages)
     const int total = int(pages.size());
     begin(kWriting.arg(0).arg(total).arg(name), total);
     const QString what = kWriting.arg(u"%1"_qs, u"%2"_qs, name);
-    inWorker([this, stream, path, what, numbers = std::move(pages)]() mutable {
+    inWorker([this, stream, path, what, codes = codes_, numbers = std::move(pages)]() mutable {
         TOutcome outcome;
         try {
-            const std::vector<const PreparedPage*> pages = PagesToPrint(report_.Prepared(), numbers);
+            std::vector<PreparedPage> coded;
+            const std::vector<const PreparedPage*> pages = pagesToPrint(report_, numbers, codes, coded);
             const int total = int(pages.size());
             for (int i = 0; i < total; ++i) {
                 if (stop_) Abort();
@@ -279,10 +297,11 @@ void TSheetPrinter::printToQueue(const TPrintChoices& choices, std::vector<int> 
     const QString what = kDrawing.arg(u"%1"_qs, u"%2"_qs, choices.Queue);
     // Everything that may wait on CUPS runs in the worker, the queue's checks
     // included: the window never waits for the server.
-    inWorker([this, choices, title, info, what, numbers = std::move(pages)] {
+    inWorker([this, choices, title, info, what, codes = codes_, numbers = std::move(pages)] {
         TOutcome outcome;
         try {
-            const std::vector<const PreparedPage*> pages = PagesToPrint(report_.Prepared(), numbers);
+            std::vector<PreparedPage> coded;
+            const std::vector<const PreparedPage*> pages = pagesToPrint(report_, numbers, codes, coded);
             const TPrintQueue queue = CupsQueue(choices.Queue);
             CheckQueueReady(queue);
             const TPaper paper = CupsPaperFor(queue.Name);

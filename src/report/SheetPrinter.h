@@ -14,7 +14,8 @@
 //   3. In a worker thread, from here on: a stopped or rejecting queue is
 //      refused before anything is drawn.
 //   4. The chosen pages (ChosenPages), read from the report (which the
-//      preview leaves as it is while a print runs: Busy), are drawn into a
+//      preview leaves as it is while a print runs: Busy), each with its
+//      code when the sheet's codes are asked for, are drawn into a
 //      temporary PDF on the queue's paper (A4, else its own paper with the
 //      sheet scaled evenly and centred) and made one job titled with the
 //      export's file name (TPrintJob::Submit), media and the dialog's choices
@@ -61,9 +62,11 @@ public:
     QWidget* StatusBar() const { return bar_; }
 
     // The whole road of one print; `currentPage` (from 1) is the preview's.
+    // With `codes` every page printed carries its code (TfrxReport::CodeFor,
+    // from the sheet's own page number), as the export writes it.
     // Returns once the pages are being drawn, or at once when there is
     // nothing to do. Raises Exception for what the dialog cannot catch.
-    void Print(int currentPage);
+    void Print(int currentPage, bool codes = false);
     void PageSetup();
 
     // Drawing or sending pages: the report's pages are read meanwhile.
@@ -93,6 +96,7 @@ private:
 
     TfrxReport& report_;
     QWidget* window_;
+    bool codes_ = false;  // the print under way gives its pages their codes
     std::unique_ptr<QPrinter> printer_;
     QWidget* bar_ = nullptr;
     QLabel* status_ = nullptr;

@@ -3,6 +3,7 @@
 // to the private CUPS server of the test run, and what its printers received
 // read back page by page.
 #include "support/ModalScript.h"
+#include "support/PrintedCodes.h"
 #include "support/SheetFixture.h"
 #include "support/TaggedPdf.h"
 #include "support/TestCups.h"
@@ -103,11 +104,14 @@ struct Sheet {
     std::unique_ptr<TfrxPreviewForm> form;
     MessageRecorder messages;
 
-    explicit Sheet(int attendees)
+    // `sheet`: what the pages' codes name (the preview's «Código de hoja»).
+    explicit Sheet(int attendees, std::optional<PageCode> sheet = std::nullopt)
     {
         InstallSpanishInterface();
         f.AddSession({.Name = token, .Attendees = Attendees(attendees)});
         f.Report.ExportFileName = kExportName;
+        f.Report.SheetCode = sheet;
+        f.Report.CodeNumbersView = u"Memo33"_qs;
         f.Prepare();
         form = std::make_unique<TfrxPreviewForm>(f.Report);
         form->show();
@@ -259,6 +263,59 @@ TEST(PreviewPrint, EachPageRangeOfTheDialogPrintsExactlyThosePagesOncePerCopy)
         const QStringList exported = sheet.exportedPages();
         EXPECT_EQ(TestCups::PageTexts(received), pick(exported, c.pages))
             << c.why << ": received " << which(TestCups::PageTexts(received), exported);
+    }
+}
+
+// «Código de hoja» on the print road: off as the preview opens, the printed
+// pages carry no code; clicked on, each page printed carries the code of its
+// own page of the sheet (a range from page 2 included), as the export
+// writes it and a scan of the paper reads it.
+TEST(PreviewPrint, TheSheetCodeSwitchGivesEveryPrintedPageItsOwnCode)
+{
+    ZAFREL_REQUIRE_CUPS();
+    const PageCode sheetOf{1, 2, 1, 7, QDate(2026, 12, 9)};
+    const struct {
+        const char* why;
+        bool codes;
+        std::function<void(QWidget*)> choose;
+        std::initializer_list<int> pages;
+    } cases[] = {
+        {"off, as the preview opens", false, [](QWidget*) {}, {1, 2, 3}},
+        {"on, pages 2 to 3",
+         true,
+         [](QWidget* d) {
+             clickRadio(named(d, "printRange"));
+             typeInto(named<QSpinBox>(d, "to")->findChild<QLineEdit*>(), u"3"_qs);
+             typeInto(named<QSpinBox>(d, "from")->findChild<QLineEdit*>(), u"2"_qs);
+         },
+         {2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Sheet sheet(120, sheetOf);
+        ASSERT_EQ(sheet.form->PageCount(), 3);
+        auto* sheetCode = named<QCheckBox>(sheet.form.get(), "SheetCodeCk");
+        ASSERT_FALSE(sheetCode->isChecked());
+        if (c.codes) ClickMouse(sheetCode);
+        ASSERT_EQ(sheetCode->isChecked(), c.codes);
+        ModalScript script({[&](QWidget* dialog) {
+            showOptions(dialog);
+            c.choose(dialog);
+            pressPrint(dialog);
+        }});
+        sheet.print(script);
+        EXPECT_TRUE(sheet.messages.all.isEmpty()) << sheet.messages.all.join(u'\n').toStdString();
+        const QString received = TestCups::ReceivedWith(sheet.token);
+        ASSERT_FALSE(received.isEmpty()) << sheet.status().toStdString();
+        std::vector<std::optional<PageCode>> expected;
+        for (int n : c.pages) {
+            PageCode code = sheetOf;
+            code.Page = n;
+            code.Checksum =
+                PageCode::ChecksumOf(PageCode::NumbersOn(sheet.f.Report.Prepared().Pages[n - 1], u"Memo33"_qs));
+            expected.push_back(c.codes ? std::optional(code) : std::nullopt);
+        }
+        EXPECT_EQ(PrintedCodes(received), expected);
     }
 }
 

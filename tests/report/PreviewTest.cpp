@@ -1,5 +1,7 @@
 // The preview window driven under the offscreen platform; dialogs are
 // answered through the application's modal responder.
+#include "support/ModalScript.h"
+#include "support/PrintedCodes.h"
 #include "support/SheetFixture.h"
 #include "support/TestSupport.h"
 
@@ -8,6 +10,8 @@
 #include "report/SheetPrinter.h"
 #include "support/TestCups.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -28,6 +32,24 @@ void click(QWidget* form, const char* name)
     auto* b = form->findChild<QToolButton*>(QString::fromLatin1(name));
     ASSERT_NE(b, nullptr) << name;
     QTest::mouseClick(b, Qt::LeftButton);
+}
+
+const QDate kSheetDay(2026, 12, 9);
+
+// The code page `number` of `page` carries for session 41 of plan 2-1.
+PageCode codeOfPage(const PreparedPage& page, int number)
+{
+    return {1, 2, 1, 41, kSheetDay, number, PageCode::ChecksumOf(PageCode::NumbersOn(page, u"Memo33"_qs))};
+}
+
+// The preview's PDF export into `path`, through its file dialog.
+void exportTo(QWidget* form, const QString& path)
+{
+    ModalAnswer answer([&](QDialog* dlg) {
+        if (auto* fd = qobject_cast<QFileDialog*>(dlg)) fd->selectFile(path);
+        return int(QDialog::Accepted);
+    });
+    click(form, "PdfB");
 }
 
 }  // namespace
@@ -273,4 +295,102 @@ TEST(ReportPreview, TemplateChoosesTheButtonsAndKeysTurnThePages)
     EXPECT_FALSE(form.findChild<QWidget*>(u"PrintB"_qs)->isVisible());
     EXPECT_FALSE(form.findChild<QWidget*>(u"PdfB"_qs)->isVisible());
     EXPECT_TRUE(form.findChild<QWidget*>(u"NextB"_qs)->isVisible());
+}
+
+// «Código de hoja»: off at every opening, Alt+C or a click turns it on and
+// off; on, the page on the screen and every exported page carry their own
+// codes (read back as a scan is), off none. Pages loaded from a file name no
+// sheet: the switch goes off.
+TEST(ReportPreview, TheSheetCodeSwitchIsOffAtOpeningAndTheExportFollowsIt)
+{
+    SheetFixture f;
+    f.AddSession({.Code = 41, .Attendees = Attendees(60)});
+    f.Report.SheetCode = PageCode{1, 2, 1, 41, kSheetDay};
+    f.Report.CodeNumbersView = u"Memo33"_qs;
+    const PreparedReport& pages = f.Prepare();
+    ASSERT_EQ(pages.PageCount(), 2);
+    MessageRecorder messages;
+    TfrxPreviewForm form(f.Report);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* sheetCode = form.findChild<QCheckBox*>(u"SheetCodeCk"_qs);
+    ASSERT_NE(sheetCode, nullptr);
+    EXPECT_TRUE(sheetCode->isVisible());
+    EXPECT_FALSE(sheetCode->isChecked());
+    const QImage plain = form.ShownImage();
+    // A mnemonic presses the button as a click does, a moment later.
+    TypeKey(Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheetCode->isChecked(); }));
+    TypeKey(Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheetCode->isChecked(); }));
+    EXPECT_EQ(form.ShownImage(), plain);
+
+    const QString off = TempPath(u"sin-codigo.pdf"_qs), on = TempPath(u"con-codigo.pdf"_qs);
+    exportTo(&form, off);
+    EXPECT_EQ(PrintedCodes(off), (std::vector<std::optional<PageCode>>{std::nullopt, std::nullopt}));
+    QTest::mouseClick(sheetCode, Qt::LeftButton);
+    ASSERT_TRUE(sheetCode->isChecked());
+    // On the screen the code appears in the bottom margin, and nothing else
+    // changes.
+    const QImage coded = form.ShownImage();
+    ASSERT_EQ(coded.size(), plain.size());
+    int top = coded.height();
+    for (int y = 0; y < coded.height(); ++y)
+        if (coded.copy(0, y, coded.width(), 1) != plain.copy(0, y, plain.width(), 1)) top = std::min(top, y);
+    EXPECT_LT(top, coded.height()) << "no code on the screen";
+    EXPECT_GT(top, coded.height() * (pages.Pages[0].Height - 10) / pages.Pages[0].Height);
+    exportTo(&form, on);
+    EXPECT_EQ(PrintedCodes(on),
+              (std::vector<std::optional<PageCode>>{codeOfPage(pages.Pages[0], 1), codeOfPage(pages.Pages[1], 2)}));
+
+    const QString saved = TempPath(u"guardada.zrp"_qs);
+    SavePreparedReport(pages, saved);
+    {
+        ModalAnswer answer([&](QDialog* dlg) {
+            if (auto* fd = qobject_cast<QFileDialog*>(dlg)) fd->selectFile(saved);
+            return int(QDialog::Accepted);
+        });
+        click(&form, "OpenB");
+    }
+    EXPECT_FALSE(sheetCode->isChecked());
+    EXPECT_FALSE(sheetCode->isEnabled());
+    EXPECT_EQ(form.ShownImage(), plain);
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
+}
+
+// No switch where the report names no sheet; a sheet whose values do not
+// fit a code says so, and the switch stays off.
+TEST(ReportPreview, TheSheetCodeSwitchNeedsASheetThatACodeCanName)
+{
+    const struct {
+        const char* why;
+        std::optional<PageCode> sheet;
+        bool shown;
+        QString error;
+    } cases[] = {
+        {"no sheet named", std::nullopt, false, {}},
+        {"a session of eleven digits", PageCode{1, 2, 1, 12345678901, kSheetDay}, true,
+         u"La página 1 no puede llevar código de hoja: sus valores no caben en él"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SheetFixture f;
+        f.AddSession({.Attendees = Attendees(3)});
+        f.Report.SheetCode = c.sheet;
+        f.Report.CodeNumbersView = u"Memo33"_qs;
+        f.Prepare();
+        MessageRecorder messages;
+        TfrxPreviewForm form(f.Report);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        auto* sheetCode = form.findChild<QCheckBox*>(u"SheetCodeCk"_qs);
+        ASSERT_NE(sheetCode, nullptr);
+        EXPECT_EQ(sheetCode->isVisible(), c.shown);
+        if (!c.shown) continue;
+        QTest::mouseClick(sheetCode, Qt::LeftButton);
+        EXPECT_FALSE(sheetCode->isChecked());
+        EXPECT_EQ(messages.errors, QStringList{c.error});
+    }
 }
