@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 pages=${1:-200}
 half=$((pages / 2))
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
-scripts/build.sh build >/dev/null
+scripts/build.sh plain >/dev/null
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 work=$(mktemp -d /tmp/zafrel-scans.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -26,22 +26,26 @@ out=build-bench/scans-results.md
 {
   echo "# zhost firmas on $pages generated scans"
   echo
-  echo "| dpi | pages | cells | right | signed | blank | crossed | signed wrong | blank wrong | «dudoso» where none crosses | crossed not «dudoso» | pages misread | pages unread | s per page |"
-  echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+  echo "Load before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."
+  echo
+  echo "| dpi | pages | cells | right | signed | blank | crossed | signed wrong | blank wrong | «dudoso» where none crosses | crossed not «dudoso» | pages misread | pages unread | s per page | CPU s per page |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 } >"$out"
 for dpi in 200 300; do
   d="$work/$dpi"
   mkdir -p "$d"
   build/tests/bin/make-scans --dpi "$dpi" --pages "$half" --seed "$dpi" --out "$d" "${sheets[@]}"
-  start=$(date +%s.%N)
-  build/zhost firmas --db "$work/demo.sqlite" --empresa 1 "$d"/scan-*.jpg >"$d/firmas.csv" 2>"$d/firmas.err" || true
-  end=$(date +%s.%N)
+  # Wall, user and system seconds of the whole zhost firmas.
+  TIMEFORMAT='%R %U %S'
+  { time build/zhost firmas --db "$work/demo.sqlite" --empresa 1 "$d"/scan-*.jpg >"$d/firmas.csv" 2>"$d/firmas.err" || true; } 2>"$d/time.txt"
+  read -r wall user sys <"$d/time.txt"
   IFS=$'\t' read -r np cells right sg bl cr sw bw dn cn mis miss < <(build/tests/bin/make-scans --score "$d/truth.tsv" "$d/firmas.csv" 2>"$d/faults.txt")
-  per=$(awk -v a="$start" -v b="$end" -v n="$np" 'BEGIN { print (b - a) / n }')
-  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %.2f |\n' \
-    "$dpi" "$np" "$cells" "$right" "$sg" "$bl" "$cr" "$sw" "$bw" "$dn" "$cn" "$mis" "$miss" "$per" >>"$out"
+  per=$(awk -v t="$wall" -v n="$np" 'BEGIN { print t / n }')
+  cpu=$(awk -v u="$user" -v s="$sys" -v n="$np" 'BEGIN { print (u + s) / n }')
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %.2f | %.2f |\n' \
+    "$dpi" "$np" "$cells" "$right" "$sg" "$bl" "$cr" "$sw" "$bw" "$dn" "$cn" "$mis" "$miss" "$per" "$cpu" >>"$out"
   sed 's/^/    /' "$d/faults.txt" >>"$out"
 done
 echo >>"$out"
-echo "The time per page is zhost firmas' wall time over its pages (start, the walks that make the sheets again, every page)." >>"$out"
+echo "The time per page is zhost firmas' wall time over its pages (start, the walks that make the sheets again, every page); the CPU time is its user and system time over them." >>"$out"
 cat "$out"
