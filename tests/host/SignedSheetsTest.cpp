@@ -134,7 +134,8 @@ QString* SignedSheets::db_ = nullptr;
 std::vector<Sheet>* SignedSheets::sheets_ = nullptr;
 
 // The code changes nothing else on the sheet: it stands clear of every
-// view, the text and the tagged structure are the sheet's without it.
+// view, the text and the tagged structure are the sheet's without it, and
+// the sheet meets PDF/UA as it did.
 TEST_F(SignedSheets, TheCodeLeavesTheSheetAsItWas)
 {
     for (const Sheet& s : *sheets_) {
@@ -149,6 +150,8 @@ TEST_F(SignedSheets, TheCodeLeavesTheSheetAsItWas)
         ASSERT_TRUE(plain.Read(s.plain, &error)) << error.toStdString();
         EXPECT_EQ(coded.Root.AllText(), plain.Root.AllText());
         EXPECT_EQ(coded.Root.Kids.at(0).KidTypes(), plain.Root.Kids.at(0).KidTypes());
+        // The code is an artifact, as the frames are: the sheet stays PDF/UA.
+        EXPECT_TRUE(MeetsPdfUa(coded, s.pdf));
     }
 }
 
