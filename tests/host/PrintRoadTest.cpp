@@ -2,6 +2,7 @@
 // the test run, on the demo data: on 9 December 2026 company 1 has three
 // sessions, of 3, 1 and 1 pages.
 #include "support/FaultSupport.h"
+#include "support/PrintedCodes.h"
 #include "support/TaggedPdf.h"
 #include "support/TestCups.h"
 #include "support/TestSupport.h"
@@ -190,6 +191,34 @@ TEST(PrintRoad, BothSidesStartEverySheetOnItsOwnPaper)
     for (const QString& f : files) received += TestCups::PageTexts(f);
     expected.replaceInStrings(oneJob, perSheet);
     EXPECT_EQ(received, expected);
+}
+
+// With --codigo every printed page carries the code of its own sheet page
+// (each sheet counted from 1), as the day's PDF with --codigo has it, and
+// the blank backs of --doble-cara carry none.
+TEST(PrintRoad, WithCodesEveryPrintedPageCarriesItsSheetPagesCode)
+{
+    ZAFREL_REQUIRE_CUPS();
+    const QString db = DemoCopy();
+    const QString mark = token();
+    const QString pdf = TempPath(u"dia-codigos.pdf"_qs);
+    ASSERT_EQ(Zhost(day(db, mark, {u"--pdf"_qs, pdf, u"--codigo"_qs})).exitCode, 0);
+    const std::vector<std::optional<zrep::PageCode>> written = PrintedCodes(pdf);
+    const std::pair<qint64, int> sessionPage[] = {{21, 1}, {21, 2}, {21, 3}, {32, 1}, {41, 1}};
+    ASSERT_EQ(written.size(), std::size(sessionPage));
+    for (size_t i = 0; i < written.size(); ++i) {
+        ASSERT_TRUE(written[i]) << "page " << i + 1;
+        EXPECT_EQ(written[i]->Session, sessionPage[i].first) << "page " << i + 1;
+        EXPECT_EQ(written[i]->Page, sessionPage[i].second) << "page " << i + 1;
+    }
+
+    const ProcessOutcome r = Zhost(day(db, mark, {u"--imprimir"_qs, u"--doble-cara"_qs, u"--codigo"_qs}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString got = TestCups::ReceivedWith(mark);
+    ASSERT_FALSE(got.isEmpty()) << "the printer received nothing";
+    const std::vector<std::optional<zrep::PageCode>> expected{written[0], written[1],   written[2], std::nullopt,
+                                                              written[3], std::nullopt, written[4], std::nullopt};
+    EXPECT_EQ(PrintedCodes(got), expected);
 }
 
 // Refused before any sheet is made, with the printer and CUPS's reason: a
