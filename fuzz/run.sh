@@ -16,7 +16,7 @@ if [ ! -e "$(clang -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m)
    [ ! -e "$(clang -print-runtime-dir)/libclang_rt.fuzzer.a" ]; then
   scripts/deps.sh "libclang-rt-$clang_major-dev"
 fi
-targets=(fuzz_parametros fuzz_fechas fuzz_qbe fuzz_formulario)
+targets=(fuzz_parametros fuzz_fechas fuzz_qbe fuzz_formulario fuzz_escaneos)
 scripts/build.sh fuzz --target "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen

@@ -61,6 +61,10 @@ constexpr double kLevelFromInk = 0.4;
 // Where ink and paper differ by less than this share of the paper, there is
 // nothing but paper (and its noise) to see.
 constexpr double kLevelContrast = 0.4;
+// A margin is enlarged up to this many pixels: a 200 dpi margin three times
+// over is 6.4 million; a scan fine enough to pass it has modules large
+// enough as they are (and a page of absurd size costs no more).
+constexpr qint64 kMaxEnlargedPixels = 16'000'000;
 
 // The level a pixel is ink below, by blocks of the margin at its own scale.
 struct Levels {
@@ -131,6 +135,7 @@ std::vector<TFoundCode> scanPart(const QImage& part, QPointF at)
     if (!found.empty()) return found;
     const Levels levels = Levels::Of(part);
     for (int zoom : {1, 2, 3}) {
+        if (zoom > 1 && qint64(part.width()) * part.height() * zoom * zoom > kMaxEnlargedPixels) break;
         found = scan(blackAndWhite(part, levels, zoom), at, zoom);
         if (!found.empty()) return found;
     }
