@@ -13,6 +13,9 @@ scripts/build.sh plain >/dev/null
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 work=$(mktemp -d /tmp/zafrel-scans.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# A runtime folder of the run's own, so Qt has nothing to say about it.
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
 build/zhost initdb --db "$work/demo.sqlite" --demo >/dev/null
 sheets=()
 for s in 1:2:21 1:3:32 2:1:41; do
