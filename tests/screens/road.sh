@@ -107,13 +107,20 @@ stop_x() {
 shot() { import -window root "$work/now.png"; }
 save() { cp "$work/now.png" "$out/$1.png"; note "saved screenshots/$1.png"; }
 # Until two screenshots a tenth of a second apart are the same: the windows
-# have drawn what the last step changed.
+# have drawn what the last step changed. A focused field's text cursor
+# blinks, and under load one screenshot takes longer than its half period,
+# so two shots may differ by the cursor alone: a difference no wider than a
+# cursor (a few pixels at any scale the road uses) counts as settled.
 settled() {
   shot
   cp "$work/now.png" "$work/before.png"
   sleep 0.1
   shot
-  [ "$(compare -metric AE "$work/before.png" "$work/now.png" null: 2>&1 || true)" = "0" ]
+  [ "$(compare -metric AE "$work/before.png" "$work/now.png" null: 2>&1 || true)" = "0" ] && return 0
+  local box
+  box=$(convert "$work/before.png" "$work/now.png" -compose difference -composite -threshold 0 \
+    -trim -format '%w %h' info: 2>/dev/null) || return 1
+  [ "${box%% *}" -le 4 ]
 }
 settle() { wait_for "the screen to settle" 20 settled; }
 
