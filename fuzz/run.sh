@@ -25,10 +25,26 @@ export LC_ALL=C.UTF-8
 # what these targets look for.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The targets run side by side, as many at once as there are cores (each
+# one is a single process); their last lines are shown in order, and each
+# one's end is kept in <target>.status beside its log.
+jobs=${FUZZ_JOBS:-$(nproc)}
 for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   mkdir -p "$dir/corpus/$t"
-  echo "== $t ($runs inputs)"
-  (cd "$dir" && "./fuzz/$t" -runs="$runs" -max_len=512 -timeout=20 -print_final_stats=0 \
-      "corpus/$t" "../fuzz/seeds/$t" 2>&1 | tail -3)
+  rm -f "$dir/$t.status"
+  (cd "$dir" && status=0 && { "./fuzz/$t" -runs="$runs" -max_len=512 -timeout=20 -print_final_stats=0 \
+      "corpus/$t" "../fuzz/seeds/$t" >"$t.log" 2>&1 || status=$?; } && echo "$status" >"$t.status") &
 done
+wait
+failed=()
+for t in "${targets[@]}"; do
+  echo "== $t ($runs inputs)"
+  tail -3 "$dir/$t.log"
+  [ "$(cat "$dir/$t.status" 2>/dev/null)" = 0 ] || failed+=("$t")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: ${failed[*]} ended with a fault (see build-fuzz/<target>.log)" >&2
+  exit 1
+fi
 echo "fuzz: every target ran $runs inputs without a fault"
