@@ -117,11 +117,11 @@ protected:
     static MadeScan scan(size_t sheet, size_t page, double dpi, unsigned seed, double crossing = 0.1)
     {
         const Sheet& s = sheets_->at(sheet);
-        ScanSpec spec;
-        spec.Dpi = dpi;
-        spec.Seed = seed;
-        spec.CrossingShare = crossing;
-        return MakeScan((dpi == 200 ? s.at200 : s.at300).at(page), s.prepared.Pages.at(page), spec);
+        ScannerSettings settings;
+        settings.Dpi = dpi;
+        settings.Seed = seed;
+        settings.CrossingShare = crossing;
+        return MakeScan((dpi == 200 ? s.at200 : s.at300).at(page), s.prepared.Pages.at(page), settings);
     }
 
     static QTemporaryDir* dir_;
@@ -170,7 +170,7 @@ TEST_F(SignedSheets, ScansNobodyTunedToAreReadRight)
             for (size_t p = 0; p < sheets_->at(s).at200.size() && files.size() < (dpi == 200 ? 6 : 12); ++p) {
                 const MadeScan made = scan(s, p, dpi, seed++, 0.3);
                 const QString path = dir_->filePath(QStringLiteral("scan-%1.jpg").arg(files.size() + 1));
-                ASSERT_TRUE(SaveScan(made, path, ScanSpec{}));
+                ASSERT_TRUE(SaveScan(made, path, ScannerSettings{}));
                 files << path;
                 truth.push_back(made.Cells);
                 for (const CellTruth& c : made.Cells) {
@@ -205,7 +205,7 @@ TEST_F(SignedSheets, EveryCodeIsFoundAt200Dpi)
     for (const auto& s : scans) {
         SCOPED_TRACE(testing::Message() << "seed " << s.seed);
         const QString path = dir_->filePath(QStringLiteral("codigo-%1.jpg").arg(s.seed));
-        ASSERT_TRUE(SaveScan(scan(s.sheet, s.page, 200, s.seed), path, ScanSpec{}));
+        ASSERT_TRUE(SaveScan(scan(s.sheet, s.page, 200, s.seed), path, ScannerSettings{}));
         const std::vector<zscan::TScanPage> pages = zscan::LoadScans(path);
         ASSERT_EQ(pages.size(), 1u);
         const std::optional<zscan::TCodeOnPage> found = zscan::FindPageCode(pages[0].Gray);
@@ -224,7 +224,7 @@ TEST_F(SignedSheets, ReadsEveryKindOfScanFile)
     const MadeScan a = scan(2, 0, 200, 101), b = scan(1, 0, 200, 102);
     const QString png = dir_->filePath(QStringLiteral("a.png")), jpg = dir_->filePath(QStringLiteral("b.jpg"));
     ASSERT_TRUE(a.Image.save(png));
-    ASSERT_TRUE(SaveScan(b, jpg, ScanSpec{}));
+    ASSERT_TRUE(SaveScan(b, jpg, ScannerSettings{}));
     const QString tiff = dir_->filePath(QStringLiteral("ab.tif")), pdf = dir_->filePath(QStringLiteral("b.pdf"));
     ASSERT_EQ(
         RunProcess(QStringLiteral("convert"), {png, jpg, QStringLiteral("-compress"), QStringLiteral("lzw"), tiff})

@@ -66,18 +66,18 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == QLatin1String("--score")) return score(args[1], args[2]);
-    ScanSpec spec;
+    ScannerSettings settings;
     int pages = 0;
     QString out;
     QStringList sheets;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool value = i + 1 < args.size();
-        if (a == QLatin1String("--dpi") && value) spec.Dpi = args[++i].toDouble();
+        if (a == QLatin1String("--dpi") && value) settings.Dpi = args[++i].toDouble();
         else if (a == QLatin1String("--pages") && value)
             pages = args[++i].toInt();
         else if (a == QLatin1String("--seed") && value)
-            spec.Seed = args[++i].toUInt();
+            settings.Seed = args[++i].toUInt();
         else if (a == QLatin1String("--out") && value)
             out = args[++i];
         else
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     std::vector<Page> all;
     for (qsizetype i = 0; i < sheets.size(); i += 2) {
         QString error;
-        const std::vector<QImage> printed = RasterisePdf(sheets[i], spec.Dpi, &error);
+        const std::vector<QImage> printed = RasterisePdf(sheets[i], settings.Dpi, &error);
         const zrep::PreparedReport prepared = zrep::LoadPreparedReport(sheets[i + 1]);
         if (printed.size() != size_t(prepared.PageCount())) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(sheets[i]), qPrintable(error));
@@ -102,12 +102,12 @@ int main(int argc, char** argv)
     QFile truth(out + QStringLiteral("/truth.tsv"));
     if (!truth.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
     QTextStream t(&truth);
-    const unsigned first = spec.Seed;
+    const unsigned first = settings.Seed;
     for (int n = 0; n < pages; ++n) {
-        spec.Seed = first + unsigned(n);
+        settings.Seed = first + unsigned(n);
         const Page& page = all[size_t(n) % all.size()];
-        const MadeScan made = MakeScan(page.printed, page.prepared, spec);
-        if (!SaveScan(made, QStringLiteral("%1/scan-%2.jpg").arg(out).arg(n + 1, 3, 10, QLatin1Char('0')), spec))
+        const MadeScan made = MakeScan(page.printed, page.prepared, settings);
+        if (!SaveScan(made, QStringLiteral("%1/scan-%2.jpg").arg(out).arg(n + 1, 3, 10, QLatin1Char('0')), settings))
             return 1;
         for (const CellTruth& c : made.Cells)
             t << n + 1 << '\t' << c.Row << '\t' << c.Number << '\t' << c.Expected << '\n';

@@ -114,10 +114,10 @@ std::vector<QImage> RasterisePdf(const QString& pdf, double dpi, QString* error)
     return pages;
 }
 
-MadeScan MakeScan(const QImage& printed, const zrep::PreparedPage& page, const ScanSpec& spec)
+MadeScan MakeScan(const QImage& printed, const zrep::PreparedPage& page, const ScannerSettings& settings)
 {
-    Rng rng(spec.Seed);
-    const double pxPerMm = spec.Dpi / 25.4;
+    Rng rng(settings.Seed);
+    const double pxPerMm = settings.Dpi / 25.4;
     QImage paper = printed.convertToFormat(QImage::Format_RGB32);
     std::vector<Cell> cells = cellsOf(page);
     {
@@ -126,11 +126,11 @@ MadeScan MakeScan(const QImage& printed, const zrep::PreparedPage& page, const S
         p.scale(pxPerMm, pxPerMm);
         for (size_t i = 0; i < cells.size(); ++i) {
             Cell& c = cells[i];
-            if (uniform(rng, 0, 1) >= spec.SignedShare) continue;
+            if (uniform(rng, 0, 1) >= settings.SignedShare) continue;
             c.Signed = true;
             const QRectF inside = c.Rect.adjusted(kInsideMm, kInsideMm, -kInsideMm, -kInsideMm);
             if (inside.height() > 0.2 && inside.width() > 5) sign(p, inside, rng);
-            if (uniform(rng, 0, 1) >= spec.CrossingShare) continue;
+            if (uniform(rng, 0, 1) >= settings.CrossingShare) continue;
             // A stroke from inside across the top, bottom or right side.
             QPen pen(QColor(20, 20, 40));
             pen.setWidthF(uniform(rng, 0.3, 0.6));
@@ -170,9 +170,9 @@ MadeScan MakeScan(const QImage& printed, const zrep::PreparedPage& page, const S
     }
 
     // On the scanner: turned about the middle, shifted.
-    const double turn = uniform(rng, -spec.MaxTurnDegrees, spec.MaxTurnDegrees);
-    const QPointF shift(uniform(rng, -spec.MaxShiftMm, spec.MaxShiftMm) * pxPerMm,
-                        uniform(rng, -spec.MaxShiftMm, spec.MaxShiftMm) * pxPerMm);
+    const double turn = uniform(rng, -settings.MaxTurnDegrees, settings.MaxTurnDegrees);
+    const QPointF shift(uniform(rng, -settings.MaxShiftMm, settings.MaxShiftMm) * pxPerMm,
+                        uniform(rng, -settings.MaxShiftMm, settings.MaxShiftMm) * pxPerMm);
     // The scanner's glass is larger than the sheet (a flatbed's 216 x 297 mm
     // and more), so a sheet shifted on it keeps its edges.
     const int pad = int(std::lround(kGlassMm * pxPerMm));
@@ -209,9 +209,9 @@ MadeScan MakeScan(const QImage& printed, const zrep::PreparedPage& page, const S
     return made;
 }
 
-bool SaveScan(const MadeScan& scan, const QString& path, const ScanSpec& spec)
+bool SaveScan(const MadeScan& scan, const QString& path, const ScannerSettings& settings)
 {
-    return scan.Image.save(path, "JPG", spec.JpegQuality);
+    return scan.Image.save(path, "JPG", settings.JpegQuality);
 }
 
 namespace {

@@ -20,7 +20,7 @@
 #include <QStringList>
 #include <vector>
 
-struct ScanSpec {
+struct ScannerSettings {
     double Dpi = 200;
     unsigned Seed = 1;
     double MaxTurnDegrees = 3, MaxShiftMm = 5;
@@ -42,12 +42,12 @@ struct MadeScan {
 // `error` set, when Ghostscript fails.
 std::vector<QImage> RasterisePdf(const QString& pdf, double dpi, QString* error);
 
-// One scan of `printed` (a page of the sheet rasterised at spec.Dpi) whose
+// One scan of `printed` (a page of the sheet rasterised at settings.Dpi) whose
 // prepared page is `page`.
-MadeScan MakeScan(const QImage& printed, const zrep::PreparedPage& page, const ScanSpec& spec);
+MadeScan MakeScan(const QImage& printed, const zrep::PreparedPage& page, const ScannerSettings& settings);
 
-// Saves `scan` as the scanner would (JPEG at spec.JpegQuality).
-bool SaveScan(const MadeScan& scan, const QString& path, const ScanSpec& spec);
+// Saves `scan` as the scanner would (JPEG at settings.JpegQuality).
+bool SaveScan(const MadeScan& scan, const QString& path, const ScannerSettings& settings);
 
 // How `zhost firmas`' CSV compares with what the scans hold.
 struct ReadingScore {
