@@ -311,8 +311,10 @@ TEST(Printers, ListsTheQueuesTheirStatesAndTheDefault)
         if (columns.size() >= 2) state[columns[0]] = columns[1];
     }
     EXPECT_EQ(state.value(u"IMPRESORA"_qs), u"ESTADO"_qs) << r.out.toStdString();
-    EXPECT_EQ(state.value(u"Oficina (por omisión)"_qs), u"lista"_qs) << r.out.toStdString();
-    EXPECT_EQ(state.value(u"Carta"_qs), u"lista"_qs) << r.out.toStdString();
+    // The run's other print tests send jobs to these two queues meanwhile.
+    const QStringList idleOrBusy = {u"lista"_qs, u"imprimiendo"_qs};
+    EXPECT_TRUE(idleOrBusy.contains(state.value(u"Oficina (por omisión)"_qs))) << r.out.toStdString();
+    EXPECT_TRUE(idleOrBusy.contains(state.value(u"Carta"_qs))) << r.out.toStdString();
     EXPECT_TRUE(state.value(u"Detenida"_qs).startsWith(u"detenida: En mantenimiento"_qs)) << r.out.toStdString();
     EXPECT_EQ(state.value(u"Rechaza"_qs), u"no acepta trabajos: Sin papel en la bandeja"_qs) << r.out.toStdString();
 
