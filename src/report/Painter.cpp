@@ -1,15 +1,21 @@
 #include "report/Painter.h"
 
+#include "clib/SystemErrors.h"
+#include "clib/TemporaryFiles.h"
 #include "report/PdfFinish.h"
 #include "report/PdfStructure.h"
 #include "report/TextLayout.h"
 #include "report/Units.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <cairo-pdf.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <new>
 #include <pango/pangocairo.h>
 #include <qrencode.h>
@@ -18,6 +24,9 @@ namespace zrep {
 namespace {
 
 const QString kMsgDrawFailed = QStringLiteral("la página %1 no se pudo dibujar (%2)");
+const QString kMsgScratchFailed = QStringLiteral("el PDF dibujado no se pudo guardar aparte (%1)");
+// The scratch file's name (clib/TemporaryFiles.h) in the temporary folder.
+const QString kScratchName = QStringLiteral("zhost-dibujo.pdf");
 
 // Cairo's own texts are English; the statuses a sheet can meet, in words.
 QString CairoMessage(cairo_status_t status)
@@ -272,11 +281,63 @@ void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfSt
 }
 
 // What Cairo writes is kept whole: the finishing stage (PdfFinish.h) reads
-// it once the document ends and hands the finished file to the device.
+// it once the document ends and hands the finished file to the device. It
+// goes into a scratch file that has no name from the moment it is made (a
+// day's document is tens of megabytes; an end by a signal or SIGKILL leaves
+// nothing behind), or, where no scratch file can be made, into memory.
 struct StreamTarget {
     QIODevice* out;
-    std::string cairo;
+    int scratch = -1;
+    std::string cairo;  // all of it without a scratch file, else what waits
+    int scratchError = 0;
     bool failed = false;
+
+    static constexpr std::size_t kPending = std::size_t(1) << 20;
+
+    StreamTarget()
+    {
+        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        QByteArray path = TemporaryPattern(folder + '/' + QFile::encodeName(kScratchName));
+        {
+            // Listed while it has its name, so that no signal leaves it.
+            const TSignalsHeld held;
+            scratch = mkostemp(path.data(), O_CLOEXEC);
+            if (scratch >= 0) {
+                const TTemporaryPath listed(path);
+                unlink(path.constData());
+            }
+        }
+        if (scratch >= 0) cairo.reserve(kPending);
+    }
+    ~StreamTarget()
+    {
+        if (scratch >= 0) close(scratch);
+    }
+    StreamTarget(const StreamTarget&) = delete;
+    StreamTarget& operator=(const StreamTarget&) = delete;
+
+    bool Keep(const unsigned char* data, unsigned int length)
+    {
+        if (scratchError) return false;
+        cairo.append(reinterpret_cast<const char*>(data), length);
+        return scratch < 0 || cairo.size() < kPending || Flush();
+    }
+
+    // What waits goes into the scratch file.
+    bool Flush()
+    {
+        for (std::size_t done = 0; done < cairo.size();) {
+            const ssize_t n = write(scratch, cairo.data() + done, cairo.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                scratchError = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            done += std::size_t(n);
+        }
+        cairo.clear();
+        return true;
+    }
 
     bool Write(std::string_view data)
     {
@@ -288,8 +349,7 @@ struct StreamTarget {
 
 cairo_status_t keep(void* closure, const unsigned char* data, unsigned int length)
 {
-    static_cast<StreamTarget*>(closure)->cairo.append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
+    return static_cast<StreamTarget*>(closure)->Keep(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -324,7 +384,8 @@ struct PdfWriter::Impl {
     {
         cairo_status_t status = surface ? cairo_surface_status(surface) : CAIRO_STATUS_NO_MEMORY;
         if (status == CAIRO_STATUS_SUCCESS && cr) status = cairo_status(cr);
-        if (status == CAIRO_STATUS_SUCCESS && !target.failed && finishError.isEmpty()) return false;
+        if (status == CAIRO_STATUS_SUCCESS && !target.failed && !target.scratchError && finishError.isEmpty())
+            return false;
         broken = true;
         if (status == CAIRO_STATUS_NO_MEMORY) {
             outOfMemory = true;
@@ -333,6 +394,7 @@ struct PdfWriter::Impl {
         if (error)
             *error = !finishError.isEmpty() ? finishError
                 : target.failed             ? target.out->errorString()
+                : target.scratchError       ? kMsgScratchFailed.arg(SystemErrorText(target.scratchError))
                                             : kMsgDrawFailed.arg(pages + 1).arg(CairoMessage(status));
         return true;
     }
@@ -404,15 +466,19 @@ bool PdfWriter::Finish(QString* error)
     if (d->broken || !d->cr) return false;
     if (d->pending) d->structure->EndDocument();
     if (!d->showPending(error)) return false;
-    d->finishing.Elements = d->structure->Notes();
+    d->finishing.Elements = d->structure->TakeNotes();
     d->structure.reset();
     cairo_destroy(d->cr);
     d->cr = nullptr;
     d->caches.reset();
     cairo_surface_finish(d->surface);
+    if (d->target.scratch >= 0) d->target.Flush();
     if (d->failed(error)) return false;
     try {
-        FinishPdf(d->target.cairo, d->finishing, [this](std::string_view piece) { return d->target.Write(piece); });
+        const auto write = [this](std::string_view piece) { return d->target.Write(piece); };
+        if (d->target.scratch >= 0) FinishPdf(d->target.scratch, d->finishing, write);
+        else
+            FinishPdf(d->target.cairo, d->finishing, write);
     } catch (const PdfFinishError& e) {
         d->finishError = QString::fromUtf8(e.what());
     }

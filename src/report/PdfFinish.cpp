@@ -12,16 +12,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <new>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace zrep {
@@ -76,8 +80,12 @@ struct Reopening {
 };
 
 struct PageContent {
+    QPDFObjectHandle Stream;
     std::string Data;  // decoded content, then the finished content, compressed
     bool Encoded = false;
+    // The finished content kept in the scratch file instead of Data.
+    bool Kept = false;
+    std::size_t KeptAt = 0, KeptSize = 0;
     int FirstNewMcid = 0;
     std::vector<Sequence> Sequences;
     std::vector<Reopening> Reopenings;
@@ -393,9 +401,91 @@ void flate(std::string& data, bool compress)
     data = std::move(out);
 }
 
-// Every page's content rewritten, on up to kMaxThreads threads.
-void rewriteAll(std::vector<PageContent>& pages)
+// Cairo's file, in memory or in the caller's scratch file; in the scratch
+// file, what the stage keeps for later goes after Cairo's bytes.
+class Source {
+public:
+    explicit Source(std::string_view bytes) : bytes_(bytes), size_(bytes.size()) {}
+    Source(int fd, std::size_t size) : fd_(fd), size_(size), end_(size) {}
+
+    std::size_t Size() const { return size_; }
+
+    // Up to `n` bytes from `at`, fewer at the end.
+    std::string Read(std::size_t at, std::size_t n)
+    {
+        if (at >= size_) return {};
+        n = std::min(n, size_ - at);
+        if (fd_ < 0) return std::string(bytes_.substr(at, n));
+        std::string out(n, '\0');
+        readInto(out.data(), at, n);
+        return out;
+    }
+
+    // Hands the bytes [from, to) to `write` in pieces; false when it stopped.
+    bool Copy(std::size_t from, std::size_t to, const std::function<bool(std::string_view)>& write)
+    {
+        if (fd_ < 0) return to <= from || write(bytes_.substr(from, to - from));
+        constexpr std::size_t kPiece = std::size_t(1) << 20;
+        if (buffer_.empty()) buffer_.resize(kPiece);
+        while (from < to) {
+            const std::size_t n = std::min(kPiece, to - from);
+            readInto(buffer_.data(), from, n);
+            if (!write(std::string_view(buffer_.data(), n))) return false;
+            from += n;
+        }
+        return true;
+    }
+
+    // Moves a page's finished content into the scratch file (any thread).
+    // Where the file takes no more (a full disk), the content stays in
+    // memory: it is written all the same.
+    void Keep(PageContent& page)
+    {
+        if (fd_ < 0 || page.Data.empty()) return;
+        std::size_t at;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            at = end_;
+            end_ += page.Data.size();
+        }
+        for (std::size_t done = 0; done < page.Data.size();) {
+            const ssize_t n = pwrite(fd_, page.Data.data() + done, page.Data.size() - done, off_t(at + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            done += std::size_t(n);
+        }
+        page.Kept = true;
+        page.KeptAt = at;
+        page.KeptSize = page.Data.size();
+        std::string().swap(page.Data);
+    }
+
+private:
+    void readInto(char* into, std::size_t at, std::size_t n)
+    {
+        for (std::size_t done = 0; done < n;) {
+            const ssize_t got = pread(fd_, into + done, n - done, off_t(at + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) fail(kMsgUnreadable, std::strerror(errno));
+            if (got == 0) fail(kMsgUnreadable, "el archivo termina antes de tiempo");
+            done += std::size_t(got);
+        }
+    }
+
+    std::string_view bytes_;
+    const int fd_ = -1;
+    const std::size_t size_;
+    std::mutex mutex_;
+    std::size_t end_ = 0;  // where the next kept content goes
+    std::string buffer_;
+};
+
+// Every page's content read, rewritten and kept, on up to kMaxThreads
+// threads. qpdf is asked for one page's content at a time, as each is
+// rewritten: only the pages in hand are in memory besides what is kept.
+void rewriteAll(std::vector<PageContent>& pages, Source& source)
 {
+    std::mutex qpdfMutex;
     std::atomic<std::size_t> next = 0;
     std::exception_ptr failure;
     std::mutex failureMutex;
@@ -403,9 +493,16 @@ void rewriteAll(std::vector<PageContent>& pages)
         for (std::size_t i; (i = next++) < pages.size();) {
             try {
                 PageContent& p = pages[i];
+                {
+                    const std::lock_guard<std::mutex> lock(qpdfMutex);
+                    const std::shared_ptr<Buffer> data =
+                        p.Encoded ? p.Stream.getRawStreamData() : p.Stream.getStreamData(qpdf_dl_generalized);
+                    p.Data.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+                }
                 if (p.Encoded) flate(p.Data, false);
                 ContentRewriter(p, int(i) + 1).Run();
                 flate(p.Data, true);
+                source.Keep(p);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failureMutex);
                 if (!failure) failure = std::current_exception();
@@ -519,8 +616,8 @@ class Finisher {
     };
 
 public:
-    Finisher(QPDF& pdf, std::string_view bytes, const PdfFinishing& finishing)
-        : pdf_(pdf), bytes_(bytes), finishing_(finishing)
+    Finisher(QPDF& pdf, Source& source, const PdfFinishing& finishing)
+        : pdf_(pdf), source_(source), finishing_(finishing)
     {
     }
 
@@ -528,7 +625,7 @@ public:
     {
         checkLayout();
         readPages();
-        rewriteAll(contents_);
+        rewriteAll(contents_, source_);
         applyStructure();
         completeCatalog();
         // Every changed object is read by now; writing reads no more.
@@ -556,14 +653,15 @@ private:
         }
         if (objects_.empty()) fail(kMsgLayout, "sin objetos");
         std::sort(objects_.begin(), objects_.end());
-        const std::size_t tail = bytes_.size() > 1024 ? bytes_.size() - 1024 : 0;
-        const std::size_t at = bytes_.rfind("startxref", std::string_view::npos);
-        if (at == std::string_view::npos || at < tail) fail(kMsgLayout, "sin startxref");
+        const std::size_t tail = source_.Size() > 1024 ? source_.Size() - 1024 : 0;
+        const std::string end = source_.Read(tail, 1024);
+        const std::size_t at = end.rfind("startxref", std::string::npos);
+        if (at == std::string::npos) fail(kMsgLayout, "sin startxref");
         std::size_t i = at + 9;
-        while (i < bytes_.size() && std::isspace(static_cast<unsigned char>(bytes_[i]))) ++i;
+        while (i < end.size() && std::isspace(static_cast<unsigned char>(end[i]))) ++i;
         std::size_t xref = 0;
-        if (std::from_chars(bytes_.data() + i, bytes_.data() + bytes_.size(), xref).ec != std::errc()
-            || bytes_.substr(xref, 4) != "xref" || xref <= std::size_t(objects_.back().first))
+        if (std::from_chars(end.data() + i, end.data() + end.size(), xref).ec != std::errc()
+            || source_.Read(xref, 4) != "xref" || xref <= std::size_t(objects_.back().first))
             fail(kMsgLayout, "la tabla de referencias no está donde dice startxref");
         xref_ = xref;
         size_ = trailer.getKey("/Size").getIntValueAsInt();
@@ -590,14 +688,12 @@ private:
                 if (it != parents_.end()) page.Tree = &it->second;
             }
             PageContent c;
+            c.Stream = page.Stream;
             QPDFObjectHandle dict = page.Stream.getDict();
             QPDFObjectHandle filter = dict.getKey("/Filter");
-            // Cairo compresses every content stream: it is inflated on the
-            // threads that rewrite it.
+            // Cairo compresses every content stream: it is read and
+            // inflated on the threads that rewrite it.
             c.Encoded = filter.isNameAndEquals("/FlateDecode") && !dict.hasKey("/DecodeParms");
-            const std::shared_ptr<Buffer> data =
-                c.Encoded ? page.Stream.getRawStreamData() : page.Stream.getStreamData(qpdf_dl_generalized);
-            c.Data.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
             if (page.Tree) c.FirstNewMcid = page.Tree->Array.getArrayNItems();
             streamPage_[page.Stream.getObjGen()] = pages_.size();
             pages_.push_back(page);
@@ -755,11 +851,15 @@ private:
         changed(catalog);
     }
 
+    static std::string objectHead(const QPDFObjGen& og)
+    {
+        return std::to_string(og.getObj()) + ' ' + std::to_string(og.getGen()) + " obj\n";
+    }
+
+    // A changed object other than a page's content.
     std::string objectText(const QPDFObjGen& og)
     {
-        const std::string head = std::to_string(og.getObj()) + ' ' + std::to_string(og.getGen()) + " obj\n";
-        if (const auto it = streamPage_.find(og); it != streamPage_.end())
-            return streamText(head, pages_[it->second].Stream.getDict(), contents_[it->second].Data, true);
+        const std::string head = objectHead(og);
         std::string text = pdf_.getObjectByObjGen(og).unparseResolved();
         if (og == catalog_) {
             if (text.size() < 4 || text.compare(text.size() - 2, 2, ">>") != 0)
@@ -769,15 +869,17 @@ private:
         return head + text + "\nendobj\n";
     }
 
-    static std::string streamText(const std::string& head, QPDFObjectHandle dict, const std::string& data, bool flate)
+    // A stream object up to its data, which has `size` bytes.
+    static std::string streamHead(const std::string& head, QPDFObjectHandle dict, std::size_t size, bool flate)
     {
         QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
         for (const std::string& key : dict.getKeys())
             if (key != "/Length" && key != "/Filter" && key != "/DecodeParms") d.replaceKey(key, dict.getKey(key));
-        d.replaceKey("/Length", QPDFObjectHandle::newInteger(qpdf_offset_t(data.size())));
+        d.replaceKey("/Length", QPDFObjectHandle::newInteger(qpdf_offset_t(size)));
         if (flate) d.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
-        return head + d.unparse() + "\nstream\n" + data + "\nendstream\nendobj\n";
+        return head + d.unparse() + "\nstream\n";
     }
+    static constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
 
     bool writeFile(const std::function<bool(std::string_view)>& write)
     {
@@ -787,28 +889,49 @@ private:
         qpdf_offset_t at = 0;
         std::size_t from = 0;  // the bytes of Cairo's file not yet written
         auto copyTo = [&](std::size_t to) {
-            if (to > from && !write(bytes_.substr(from, to - from))) return false;
+            if (to > from && !source_.Copy(from, to, write)) return false;
             at += qpdf_offset_t(to - from);
             from = to;
             return true;
         };
-        auto put = [&](const std::string& text) {
+        auto put = [&](std::string_view text) {
             at += qpdf_offset_t(text.size());
             return write(text);
+        };
+        // A page's content, from memory or from where it was kept.
+        auto putContent = [&](const QPDFObjGen& og, std::size_t page) {
+            const PageContent& c = contents_[page];
+            const std::size_t size = c.Kept ? c.KeptSize : c.Data.size();
+            if (!put(streamHead(objectHead(og), pages_[page].Stream.getDict(), size, true))) return false;
+            if (c.Kept) {
+                if (!source_.Copy(c.KeptAt, c.KeptAt + size, write)) return false;
+                at += qpdf_offset_t(size);
+            } else if (!put(c.Data)) {
+                return false;
+            }
+            return put(kStreamEnd);
         };
         for (std::size_t i = 0; i < objects_.size(); ++i) {
             const auto& [offset, og] = objects_[i];
             const std::size_t end = i + 1 < objects_.size() ? std::size_t(objects_[i + 1].first) : xref_;
             if (!copyTo(std::size_t(offset))) return false;
             if (og.getObj() > 0 && og.getObj() < size) offsets[std::size_t(og.getObj())] = {at, og.getGen()};
-            if (!changed_.count(og) && !streamPage_.count(og)) continue;
-            if (!put(objectText(og))) return false;
+            const auto page = streamPage_.find(og);
+            if (page != streamPage_.end()) {
+                if (!putContent(og, page->second)) return false;
+            } else if (!changed_.count(og)) {
+                continue;
+            } else if (!put(objectText(og))) {
+                return false;
+            }
             from = end;
         }
         if (!copyTo(xref_)) return false;
         offsets[std::size_t(metadataObject_)] = {at, 0};
         const QPDFObjectHandle meta = QPDFObjectHandle::parse("<< /Type /Metadata /Subtype /XML >>");
-        if (!put(streamText(std::to_string(metadataObject_) + " 0 obj\n", meta, metadata_, false))) return false;
+        if (!put(streamHead(std::to_string(metadataObject_) + " 0 obj\n", meta, metadata_.size(), false))
+            || !put(metadata_) || !put(kStreamEnd))
+            return false;
 
         // Twenty bytes an entry: ten digits of offset, five of generation.
         std::string x = "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
@@ -835,7 +958,7 @@ private:
     }
 
     QPDF& pdf_;
-    std::string_view bytes_;
+    Source& source_;
     const PdfFinishing& finishing_;
     std::vector<std::pair<qpdf_offset_t, QPDFObjGen>> objects_;  // by their place in the file
     std::size_t xref_ = 0;
@@ -850,17 +973,15 @@ private:
     QPDFObjGen catalog_;
 };
 
-}  // namespace
-
-bool FinishPdf(std::string_view bytes, const PdfFinishing& finishing,
-               const std::function<bool(std::string_view)>& write)
+// Reads Cairo's file into `pdf` (open), checks and finishes it.
+bool finish(QPDF& pdf, Source& source, const std::function<void()>& open, const PdfFinishing& finishing,
+            const std::function<bool(std::string_view)>& write)
 {
-    QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.setAttemptRecovery(false);
     try {
-        pdf.processMemoryFile("PDF", bytes.data(), bytes.size());
-        Finisher f(pdf, bytes, finishing);
+        open();
+        Finisher f(pdf, source, finishing);
         // A warning is a damage qpdf worked round: the file is no longer
         // the one that was drawn.
         auto checked = [&pdf] {
@@ -877,6 +998,39 @@ bool FinishPdf(std::string_view bytes, const PdfFinishing& finishing,
     } catch (const std::exception& e) {
         fail(kMsgUnreadable, e.what());
     }
+}
+
+}  // namespace
+
+bool FinishPdf(std::string_view bytes, const PdfFinishing& finishing,
+               const std::function<bool(std::string_view)>& write)
+{
+    QPDF pdf;
+    Source source(bytes);
+    return finish(
+        pdf, source, [&] { pdf.processMemoryFile("PDF", bytes.data(), bytes.size()); }, finishing, write);
+}
+
+bool FinishPdf(int file, const PdfFinishing& finishing, const std::function<bool(std::string_view)>& write)
+{
+    struct stat st {};
+    if (fstat(file, &st) != 0) fail(kMsgUnreadable, std::strerror(errno));
+    QPDF pdf;
+    Source source(file, std::size_t(st.st_size));
+    return finish(
+        pdf, source,
+        [&] {
+            // qpdf reads through a stream of its own on the same file.
+            const int own = fcntl(file, F_DUPFD_CLOEXEC, 0);
+            FILE* stream = own >= 0 ? fdopen(own, "rb") : nullptr;
+            if (!stream) {
+                const int err = errno;
+                if (own >= 0) close(own);
+                fail(kMsgUnreadable, std::strerror(err));
+            }
+            pdf.processFile("PDF", stream, true);
+        },
+        finishing, write);
 }
 
 }  // namespace zrep

@@ -74,4 +74,12 @@ public:
 // elements: PdfFinishError says why. Returns false when `write` stopped.
 bool FinishPdf(std::string_view pdf, const PdfFinishing& finishing, const std::function<bool(std::string_view)>& write);
 
+// The same for Cairo's file in `file`, a descriptor of the caller's scratch
+// file, open for reading and writing, that holds it from its first byte to
+// its end: qpdf reads it from there, and the page contents written again are
+// kept after it until the finished file is written, so that none of it is
+// held in memory (a day's document is tens of megabytes). The caller removes
+// the file.
+bool FinishPdf(int file, const PdfFinishing& finishing, const std::function<bool(std::string_view)>& write);
+
 }  // namespace zrep

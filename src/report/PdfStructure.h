@@ -34,6 +34,7 @@
 #include "report/PreparedReport.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -65,6 +66,8 @@ public:
 
     // The elements views were drawn into so far, in drawing order.
     const std::vector<PdfElementNote>& Notes() const { return notes_; }
+    // The same, handed over: the structure notes nothing more.
+    std::vector<PdfElementNote> TakeNotes() { return std::move(notes_); }
 
 private:
     void begin(const char* tag);
