@@ -267,7 +267,7 @@ int main(int argc, char** argv)
         // The elements drawn into, in order, with a figure's description, a
         // cell's columns and the element a part belongs to: what the
         // finishing stage is told (report/PdfFinish.h).
-        for (const PdfElementNote& n : structure.Notes())
+        for (const PdfElementNote n : structure.Notes())
             s << "N\t" << QString::fromStdString(n.Tag) << "\t" << esc(QString::fromStdString(n.Alt)) << "\t"
               << n.ColSpan << "\t" << QString::fromStdString(n.PartOf) << "\n";
         writeHtml(r, out + u".html"_qs);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
@@ -606,9 +607,14 @@ std::string xmpPacket(const DocumentInfo& info, const std::string& language)
 // The file
 
 class Finisher {
+    // A page's entry of the parent tree: an array of its own, read here and
+    // not by qpdf, which would keep an object for each of its references
+    // (a day's document has hundreds of thousands of elements). Only the
+    // elements the stage changes are read through qpdf.
     struct Parents {
-        QPDFObjectHandle Array;   // MCID -> element
-        QPDFObjectHandle Holder;  // the tree node that holds it
+        QPDFObjGen Array;
+        std::vector<QPDFObjGen> Elements;  // by MCID; none where it is null
+        bool Changed = false;
     };
     struct Page {
         QPDFObjectHandle Object, Stream;
@@ -674,8 +680,16 @@ private:
         if (tree.isDictionary()) {
             if (tree.hasKey("/Kids")) fail(kMsgLayout, "un árbol de padres con ramas");
             QPDFObjectHandle nums = tree.getKey("/Nums");
-            for (int i = 0; i + 1 < nums.getArrayNItems(); i += 2)
-                parents_[nums.getArrayItem(i).getIntValueAsInt()] = {nums.getArrayItem(i + 1), tree};
+            std::map<QPDFObjGen, Parents*> arrays;
+            for (int i = 0; i + 1 < nums.getArrayNItems(); i += 2) {
+                // Asking whether it is indirect does not read it.
+                QPDFObjectHandle array = nums.getArrayItem(i + 1);
+                if (!array.isIndirect()) fail(kMsgLayout, "un árbol de padres con listas directas");
+                Parents& p = parents_[nums.getArrayItem(i).getIntValueAsInt()];
+                p.Array = array.getObjGen();
+                arrays[p.Array] = &p;
+            }
+            readParents(arrays);
         }
         for (QPDFPageObjectHelper& helper : QPDFPageDocumentHelper(pdf_).getAllPages()) {
             Page page;
@@ -694,11 +708,72 @@ private:
             // Cairo compresses every content stream: it is read and
             // inflated on the threads that rewrite it.
             c.Encoded = filter.isNameAndEquals("/FlateDecode") && !dict.hasKey("/DecodeParms");
-            if (page.Tree) c.FirstNewMcid = page.Tree->Array.getArrayNItems();
+            if (page.Tree) c.FirstNewMcid = int(page.Tree->Elements.size());
             streamPage_[page.Stream.getObjGen()] = pages_.size();
             pages_.push_back(page);
             contents_.push_back(std::move(c));
         }
+    }
+
+    // Each array of the parent tree, from its place in the file: "N G obj
+    // [ N G R ... null ... ] endobj", as Cairo writes it.
+    void readParents(const std::map<QPDFObjGen, Parents*>& arrays)
+    {
+        std::size_t found = 0;
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            const auto it = arrays.find(objects_[i].second);
+            if (it == arrays.end()) continue;
+            ++found;
+            const std::size_t at = std::size_t(objects_[i].first);
+            const std::size_t end = i + 1 < objects_.size() ? std::size_t(objects_[i + 1].first) : xref_;
+            readArray(it->first, source_.Read(at, end - at), it->second->Elements);
+        }
+        if (found != arrays.size()) fail(kMsgLayout, "un árbol de padres con listas que no están en el archivo");
+    }
+
+    static void readArray(const QPDFObjGen& og, const std::string& text, std::vector<QPDFObjGen>& into)
+    {
+        auto bad = [] { fail(kMsgLayout, "un árbol de padres que no es una lista de elementos"); };
+        auto in = std::make_shared<BufferInputSource>("", text);
+        QPDFTokenizer tokenizer;
+        tokenizer.allowEOF();
+        auto next = [&] { return tokenizer.readToken(in, "", true); };
+        auto integer = [&](const QPDFTokenizer::Token& t) {
+            long long v = -1;
+            const std::string& s = t.getValue();
+            if (t.getType() != QPDFTokenizer::tt_integer
+                || std::from_chars(s.data(), s.data() + s.size(), v).ec != std::errc() || v < 0
+                || v > std::numeric_limits<int>::max())
+                bad();
+            return int(v);
+        };
+        if (integer(next()) != og.getObj() || integer(next()) != og.getGen() || !next().isWord("obj")
+            || next().getType() != QPDFTokenizer::tt_array_open)
+            bad();
+        for (;;) {
+            const QPDFTokenizer::Token t = next();
+            if (t.getType() == QPDFTokenizer::tt_array_close) break;
+            if (t.getType() == QPDFTokenizer::tt_null) {
+                into.emplace_back();
+                continue;
+            }
+            const int obj = integer(t), gen = integer(next());
+            if (!next().isWord("R") || obj == 0) bad();
+            into.emplace_back(obj, gen);
+        }
+        if (!next().isWord("endobj")) bad();
+    }
+
+    // The array as qpdf writes one.
+    static std::string arrayText(const std::vector<QPDFObjGen>& elements)
+    {
+        std::string text = "[ ";
+        for (const QPDFObjGen& e : elements) {
+            if (e.getObj() == 0) text += "null ";
+            else
+                text += std::to_string(e.getObj()) + ' ' + std::to_string(e.getGen()) + " R ";
+        }
+        return text + ']';
     }
 
     // The elements of each page's sequences, as the parent tree gives them:
@@ -711,14 +786,14 @@ private:
         std::vector<QPDFObjectHandle> removedFrom;
         QPDFObjectHandle scope = QPDFObjectHandle::parse("<< /O /Table /Scope /Column >>");
         for (std::size_t i = 0; i < pages_.size(); ++i) {
-            const PageContent& c = contents_[i];
+            PageContent& c = contents_[i];
             Parents* parents = pages_[i].Tree;
             if (!c.Sequences.empty() && !parents) fail(kMsgStructure, "una página sin árbol de padres");
             bool touched = false;
             for (const Sequence& s : c.Sequences) {
                 if (k >= finishing_.Elements.size() || finishing_.Elements[k].Tag != s.Tag)
                     fail(kMsgStructure, "elemento " + std::to_string(k + 1) + ": " + s.Tag);
-                const PdfElementNote& note = finishing_.Elements[k++];
+                const PdfElementNote note = finishing_.Elements[k++];
                 // Only the elements that change are read: reading every
                 // element of a long list costs more than the rest together.
                 const std::string& cellTag = note.PartOf.empty() ? s.Tag : note.PartOf;
@@ -731,7 +806,7 @@ private:
                     if (!element.isIndirect() || !attributed.insert(element.getObjGen()).second) continue;
                 }
                 if (s.Tag == kPagination) {
-                    parents->Array.setArrayItem(s.Mcid, QPDFObjectHandle::newNull());
+                    parents->Elements[std::size_t(s.Mcid)] = QPDFObjGen();
                     touched = true;
                     if (removed.insert(element.getObjGen()).second) removedFrom.push_back(element.getKey("/P"));
                 } else if (s.Tag == "Figure") {
@@ -750,14 +825,20 @@ private:
             std::map<int, int> last;  // the latest MCID of each sequence opened again
             for (const Reopening& r : c.Reopenings) {
                 QPDFObjectHandle element = elementOf(*parents, r.Mcid);
-                if (parents->Array.getArrayNItems() != r.NewMcid) fail(kMsgStructure, "MCID fuera de orden");
-                parents->Array.appendItem(element);
+                if (int(parents->Elements.size()) != r.NewMcid) fail(kMsgStructure, "MCID fuera de orden");
+                parents->Elements.push_back(element.getObjGen());
                 touched = true;
                 const auto [it, first] = last.try_emplace(r.Mcid, r.Mcid);
                 addMcid(element, pages_[i].Object, it->second, r.NewMcid);
                 it->second = r.NewMcid;
             }
-            if (touched) changed(parents->Array.isIndirect() ? parents->Array : parents->Holder);
+            if (touched && !parents->Changed) {
+                parents->Changed = true;
+                changedParents_[parents->Array] = parents;
+            }
+            // The page's sequences are applied: not kept to the end.
+            std::vector<Sequence>().swap(c.Sequences);
+            std::vector<Reopening>().swap(c.Reopenings);
         }
         if (k != finishing_.Elements.size())
             fail(kMsgStructure, std::to_string(finishing_.Elements.size() - k) + " elementos sin contenido");
@@ -776,9 +857,11 @@ private:
 
     QPDFObjectHandle elementOf(Parents& parents, int mcid)
     {
-        if (mcid >= parents.Array.getArrayNItems()) fail(kMsgStructure, "un MCID sin elemento");
-        QPDFObjectHandle e = parents.Array.getArrayItem(mcid);
-        if (!e.isIndirect() || !e.isDictionary()) fail(kMsgStructure, "un MCID sin elemento");
+        if (mcid < 0 || std::size_t(mcid) >= parents.Elements.size()
+            || parents.Elements[std::size_t(mcid)].getObj() == 0)
+            fail(kMsgStructure, "un MCID sin elemento");
+        QPDFObjectHandle e = pdf_.getObjectByObjGen(parents.Elements[std::size_t(mcid)]);
+        if (!e.isDictionary()) fail(kMsgStructure, "un MCID sin elemento");
         return e;
     }
 
@@ -919,6 +1002,8 @@ private:
             const auto page = streamPage_.find(og);
             if (page != streamPage_.end()) {
                 if (!putContent(og, page->second)) return false;
+            } else if (const auto parents = changedParents_.find(og); parents != changedParents_.end()) {
+                if (!put(objectHead(og) + arrayText(parents->second->Elements) + "\nendobj\n")) return false;
             } else if (!changed_.count(og)) {
                 continue;
             } else if (!put(objectText(og))) {
@@ -936,6 +1021,8 @@ private:
         // Twenty bytes an entry: ten digits of offset, five of generation.
         std::string x = "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
         const std::size_t table = x.size();
+        // Room for the trailer too: the table is megabytes on a long list.
+        x.reserve(table + 20 * std::size_t(size - 1) + 512);
         x.resize(table + 20 * std::size_t(size - 1));
         char* e = x.data() + table;
         auto digits = [](char* into, long long value, int width) {
@@ -964,6 +1051,7 @@ private:
     std::size_t xref_ = 0;
     int size_ = 0;
     std::map<int, Parents> parents_;  // by a page's /StructParents
+    std::map<QPDFObjGen, const Parents*> changedParents_;
     std::vector<Page> pages_;
     std::vector<PageContent> contents_;
     std::map<QPDFObjGen, std::size_t> streamPage_;  // a content stream's page

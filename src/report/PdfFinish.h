@@ -28,7 +28,11 @@
 // places them (writing the whole file anew through qpdf's writer costs more
 // than half the road's own time on a long list), followed by a new
 // cross-reference table. Page contents are rewritten on up to eight threads.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,13 +56,77 @@ struct PdfElementNote {
     std::string PartOf;
 };
 
+// Notes of elements in order, sixteen bytes each: a day's document has
+// hundreds of thousands of elements, and only a few kinds of tag and
+// figure descriptions, each text held once.
+class PdfElementNotes {
+public:
+    PdfElementNotes() = default;
+    PdfElementNotes(std::initializer_list<PdfElementNote> notes)
+    {
+        for (const PdfElementNote& n : notes) push_back(n);
+    }
+    PdfElementNotes(const std::vector<PdfElementNote>& notes)
+    {
+        for (const PdfElementNote& n : notes) push_back(n);
+    }
+
+    void push_back(const PdfElementNote& n)
+    {
+        notes_.push_back({text(n.Tag), text(n.Alt), text(n.PartOf), std::int32_t(n.ColSpan)});
+    }
+    std::size_t size() const { return notes_.size(); }
+    bool empty() const { return notes_.empty(); }
+    PdfElementNote operator[](std::size_t i) const
+    {
+        const Packed& p = notes_[i];
+        return {texts_[p.Tag], texts_[p.Alt], int(p.ColSpan), texts_[p.PartOf]};
+    }
+
+    class const_iterator {
+    public:
+        const_iterator(const PdfElementNotes* notes, std::size_t i) : notes_(notes), i_(i) {}
+        PdfElementNote operator*() const { return (*notes_)[i_]; }
+        const_iterator& operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const const_iterator& other) const { return i_ != other.i_; }
+
+    private:
+        const PdfElementNotes* notes_;
+        std::size_t i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, notes_.size()}; }
+
+private:
+    struct Packed {
+        std::uint32_t Tag, Alt, PartOf;
+        std::int32_t ColSpan;
+    };
+
+    std::uint32_t text(const std::string& t)
+    {
+        if (t.empty()) return 0;
+        const auto [it, added] = index_.try_emplace(t, std::uint32_t(texts_.size()));
+        if (added) texts_.push_back(t);
+        return it->second;
+    }
+
+    std::vector<Packed> notes_;
+    std::vector<std::string> texts_{std::string()};  // the first, none
+    std::map<std::string, std::uint32_t, std::less<>> index_;
+};
+
 struct PdfFinishing {
     // The document's language as a tag ("es-ES"); letters, digits and
     // hyphens only, or none.
     std::string Language;
     // The leaf elements in the order they were drawn, one for each
     // marked-content sequence Cairo wrote.
-    std::vector<PdfElementNote> Elements;
+    PdfElementNotes Elements;
 };
 
 // Its message is Spanish, in UTF-8.

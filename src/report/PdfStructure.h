@@ -65,9 +65,9 @@ public:
     void EndDocument();
 
     // The elements views were drawn into so far, in drawing order.
-    const std::vector<PdfElementNote>& Notes() const { return notes_; }
+    const PdfElementNotes& Notes() const { return notes_; }
     // The same, handed over: the structure notes nothing more.
-    std::vector<PdfElementNote> TakeNotes() { return std::move(notes_); }
+    PdfElementNotes TakeNotes() { return std::move(notes_); }
 
 private:
     void begin(const char* tag);
@@ -77,7 +77,7 @@ private:
     void endTable();
 
     Sink sink_;
-    std::vector<PdfElementNote> notes_;
+    PdfElementNotes notes_;
     bool started_ = false, document_ = false, table_ = false, row_ = false;
     // The element the last views were drawn into, left open for a view that
     // joins it.

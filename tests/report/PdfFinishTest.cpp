@@ -11,7 +11,9 @@
 #include "report/PreparedReport.h"
 #include "report/Report.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -277,6 +279,20 @@ TEST(PdfFinish, WhatItCannotReadIsRefusedAndNothingWritten)
         w.setObjectStreamMode(qpdf_o_generate);
         w.write();
     }
+    // The parent tree's lists of elements, one a page, as the stage reads
+    // them itself: written inside the tree, or holding what is no element.
+    auto parentTree = [](QPDF& pdf) {
+        return pdf.getRoot().getKey("/StructTreeRoot").getKey("/ParentTree").getKey("/Nums");
+    };
+    const QString direct = broken(
+        [&](QPDF& pdf) {
+            QPDFObjectHandle nums = parentTree(pdf);
+            for (int i = 1; i < nums.getArrayNItems(); i += 2) nums.setArrayItem(i, nums.getArrayItem(i).shallowCopy());
+        },
+        u"padres-directos.pdf"_qs);
+    const QString number =
+        broken([&](QPDF& pdf) { parentTree(pdf).getArrayItem(1).appendItem(QPDFObjectHandle::newInteger(7)); },
+               u"padres-con-numero.pdf"_qs);
     const std::string drawn = good.toStdString();
     const struct {
         const char* why;
@@ -288,6 +304,14 @@ TEST(PdfFinish, WhatItCannotReadIsRefusedAndNothingWritten)
         {"a PDF cut short", drawn.substr(0, drawn.size() / 2), {}, "el PDF dibujado no se pudo leer"},
         {"objects in object streams", readAll(packed).toStdString(), {}, "no tiene la forma que escribe Cairo"},
         {"elements other than the ones drawn", drawn, {{"P", {}, 1, {}}}, "no es la de las vistas dibujadas"},
+        {"a page's elements listed inside the parent tree",
+         readAll(direct).toStdString(),
+         {},
+         "no tiene la forma que escribe Cairo (un árbol de padres con listas directas)"},
+        {"a number among a page's elements",
+         readAll(number).toStdString(),
+         {},
+         "no tiene la forma que escribe Cairo (un árbol de padres que no es una lista de elementos)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -303,4 +327,54 @@ TEST(PdfFinish, WhatItCannotReadIsRefusedAndNothingWritten)
         }
         EXPECT_EQ(written, 0);
     }
+}
+
+// What Cairo draws goes into a scratch file of the temporary folder that
+// has no name once it is made: nothing of it is left there, and without a
+// temporary folder it is held in memory instead, to the same file.
+TEST(PdfFinish, TheDrawnFileLeavesNothingInTheTemporaryFolderAndNeedsNone)
+{
+    SheetFixture f;
+    f.AddSession({.Attendees = Attendees(58)});
+    const PreparedReport& r = f.Prepare();
+    const QString own = TempPath(u"temporal"_qs);
+    ASSERT_TRUE(QDir().mkpath(own));
+    const struct {
+        const char* why;
+        QString folder;
+        QString pdf;
+    } cases[] = {
+        {"a temporary folder", own, TempPath(u"con-temporal.pdf"_qs)},
+        {"a temporary folder that does not exist", TempPath(u"no-existe"_qs), TempPath(u"sin-temporal.pdf"_qs)},
+    };
+    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray before = qgetenv("TMPDIR");
+    // The same file but for the moment it was made.
+    auto undated = [](const QByteArray& bytes) {
+        QString s = QString::fromLatin1(bytes);
+        s.replace(QRegularExpression(u"D:\\d{14}|\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"_qs), u"#"_qs);
+        return s.toLatin1();
+    };
+    std::vector<QByteArray> written;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        qputenv("TMPDIR", QFile::encodeName(c.folder));
+        QFile out(c.pdf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QString error;
+        const PdfInfo info{u"Hoja"_qs, u"Asistencia"_qs, u"Zafrel"_qs, u"Zafrel"_qs, u"es-ES"_qs};
+        const bool ok = Painter::WritePdf(r, info, out, &error);
+        out.close();
+        if (wasSet) qputenv("TMPDIR", before);
+        else
+            qunsetenv("TMPDIR");
+        ASSERT_TRUE(ok) << error.toStdString();
+        EXPECT_TRUE(MeetsPdfUa(c.pdf));
+        EXPECT_TRUE(QDir(own).isEmpty())
+            << QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString();
+        written.push_back(undated(readAll(c.pdf)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(cases[1].folder));
+    EXPECT_GT(written[0].size(), 10000);
+    EXPECT_TRUE(written[0] == written[1]) << "the same sheet from a scratch file and from memory";
 }
