@@ -1,6 +1,7 @@
 #include "report/PdfFinish.h"
 
 #include <qpdf/BufferInputSource.hh>
+#include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -402,6 +402,95 @@ void flate(std::string& data, bool compress)
     data = std::move(out);
 }
 
+// Up to `n` bytes of `fd` from `at` into `into`, fewer only at the file's
+// end; an error is a file that cannot be read.
+std::size_t readAt(int fd, char* into, std::size_t at, std::size_t n)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd, into + done, n - done, off_t(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail(kMsgUnreadable, std::strerror(errno));
+        if (got == 0) break;
+        done += std::size_t(got);
+    }
+    return done;
+}
+
+// Cairo's file in the scratch file, as qpdf reads it: through a window of
+// the file, so that qpdf's many small reads and seeks (every object it
+// resolves) are not a system call each, as they are through a FILE.
+class ScratchInput : public InputSource {
+public:
+    ScratchInput(int fd, std::size_t size) : fd_(fd), size_(qpdf_offset_t(size)) {}
+
+    qpdf_offset_t findAndSkipNextEOL() override
+    {
+        char piece[4096];
+        for (;;) {
+            const qpdf_offset_t at = pos_;
+            const std::size_t n = read(piece, sizeof piece);
+            if (n == 0) return pos_;
+            const char* end = piece + n;
+            const char* eol =
+                std::find_if(static_cast<const char*>(piece), end, [](char c) { return c == '\r' || c == '\n'; });
+            if (eol == end) continue;
+            const qpdf_offset_t result = at + (eol - piece);
+            pos_ = result + 1;
+            for (char c; read(&c, 1) == 1;)
+                if (c != '\r' && c != '\n') {
+                    unreadCh(c);
+                    break;
+                }
+            return result;
+        }
+    }
+    const std::string& getName() const override { return name_; }
+    qpdf_offset_t tell() override { return pos_; }
+    void seek(qpdf_offset_t offset, int whence) override
+    {
+        const qpdf_offset_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? pos_ + offset : size_ + offset;
+        if (to < 0) throw std::runtime_error(name_ + ": posición antes del comienzo");
+        pos_ = to;
+    }
+    void rewind() override { pos_ = 0; }
+    std::size_t read(char* into, std::size_t length) override
+    {
+        if (pos_ >= size_) {
+            last_offset = size_;
+            return 0;
+        }
+        last_offset = pos_;
+        const std::size_t at = std::size_t(pos_), n = std::min(length, std::size_t(size_ - pos_));
+        if (n >= kWindow) {
+            if (readAt(fd_, into, at, n) != n) fail(kMsgUnreadable, "el archivo termina antes de tiempo");
+        } else {
+            if (at < windowAt_ || at + n > windowAt_ + window_.size()) {
+                window_.resize(std::min(kWindow, std::size_t(size_) - at));
+                windowAt_ = at;
+                if (readAt(fd_, window_.data(), at, window_.size()) != window_.size())
+                    fail(kMsgUnreadable, "el archivo termina antes de tiempo");
+            }
+            std::memcpy(into, window_.data() + (at - windowAt_), n);
+        }
+        pos_ += qpdf_offset_t(n);
+        return n;
+    }
+    void unreadCh(char) override
+    {
+        if (pos_ > 0) --pos_;
+    }
+
+private:
+    static constexpr std::size_t kWindow = std::size_t(1) << 17;
+    const int fd_;
+    const qpdf_offset_t size_;
+    const std::string name_ = "PDF";
+    qpdf_offset_t pos_ = 0;
+    std::string window_;
+    std::size_t windowAt_ = 0;
+};
+
 // Cairo's file, in memory or in the caller's scratch file; in the scratch
 // file, what the stage keeps for later goes after Cairo's bytes.
 class Source {
@@ -423,15 +512,21 @@ public:
     }
 
     // Hands the bytes [from, to) to `write` in pieces; false when it stopped.
+    // The file is read a megabyte at a time: the finished file is written
+    // from start to end, a few bytes between each two changed objects.
     bool Copy(std::size_t from, std::size_t to, const std::function<bool(std::string_view)>& write)
     {
         if (fd_ < 0) return to <= from || write(bytes_.substr(from, to - from));
         constexpr std::size_t kPiece = std::size_t(1) << 20;
-        if (buffer_.empty()) buffer_.resize(kPiece);
         while (from < to) {
-            const std::size_t n = std::min(kPiece, to - from);
-            readInto(buffer_.data(), from, n);
-            if (!write(std::string_view(buffer_.data(), n))) return false;
+            if (from < bufferAt_ || from >= bufferAt_ + buffer_.size()) {
+                buffer_.resize(kPiece);
+                bufferAt_ = from;
+                buffer_.resize(readAt(fd_, buffer_.data(), from, kPiece));
+                if (buffer_.empty()) fail(kMsgUnreadable, "el archivo termina antes de tiempo");
+            }
+            const std::size_t n = std::min(to, bufferAt_ + buffer_.size()) - from;
+            if (!write(std::string_view(buffer_.data() + (from - bufferAt_), n))) return false;
             from += n;
         }
         return true;
@@ -464,13 +559,7 @@ public:
 private:
     void readInto(char* into, std::size_t at, std::size_t n)
     {
-        for (std::size_t done = 0; done < n;) {
-            const ssize_t got = pread(fd_, into + done, n - done, off_t(at + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) fail(kMsgUnreadable, std::strerror(errno));
-            if (got == 0) fail(kMsgUnreadable, "el archivo termina antes de tiempo");
-            done += std::size_t(got);
-        }
+        if (readAt(fd_, into, at, n) != n) fail(kMsgUnreadable, "el archivo termina antes de tiempo");
     }
 
     std::string_view bytes_;
@@ -478,7 +567,8 @@ private:
     const std::size_t size_;
     std::mutex mutex_;
     std::size_t end_ = 0;  // where the next kept content goes
-    std::string buffer_;
+    std::string buffer_;   // what Copy read last, from bufferAt_
+    std::size_t bufferAt_ = 0;
 };
 
 // Every page's content read, rewritten and kept, on up to kMaxThreads
@@ -1106,19 +1196,8 @@ bool FinishPdf(int file, const PdfFinishing& finishing, const std::function<bool
     QPDF pdf;
     Source source(file, std::size_t(st.st_size));
     return finish(
-        pdf, source,
-        [&] {
-            // qpdf reads through a stream of its own on the same file.
-            const int own = fcntl(file, F_DUPFD_CLOEXEC, 0);
-            FILE* stream = own >= 0 ? fdopen(own, "rb") : nullptr;
-            if (!stream) {
-                const int err = errno;
-                if (own >= 0) close(own);
-                fail(kMsgUnreadable, std::strerror(err));
-            }
-            pdf.processFile("PDF", stream, true);
-        },
-        finishing, write);
+        pdf, source, [&] { pdf.processInputSource(std::make_shared<ScratchInput>(file, source.Size())); }, finishing,
+        write);
 }
 
 }  // namespace zrep
