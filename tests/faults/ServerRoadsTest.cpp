@@ -213,7 +213,13 @@ TEST(ServerRoads, TwentyReportsAtOnceMakeOneSheetAndLeaveNoSettingBehind)
                                          QStringLiteral("standard_conforming_strings")};
     for (const TestDb::Road road : kRoads) {
         SCOPED_TRACE(TestDb::RoadName(road));
-        const SDCOMConnection::Params p = db.Params(road);
+        SDCOMConnection::Params p = db.Params(road);
+        // Twenty programs connecting at once on a machine of two cores (the
+        // sanitizer build's start-up, twenty backends forked, scram for
+        // each) may take longer than the ten seconds zhost allows a
+        // connection by default; what is tested here is the sheets, so the
+        // connections get the time such a machine needs.
+        p.Server += QStringLiteral(" connect_timeout=120");
         constexpr int kAtOnce = 20;
         std::vector<ProcessOutcome> outcomes(kAtOnce);
         std::vector<QString> pdfs(kAtOnce);
