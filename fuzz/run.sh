@@ -2,6 +2,8 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ (the preset fuzz)
 # and runs each one over its committed seeds for a bounded number of inputs.
 #   fuzz/run.sh [RUNS]      default 20000 inputs per target
+# FUZZ_SECONDS (default 300) bounds each target's time, so a slow target
+# on a small machine ends the round with the inputs it reached.
 # New inputs the fuzzer finds go to build-fuzz/corpus/<target>/, never into
 # fuzz/seeds/. A crash leaves its input in build-fuzz/ and fails the script.
 set -euo pipefail
@@ -29,11 +31,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # one is a single process); their last lines are shown in order, and each
 # one's end is kept in <target>.status beside its log.
 jobs=${FUZZ_JOBS:-$(nproc)}
+seconds=${FUZZ_SECONDS:-300}
 for t in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   mkdir -p "$dir/corpus/$t"
   rm -f "$dir/$t.status"
-  (cd "$dir" && status=0 && { "./fuzz/$t" -runs="$runs" -max_len=512 -timeout=20 -print_final_stats=0 \
+  (cd "$dir" && status=0 && { "./fuzz/$t" -runs="$runs" -max_total_time="$seconds" -max_len=512 -timeout=20 -print_final_stats=0 \
       "corpus/$t" "../fuzz/seeds/$t" >"$t.log" 2>&1 || status=$?; } && echo "$status" >"$t.status") &
 done
 wait
@@ -47,4 +50,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: ${failed[*]} ended with a fault (see build-fuzz/<target>.log)" >&2
   exit 1
 fi
-echo "fuzz: every target ran $runs inputs without a fault"
+echo "fuzz: every target ran up to $runs inputs (at most ${seconds} s each) without a fault"
