@@ -83,6 +83,25 @@ struct TSheetPrinter::TOutcome {
     QString Note;  // said after the job's state: a paper other than A4
 };
 
+namespace {
+// Runs a worker's steps into its outcome: a cancel, a failure with its
+// message, or done.
+template<class Outcome, class Steps> void runInto(Outcome& outcome, Steps&& steps)
+{
+    try {
+        steps();
+    } catch (const EAbort&) {
+        outcome.Kind = Outcome::TKind::Cancelled;
+    } catch (const Exception& e) {
+        outcome.Kind = Outcome::TKind::Failed;
+        outcome.Error = e.Message();
+    } catch (const std::exception& e) {
+        outcome.Kind = Outcome::TKind::Failed;
+        outcome.Error = kUnexpected.arg(QString::fromUtf8(e.what()));
+    }
+}
+}  // namespace
+
 TSheetPrinter::TSheetPrinter(TfrxReport& report, QWidget* window) : QObject(window), report_(report), window_(window)
 {
     setObjectName(QStringLiteral("SheetPrinter"));
@@ -259,7 +278,7 @@ void TSheetPrinter::printToFile(const QString& path, std::vector<int> pages)
     const QString what = kWriting.arg(u"%1"_qs, u"%2"_qs, name);
     inWorker([this, stream, path, what, codes = codes_, numbers = std::move(pages)]() mutable {
         TOutcome outcome;
-        try {
+        runInto(outcome, [&] {
             std::vector<PreparedPage> coded;
             const std::vector<const PreparedPage*> pages = pagesToPrint(report_, numbers, codes, coded);
             const int total = int(pages.size());
@@ -271,15 +290,7 @@ void TSheetPrinter::printToFile(const QString& path, std::vector<int> pages)
             if (stop_) Abort();
             stream->Commit();
             outcome.File = path;
-        } catch (const EAbort&) {
-            outcome.Kind = TOutcome::TKind::Cancelled;
-        } catch (const Exception& e) {
-            outcome.Kind = TOutcome::TKind::Failed;
-            outcome.Error = e.Message();
-        } catch (const std::exception& e) {
-            outcome.Kind = TOutcome::TKind::Failed;
-            outcome.Error = kUnexpected.arg(QString::fromUtf8(e.what()));
-        }
+        });
         // Without Commit the stream leaves no file behind.
         stream.reset();
         inWindow([this, outcome] { finished(outcome); });
@@ -299,7 +310,7 @@ void TSheetPrinter::printToQueue(const TPrintChoices& choices, std::vector<int> 
     // included: the window never waits for the server.
     inWorker([this, choices, title, info, what, codes = codes_, numbers = std::move(pages)] {
         TOutcome outcome;
-        try {
+        runInto(outcome, [&] {
             std::vector<PreparedPage> coded;
             const std::vector<const PreparedPage*> pages = pagesToPrint(report_, numbers, codes, coded);
             const TPrintQueue queue = CupsQueue(choices.Queue);
@@ -327,15 +338,7 @@ void TSheetPrinter::printToQueue(const TPrintChoices& choices, std::vector<int> 
             });
             outcome.Job = TPrintJob::Submit(queue.Name, title, JobOptions(choices, paper.Media), document,
                                             [this](qint64) { return !stop_; });
-        } catch (const EAbort&) {
-            outcome.Kind = TOutcome::TKind::Cancelled;
-        } catch (const Exception& e) {
-            outcome.Kind = TOutcome::TKind::Failed;
-            outcome.Error = e.Message();
-        } catch (const std::exception& e) {
-            outcome.Kind = TOutcome::TKind::Failed;
-            outcome.Error = kUnexpected.arg(QString::fromUtf8(e.what()));
-        }
+        });
         inWindow([this, outcome] { finished(outcome); });
     });
 }
