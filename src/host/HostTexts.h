@@ -137,6 +137,10 @@ inline const QString kMsgScanUnread = QStringLiteral("%1: no se leyó: %2");
 inline const QString kMsgScanRead = QStringLiteral("%1: %2 filas, %3 con firma, %4 sin firma, %5 dudosas");
 inline const QString kMsgScanTotal = QStringLiteral("Se leyeron %1 de %2 páginas.");
 inline const QString kMsgNoCode = QStringLiteral("no tiene un código de hoja legible");
+inline const QString kMsgScanLibraryNotLoaded =
+    QStringLiteral("No se pudo cargar la biblioteca que lee los escaneos %1: %2");
+inline const QString kMsgScanLibraryIncomplete =
+    QStringLiteral("La biblioteca %1 no ofrece la función que lee los escaneos.");
 inline const QString kMsgOtherCompany = QStringLiteral("es una hoja de la empresa %1");
 inline const QString kMsgListChanged =
     QStringLiteral("la lista de asistentes de la página cambió desde que se imprimió (su código no corresponde)");

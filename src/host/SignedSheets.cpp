@@ -6,10 +6,9 @@
 #include "clib/StandardError.h"
 #include "host/FormWalk.h"
 #include "host/HostTexts.h"
+#include "host/ScanLibrary.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
-#include "scan/ScanFiles.h"
-#include "scan/SheetReader.h"
 #include "scan/SheetViews.h"
 
 #include <cstdio>
@@ -100,6 +99,13 @@ QString sheetName(const zrep::PageCode& c)
 
 int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connection)
 {
+    const zscan::TScanReader* scans = nullptr;
+    try {
+        scans = &ScanReader();
+    } catch (const Exception& e) {
+        PrintError(e.Message());
+        return 1;
+    }
     TKeptSheets kept;
     TFormWalk w(connection, kept);
     try {
@@ -115,7 +121,7 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
     for (const QString& file : options.scans) {
         std::vector<zscan::TScanPage> pages;
         try {
-            pages = zscan::LoadScans(file);
+            pages = scans->LoadScans(file);
         } catch (const Exception& e) {
             ++ordinal;
             PrintError(kMsgScanFileUnread.arg(ordinal).arg(e.Message()));
@@ -124,7 +130,7 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
         for (const zscan::TScanPage& page : pages) {
             ++ordinal;
             const QString where = kMsgScanWhere.arg(ordinal).arg(FileNameAsText(page.File)).arg(page.Index);
-            const std::optional<zscan::TCodeOnPage> code = zscan::FindPageCode(page.Gray);
+            const std::optional<zscan::TCodeOnPage> code = scans->FindPageCode(page.Gray);
             if (!code) {
                 PrintError(kMsgScanUnread.arg(where, kMsgNoCode));
                 continue;
@@ -152,7 +158,7 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
             }
             zscan::TPageReading reading;
             try {
-                reading = zscan::ReadPage(page.Gray, *code, again);
+                reading = scans->ReadPage(page.Gray, *code, again);
             } catch (const Exception& e) {
                 PrintError(kMsgScanUnread.arg(where + u' ' + name, e.Message()));
                 continue;
@@ -160,7 +166,7 @@ int RunSignedSheets(const THostOptions& options, const TConnectionArgs& connecti
             int counts[3] = {0, 0, 0};
             for (const zscan::TRowReading& r : reading.Rows) {
                 ++counts[int(r.Verdict)];
-                printCsvLine({QString::number(ordinal), r.Row, r.Number, r.Name, zscan::VerdictWord(r.Verdict),
+                printCsvLine({QString::number(ordinal), r.Row, r.Number, r.Name, scans->VerdictWord(r.Verdict),
                               QString::number(r.Ink, 'f', 4)});
             }
             std::fflush(stdout);

@@ -302,4 +302,29 @@ TEST_F(SignedSheets, PagesThatCannotBeReadAreListedWithTheirReason)
     }
 }
 
+// What reads scans is no part of zhost's start: it is opened from its own
+// library for firmas alone, and firmas says so when that library is gone.
+TEST_F(SignedSheets, ScansAreReadThroughALibraryOpenedForFirmasAlone)
+{
+    const ProcessOutcome linked = RunProcess(QStringLiteral("ldd"), {QStringLiteral(ZAFREL_BUILD_DIR "/zhost")});
+    ASSERT_EQ(linked.exitCode, 0) << linked.err.toStdString();
+    for (const char* reader : {"libpoppler", "libzbar", "libtiff", "libzescaneos"})
+        EXPECT_FALSE(linked.out.contains(QLatin1String(reader))) << reader << "\n" << linked.out.toStdString();
+
+    const QString good = dir_->filePath(QStringLiteral("sin-biblioteca.png"));
+    ASSERT_TRUE(scan(0, 0, 200, 301).Image.save(good));
+    QTemporaryDir without;
+    QStringList env;
+    const QString zhost = CopyZhostInto(without.path(), env);
+    const ProcessOutcome r = RunProcess(zhost,
+                                        {QStringLiteral("firmas"), QStringLiteral("--db"), *db_,
+                                         QStringLiteral("--empresa"), QStringLiteral("1"), good},
+                                        env);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("No se pudo cargar la biblioteca que lee los escaneos %1: ")
+                                     .arg(QDir(without.path()).filePath(QStringLiteral("libzescaneos.so")))))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+}
+
 }  // namespace

@@ -10,7 +10,9 @@
 # a desktop entry that validates, a manual page man reads without a warning,
 # and the demo sheet printed by the installed zhost in a mount namespace of
 # its own where the source and build folders are hidden under empty file
-# systems, so nothing there can be reached.
+# systems, so nothing there can be reached; the same sheet with its code is
+# read back by the installed zhost firmas (the scan reader's library, which
+# only firmas opens, found in the package's folder).
 #
 # Exits 77 (CTest counts it as skipped, with this script's reason) only when
 # the system allows no mount namespace to this user; every other check has
@@ -55,7 +57,7 @@ libdir=$(cd "$root/$p" && find lib -mindepth 1 -maxdepth 2 -type d -name razozor
 [ -n "$libdir" ] || fail "no hay carpeta razozoru bajo $prefix/lib"
 {
   echo "$p/bin/zhost"
-  for f in RAzOzoru.zmod libOZGnProceOP.so libOZafrelOPR.so; do echo "$p/$libdir/$f"; done
+  for f in RAzOzoru.zmod libOZGnProceOP.so libOZafrelOPR.so libzescaneos.so; do echo "$p/$libdir/$f"; done
   echo "$p/share/applications/zhost.desktop"
   for s in 16 24 32 48 64 128 256; do echo "$p/share/icons/hicolor/${s}x${s}/apps/zhost.png"; done
   echo "$p/share/icons/hicolor/scalable/apps/zhost.svg"
@@ -104,6 +106,9 @@ cd "$work"
 "$zhost" --version | head -1
 "$zhost" initdb --db demo.sqlite --demo >/dev/null
 "$zhost" report --db demo.sqlite --empresa 1 --fecha 16/12/2026 --parametro 1 --secuencial 1 --sesion 11 --pdf hoja.pdf
+"$zhost" report --db demo.sqlite --empresa 1 --fecha 16/12/2026 --parametro 1 --secuencial 1 --sesion 11 --codigo \
+  --pdf codigo.pdf
+"$zhost" firmas --db demo.sqlite --empresa 1 codigo.pdf >firmas.csv
 ROAD
 if [ "$(id -u)" -eq 0 ]; then ns=(unshare --mount --propagation private)
 else ns=(unshare --map-root-user --mount --propagation private); fi
@@ -118,4 +123,7 @@ text=$(pdftotext "$work/hoja.pdf" -)
 for want in 'Participantes' 'SEGURIDAD Y SALUD EN EL TRABAJO'; do
   grep -q "$want" <<<"$text" || fail "la hoja no muestra «$want»"
 done
+grep -q 'Se leyeron 1 de 1 páginas.' "$work/road.err" || fail "firmas no leyó la hoja: $(cat "$work/road.err")"
+[ "$(head -1 "$work/firmas.csv")" = "pagina,fila,numero,nombre,firma,tinta" ] && [ "$(wc -l <"$work/firmas.csv")" -gt 1 ] ||
+  fail "firmas no escribió las filas de la hoja: $(cat "$work/firmas.csv")"
 echo "installed.sh ($mode): passed"

@@ -30,7 +30,7 @@ ProcessOutcome RunProcess(const QString& program, const QStringList& args, const
 ProcessOutcome Zhost(const QStringList& args, const QStringList& env = {});
 
 // Copies zhost, the libraries it loads from its own folder and the module
-// into `dir` (which another user may reach where the build may not) and
+// (not the scan reader's library, which only zhost firmas opens) into `dir` (which another user may reach where the build may not) and
 // returns the copy's path. Under LeakSanitizer its suppressions are copied
 // too and `env` gets the LSAN_OPTIONS line that names the copy.
 QString CopyZhostInto(const QString& dir, QStringList& env);
