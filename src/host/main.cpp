@@ -191,9 +191,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zhost"));
     QApplication::setApplicationVersion(ZhostVersion());
-    // The desktop entry zhost.desktop and its icon in the icon theme.
+    // The desktop entry zhost.desktop and its icon in the icon theme. The
+    // icon's seven sizes are decoded only where a window shows them: the
+    // other roads run offscreen, where no window manager asks for an icon.
     QApplication::setDesktopFileName(QStringLiteral("zhost"));
-    QApplication::setWindowIcon(programIcon());
+    if (o.command == THostOptions::Command::Window) QApplication::setWindowIcon(programIcon());
     InstallSpanishInterface();
     InstallWindowCare();
 
