@@ -192,7 +192,11 @@ FontSetup setUp()
     }
     FcConfig* config = pinnedConfig(files, &s.error);
     if (!config) return s;
+    // Each family once: its files follow one another in the list.
+    const char* checked = nullptr;
     for (const PinnedFont& font : kPinned) {
+        if (checked && qstrcmp(checked, font.Family) == 0) continue;
+        checked = font.Family;
         if (!inUse(config, font.Family)) {
             s.error = kMsgFontNotUsed.arg(QString::fromLatin1(font.Family));
             FcConfigDestroy(config);
