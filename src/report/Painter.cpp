@@ -2,6 +2,7 @@
 
 #include "clib/SystemErrors.h"
 #include "clib/TemporaryFiles.h"
+#include "report/ImageRows.h"
 #include "report/PdfFinish.h"
 #include "report/PdfStructure.h"
 #include "report/TextLayout.h"
@@ -136,6 +137,10 @@ public:
         return *it;
     }
 
+    // For a PDF: where the opaque images whose rows go to the finishing
+    // stage compressed already (ImageRows.h) are noted.
+    std::map<std::string, PdfPassedImage, std::less<>>* Passed = nullptr;
+
 private:
     // Whether every pixel of `img` covers the page whole.
     static bool Opaque(const QImage& img)
@@ -150,7 +155,39 @@ private:
         return true;
     }
 
-    static cairo_surface_t* create(const QByteArray& bytes)
+    // A JPEG of the image's size and colours with no picture, its comment
+    // the mark and `key`: Cairo takes it as the image's own data and writes
+    // it for the finishing stage to replace (PdfFinish.h), without reading
+    // or compressing the pixels. The pixels stay the surface's for every
+    // other use (a page drawn as an image, a fallback).
+    static QByteArray standIn(const ImageRows& rows, const QByteArray& key)
+    {
+        const QByteArray comment = QByteArray(kPassedImageMark.data(), qsizetype(kPassedImageMark.size())) + key;
+        QByteArray j("\xFF\xD8\xFF\xFE", 4);
+        j += char((comment.size() + 2) >> 8);
+        j += char((comment.size() + 2) & 0xFF);
+        j += comment;
+        // Start of frame: eight bits a sample, height, width, components.
+        const int frame = 8 + 3 * rows.Colors;
+        j += QByteArray("\xFF\xC0", 2);
+        j += char(frame >> 8);
+        j += char(frame & 0xFF);
+        j += char(8);
+        j += char(rows.Height >> 8);
+        j += char(rows.Height & 0xFF);
+        j += char(rows.Width >> 8);
+        j += char(rows.Width & 0xFF);
+        j += char(rows.Colors);
+        for (int c = 1; c <= rows.Colors; ++c) {
+            j += char(c);
+            j += char(0x11);  // no subsampling
+            j += char(0);
+        }
+        j += QByteArray("\xFF\xD9", 2);
+        return j;
+    }
+
+    cairo_surface_t* create(const QByteArray& bytes)
     {
         const QImage img = Painter::DecodeImage(bytes);
         if (!Painter::Drawable(img)) return nullptr;
@@ -181,6 +218,20 @@ private:
         cairo_surface_set_mime_data(
             surf, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy->constData()),
             idCopy->size(), [](void* p) { delete static_cast<QByteArray*>(p); }, idCopy);
+        if (Passed && opaque) {
+            std::optional<ImageRows> rows = PassableRows(bytes);
+            if (!rows || rows->Width != owned->width() || rows->Height != owned->height()) rows = DeflatedRows(*owned);
+            if (rows) {
+                auto* jpeg = new QByteArray(standIn(*rows, id));
+                if (cairo_surface_set_mime_data(
+                        surf, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(jpeg->constData()),
+                        jpeg->size(), [](void* p) { delete static_cast<QByteArray*>(p); }, jpeg)
+                    == CAIRO_STATUS_SUCCESS)
+                    (*Passed)[id.toStdString()] = {rows->Deflated.toStdString(), rows->Colors, rows->Width};
+                else
+                    delete jpeg;
+            }
+        }
         return surf;
     }
 
@@ -425,6 +476,7 @@ PdfWriter::PdfWriter(const PdfInfo& info, QIODevice& out, const QSizeF& paperMm)
     d->finishing.Language = info.Language.toStdString();
     d->cr = cairo_create(d->surface);
     d->structure = std::make_unique<PdfStructure>(d->cr);
+    d->caches->Images.Passed = &d->finishing.PassedImages;
 }
 
 PdfWriter::~PdfWriter()

@@ -1,5 +1,6 @@
 #include "report/PdfFinish.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
@@ -721,6 +722,7 @@ public:
     {
         checkLayout();
         readPages();
+        findPassedImages();
         rewriteAll(contents_, source_);
         applyStructure();
         completeCatalog();
@@ -803,6 +805,60 @@ private:
             pages_.push_back(page);
             contents_.push_back(std::move(c));
         }
+    }
+
+    // The images Cairo wrote from a passed image's stand-in, wherever a page
+    // draws them: in its resources, a form's, a pattern's or a soft mask's.
+    void findPassedImages()
+    {
+        if (finishing_.PassedImages.empty()) return;
+        std::set<QPDFObjGen> seen;
+        for (Page& page : pages_) passedIn(page.Object.getKey("/Resources"), seen);
+    }
+
+    void passedIn(QPDFObjectHandle resources, std::set<QPDFObjGen>& seen)
+    {
+        if (!resources.isDictionary()) return;
+        // Each shared object once, however many pages use it.
+        auto first = [&seen](QPDFObjectHandle h) { return !h.isIndirect() || seen.insert(h.getObjGen()).second; };
+        auto each = [&resources](const char* kind, const std::function<void(QPDFObjectHandle)>& f) {
+            QPDFObjectHandle d = resources.getKey(kind);
+            if (d.isDictionary())
+                for (const std::string& key : d.getKeys()) f(d.getKey(key));
+        };
+        each("/XObject", [&](QPDFObjectHandle x) {
+            if (!x.isStream() || !first(x)) return;
+            QPDFObjectHandle dict = x.getDict();
+            if (dict.getKey("/Subtype").isNameAndEquals("/Form")) {
+                passedIn(dict.getKey("/Resources"), seen);
+            } else if (dict.getKey("/Subtype").isNameAndEquals("/Image")
+                       && dict.getKey("/Filter").isNameAndEquals("/DCTDecode") && x.isIndirect()) {
+                const auto image = finishing_.PassedImages.find(standInKey(*x.getRawStreamData()));
+                if (image != finishing_.PassedImages.end()) passed_[x.getObjGen()] = &image->second;
+            }
+        });
+        each("/Pattern", [&](QPDFObjectHandle p) {
+            if (p.isStream() && first(p)) passedIn(p.getDict().getKey("/Resources"), seen);
+        });
+        each("/ExtGState", [&](QPDFObjectHandle g) {
+            QPDFObjectHandle mask = g.isDictionary() ? g.getKey("/SMask") : QPDFObjectHandle::newNull();
+            QPDFObjectHandle group = mask.isDictionary() ? mask.getKey("/G") : QPDFObjectHandle::newNull();
+            if (group.isStream() && first(group)) passedIn(group.getDict().getKey("/Resources"), seen);
+        });
+    }
+
+    // The key in a stand-in's comment (its first segment after the start
+    // of image), or none.
+    static std::string standInKey(const Buffer& data)
+    {
+        const auto* b = data.getBuffer();
+        const std::size_t n = data.getSize();
+        if (n < 6 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF || b[3] != 0xFE) return {};
+        const std::size_t length = std::size_t(b[4]) << 8 | b[5];
+        if (length < 2 || 4 + length > n) return {};
+        const std::string_view comment(reinterpret_cast<const char*>(b + 6), length - 2);
+        if (comment.substr(0, kPassedImageMark.size()) != kPassedImageMark) return {};
+        return std::string(comment.substr(kPassedImageMark.size()));
     }
 
     // Each array of the parent tree, from its place in the file: "N G obj
@@ -1054,6 +1110,24 @@ private:
     }
     static constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
 
+    // A passed image's object up to its rows: Cairo's dictionary of the
+    // stand-in (size, colour space, interpolation), the rows' filter.
+    std::string passedHead(const QPDFObjGen& og, const PdfPassedImage& image)
+    {
+        QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle dict = pdf_.getObjectByObjGen(og).getDict();
+        for (const std::string& key : dict.getKeys())
+            if (key != "/Length" && key != "/Filter" && key != "/DecodeParms") d.replaceKey(key, dict.getKey(key));
+        d.replaceKey("/Length", QPDFObjectHandle::newInteger(qpdf_offset_t(image.Deflated.size())));
+        d.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+        d.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+        d.replaceKey("/DecodeParms",
+                     QPDFObjectHandle::parse("<< /Predictor 15 /Colors " + std::to_string(image.Colors)
+                                             + " /BitsPerComponent 8 /Columns " + std::to_string(image.Columns)
+                                             + " >>"));
+        return objectHead(og) + d.unparse() + "\nstream\n";
+    }
+
     bool writeFile(const std::function<bool(std::string_view)>& write)
     {
         const int size = std::max(size_, metadataObject_ + 1);
@@ -1092,6 +1166,9 @@ private:
             const auto page = streamPage_.find(og);
             if (page != streamPage_.end()) {
                 if (!putContent(og, page->second)) return false;
+            } else if (const auto image = passed_.find(og); image != passed_.end()) {
+                if (!put(passedHead(og, *image->second)) || !put(image->second->Deflated) || !put(kStreamEnd))
+                    return false;
             } else if (const auto parents = changedParents_.find(og); parents != changedParents_.end()) {
                 if (!put(objectHead(og) + arrayText(parents->second->Elements) + "\nendobj\n")) return false;
             } else if (!changed_.count(og)) {
@@ -1146,6 +1223,7 @@ private:
     std::vector<PageContent> contents_;
     std::map<QPDFObjGen, std::size_t> streamPage_;  // a content stream's page
     std::set<QPDFObjGen> changed_;
+    std::map<QPDFObjGen, const PdfPassedImage*> passed_;  // the stand-ins Cairo wrote
     std::string metadata_;
     int metadataObject_ = 0;
     QPDFObjGen catalog_;

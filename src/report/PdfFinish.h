@@ -20,7 +20,9 @@
 //     packet with the document information (dc:title, dc:description,
 //     dc:creator, xmp:CreatorTool, xmp:CreateDate), dc:language,
 //     pdf:Producer and pdfuaid:part 1; the document information's
-//     /Producer names Cairo and qpdf, as the packet does.
+//     /Producer names Cairo and qpdf, as the packet does;
+//   - an image Cairo wrote from a passed image's stand-in gets the passed
+//     rows (PdfPassedImage).
 //
 // qpdf reads the file, its tokenizer parses the content streams, and it
 // writes every object that changes. The file keeps one revision: unchanged
@@ -120,6 +122,19 @@ private:
     std::map<std::string, std::uint32_t, std::less<>> index_;
 };
 
+// An image whose rows the painter had already compressed (a PNG's own
+// image data, report/PngRows.h). Cairo was handed a stand-in for it, a
+// JPEG of its size and colours with no picture, whose comment is
+// kPassedImageMark followed by the image's key; the stage writes these rows
+// in its place, as FlateDecode with the PNG predictors, so Cairo neither
+// reads nor compresses the pixels.
+struct PdfPassedImage {
+    std::string Deflated;  // a zlib stream of the rows, each after its PNG filter type
+    int Colors = 3;        // 1 grey, 3 RGB; eight bits a sample
+    int Columns = 0;       // pixels a row
+};
+inline constexpr std::string_view kPassedImageMark = "zafrel-filas ";
+
 struct PdfFinishing {
     // The document's language as a tag ("es-ES"); letters, digits and
     // hyphens only, or none.
@@ -127,6 +142,8 @@ struct PdfFinishing {
     // The leaf elements in the order they were drawn, one for each
     // marked-content sequence Cairo wrote.
     PdfElementNotes Elements;
+    // The passed images, by their key.
+    std::map<std::string, PdfPassedImage, std::less<>> PassedImages;
 };
 
 // Its message is Spanish, in UTF-8.

@@ -8,8 +8,10 @@
 #include "report/PreparedReport.h"
 #include "report/Report.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -241,6 +243,83 @@ TEST(PdfExport, APictureCairoCannotTakeIsLeftOutAndTheRestDrawn)
         const QString pdf = TempPath(u"logo-enorme.pdf"_qs);
         SheetExport().Export(OnePage({Picture(logo, QRectF(10, 10, 35, 15)), Text(u"Después del logo"_qs, 30)}), pdf);
         EXPECT_TRUE(run(u"pdftotext"_qs, {pdf, u"-"_qs}).contains(u"Después del logo"_qs));
+    }
+}
+
+// The image data of a PNG: its IDAT chunks, in order.
+QByteArray pngImageData(const QByteArray& png)
+{
+    QByteArray data;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qsizetype(quint8(png[at]) << 24 | quint8(png[at + 1]) << 16 | quint8(png[at + 2]) << 8
+                                           | quint8(png[at + 3]));
+        if (png.mid(at + 4, 4) == "IDAT") data += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return data;
+}
+
+// Every kind of picture a sheet may carry shows its own pixels in the PDF,
+// on every page it is on, from one image object: an opaque picture's rows
+// reach the PDF compressed before Cairo sees them (a PNG of eight-bit grey
+// or RGB rows with its own image data, byte for byte), a translucent one
+// goes through Cairo with its soft mask.
+TEST(PdfExport, EveryKindOfPictureShowsItsOwnPixelsOnEveryPage)
+{
+    QImage drawn(64, 48, QImage::Format_ARGB32);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) drawn.setPixel(x, y, qRgba(x * 4, y * 5, (x * y) % 251, 255));
+    auto encoded = [](const QImage& image, const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format));
+        return bytes;
+    };
+    QImage translucent = drawn;
+    translucent.setPixel(3, 3, qRgba(10, 20, 30, 128));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool ownData;  // the PNG's image data goes into the PDF as it is
+        bool mask;
+    } cases[] = {
+        {"RGB PNG", encoded(drawn.convertToFormat(QImage::Format_RGB888), "PNG"), true, false},
+        {"grey PNG", encoded(drawn.convertToFormat(QImage::Format_Grayscale8), "PNG"), true, false},
+        {"opaque RGBA PNG", encoded(drawn, "PNG"), false, false},
+        {"palette PNG", encoded(drawn.convertToFormat(QImage::Format_Indexed8), "PNG"), false, false},
+        {"16-bit PNG", encoded(drawn.convertToFormat(QImage::Format_RGBX64), "PNG"), false, false},
+        {"JPEG", encoded(drawn, "JPEG"), false, false},
+        {"BMP", encoded(drawn.convertToFormat(QImage::Format_RGB32), "BMP"), false, false},
+        {"translucent PNG", encoded(translucent, "PNG"), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreparedReport report = OnePage({Picture(c.bytes, QRectF(10, 10, 64, 48))});
+        report.Pages.push_back(report.Pages.front());
+        const QString pdf = TempPath(u"imagenes.pdf"_qs);
+        SheetExport().Export(report, pdf);
+        ASSERT_TRUE(QFile::exists(pdf));
+        if (c.ownData) { EXPECT_TRUE(readAll(pdf).contains(pngImageData(c.bytes))); }
+
+        // page num type width height color comp bpc enc interp object ...
+        QStringList images, masks;
+        for (const QString& line : run(u"pdfimages"_qs, {u"-list"_qs, pdf}).split(u'\n').mid(2)) {
+            const QStringList f = line.simplified().split(u' ');
+            if (f.size() > 10) (f[2] == u"smask" ? masks : images) << f[0] + u':' + f[10];
+        }
+        ASSERT_EQ(images.size(), 2) << images.join(u' ').toStdString();
+        EXPECT_EQ(images[0].section(u':', 1), images[1].section(u':', 1)) << "one image object for both pages";
+        EXPECT_EQ(masks.size(), c.mask ? 2 : 0);
+        if (c.mask) continue;
+
+        QTemporaryDir out;
+        run(u"pdfimages"_qs, {u"-png"_qs, pdf, out.filePath(u"i"_qs)});
+        const QImage source = QImage::fromData(c.bytes).convertToFormat(QImage::Format_RGB888);
+        for (const char* name : {"i-000.png", "i-001.png"}) {
+            const QImage shown = QImage(out.filePath(QLatin1String(name))).convertToFormat(QImage::Format_RGB888);
+            EXPECT_EQ(shown, source) << name;
+        }
     }
 }
 

@@ -317,7 +317,7 @@ TEST(PdfFinish, WhatItCannotReadIsRefusedAndNothingWritten)
         SCOPED_TRACE(c.why);
         int written = 0;
         try {
-            FinishPdf(c.bytes, {"es-ES", c.notes}, [&](std::string_view) {
+            FinishPdf(c.bytes, {"es-ES", c.notes, {}}, [&](std::string_view) {
                 ++written;
                 return true;
             });
