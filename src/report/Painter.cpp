@@ -335,13 +335,16 @@ void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfSt
 // it once the document ends and hands the finished file to the device. It
 // goes into a scratch file that has no name from the moment it is made (a
 // day's document is tens of megabytes; an end by a signal or SIGKILL leaves
-// nothing behind), or, where no scratch file can be made, into memory.
+// nothing behind), or, where no scratch file can be made, into memory. A
+// scratch file that takes no more (a full temporary folder) is read back
+// and the drawing goes on in memory, where memory allows.
 struct StreamTarget {
     QIODevice* out;
     int scratch = -1;
     std::string cairo;  // all of it without a scratch file, else what waits
     int scratchError = 0;
     bool failed = false;
+    std::size_t written = 0;  // by Cairo, so far
 
     static constexpr std::size_t kPending = std::size_t(1) << 20;
 
@@ -371,6 +374,7 @@ struct StreamTarget {
     {
         if (scratchError) return false;
         cairo.append(reinterpret_cast<const char*>(data), length);
+        written += length;
         return scratch < 0 || cairo.size() < kPending || Flush();
     }
 
@@ -380,13 +384,39 @@ struct StreamTarget {
         for (std::size_t done = 0; done < cairo.size();) {
             const ssize_t n = write(scratch, cairo.data() + done, cairo.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                scratchError = n < 0 ? errno : ENOSPC;
-                return false;
-            }
+            if (n <= 0) return toMemory(done, n < 0 ? errno : ENOSPC);
             done += std::size_t(n);
         }
         cairo.clear();
+        return true;
+    }
+
+    // The scratch file holds Cairo's bytes up to the `done` first of those
+    // waiting: all of them in memory from here on, the file let go. Where
+    // they cannot be read back or do not fit, `error` ends the drawing.
+    bool toMemory(std::size_t done, int error)
+    {
+        const std::size_t inFile = written - cairo.size() + done;
+        std::string all;
+        try {
+            all.resize(inFile);
+            for (std::size_t got = 0; got < inFile;) {
+                const ssize_t n = pread(scratch, all.data() + got, inFile - got, off_t(got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    scratchError = error;
+                    return false;
+                }
+                got += std::size_t(n);
+            }
+            all.append(cairo, done);
+        } catch (const std::bad_alloc&) {
+            scratchError = error;
+            return false;
+        }
+        cairo = std::move(all);
+        close(scratch);
+        scratch = -1;
         return true;
     }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +108,58 @@ TEST(FullDisk, ASavedReportThatDoesNotFitKeepsTheEarlierOne)
     EXPECT_EQ(ReadFile(saved), earlier);
     EXPECT_EQ(Entries(QFileInfo(saved).path()), (QStringList{QStringLiteral("hoja.zrp"), QStringLiteral("relleno")}));
     EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+// A temporary folder that fills up while Cairo's drawing goes into its
+// scratch file: what the file took is read back and the sheet is finished
+// from memory, the same sheet as with room (the export ended with «el PDF
+// dibujado no se pudo guardar aparte», exit 1 and no file). The drawing
+// goes to the file a megabyte at a time: the folder fills up within the
+// first piece, or after it, within the last.
+TEST(FullDisk, ATemporaryFolderThatFillsUpWhileDrawingStillGivesTheSheet)
+{
+    ZAFREL_REQUIRE_ROOM_TO_MOUNT();
+    const QString db = SyntheticDay(1, 1500);
+    auto sheet = [&](const QString& pdf) {
+        return QStringList{QStringLiteral("report"),
+                           QStringLiteral("--db"),
+                           db,
+                           QStringLiteral("--empresa"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--fecha"),
+                           QStringLiteral("15/12/2026"),
+                           QStringLiteral("--todas"),
+                           QStringLiteral("--pdf"),
+                           pdf};
+    };
+    // The same file but for the moment it was made.
+    auto undated = [](const QByteArray& bytes) {
+        QString s = QString::fromLatin1(bytes);
+        s.replace(QRegularExpression(QStringLiteral("D:\\d{14}|\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d")),
+                  QStringLiteral("#"));
+        return s.toLatin1();
+    };
+    const QString roomy = TempPath(QStringLiteral("con-espacio.pdf"));
+    const ProcessOutcome alone = Zhost(sheet(roomy));
+    ASSERT_EQ(alone.exitCode, 0) << alone.err.toStdString();
+    const QByteArray expected = undated(ReadFile(roomy));
+    ASSERT_GT(expected.size(), 1400 * 1024) << "the drawing must outgrow the first megabyte";
+    const struct {
+        const char* why;
+        int kib;
+    } cases[] = {
+        {"full within the first megabyte", 256},
+        {"full after it", 1280},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SmallFileSystem fs(c.kib);
+        ASSERT_TRUE(fs.Mounted());
+        const QString pdf = TempPath(QStringLiteral("lleno-%1.pdf").arg(c.kib));
+        const ProcessOutcome r = Zhost(sheet(pdf), {QStringLiteral("TMPDIR=") + fs.Path(QString())});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(undated(ReadFile(pdf)) == expected);
+    }
 }
 
 }  // namespace
