@@ -2,6 +2,7 @@
 
 #include "clib/SystemErrors.h"
 #include "clib/TemporaryFiles.h"
+#include "report/FrameLines.h"
 #include "report/ImageRows.h"
 #include "report/PdfFinish.h"
 #include "report/PdfStructure.h"
@@ -45,10 +46,6 @@ QString CairoMessage(cairo_status_t status)
     }
 }
 
-// A thin solid line; half of it falls outside the view, as a frame drawn on
-// the view's edge does.
-constexpr double kFrameWidthPt = 0.5;
-
 void setColor(cairo_t* cr, const QColor& c) { cairo_set_source_rgba(cr, c.redF(), c.greenF(), c.blueF(), c.alphaF()); }
 
 QRectF toPt(const QRectF& mm)
@@ -61,7 +58,7 @@ void paintFrame(cairo_t* cr, const QRectF& r, const FrameSides& f)
     if (!f.Any()) return;
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, kFrameWidthPt);
+    cairo_set_line_width(cr, kFrameLineWidthPt);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     auto line = [cr](double x1, double y1, double x2, double y2) {
         cairo_move_to(cr, x1, y1);
@@ -75,7 +72,7 @@ void paintFrame(cairo_t* cr, const QRectF& r, const FrameSides& f)
     cairo_restore(cr);
 }
 
-void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r)
+void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r, const FrameSides& frame)
 {
     if (v.Fill) {
         setColor(cr, *v.Fill);
@@ -110,7 +107,7 @@ void paintText(cairo_t* cr, const PreparedView& v, const QRectF& r)
         pango_cairo_show_layout(cr, shaped.Layout);
         cairo_restore(cr);
     }
-    paintFrame(cr, r, v.Frame);
+    paintFrame(cr, r, frame);
 }
 
 void releaseImage(void* data) { delete static_cast<QImage*>(data); }
@@ -238,7 +235,7 @@ private:
     QHash<QByteArray, cairo_surface_t*> surfaces_;
 };
 
-void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r, ImageCache& images)
+void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r, const FrameSides& frame, ImageCache& images)
 {
     cairo_surface_t* surf = v.Image.isEmpty() ? nullptr : images.Surface(v.Image);
     if (surf && r.width() > 0 && r.height() > 0) {
@@ -267,7 +264,7 @@ void paintPicture(cairo_t* cr, const PreparedView& v, const QRectF& r, ImageCach
         cairo_paint(cr);
         cairo_restore(cr);
     }
-    paintFrame(cr, r, v.Frame);
+    paintFrame(cr, r, frame);
 }
 
 // The page's code: a QR symbol in the bottom margin, level M, at most
@@ -316,16 +313,18 @@ QMutex& paintLock()
     return lock;
 }
 
-// With a structure, each view is drawn inside the element of its role.
+// With a structure, each view is drawn inside the element of its role. A
+// line of the frames that views share is stroked once (FrameLines.h).
 void paintPage(cairo_t* cr, const PreparedPage& page, PaintCaches& caches, PdfStructure* structure = nullptr)
 {
+    const std::vector<FrameSides> frames = FrameSidesToDraw(page.Views);
     for (std::size_t i = 0; i < page.Views.size(); ++i) {
         const PreparedView& v = page.Views[i];
         const QRectF r = toPt(v.Rect);
         if (structure) structure->BeforeView(v, i + 1 < page.Views.size() ? &page.Views[i + 1] : nullptr);
-        if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r, caches.Images);
+        if (v.ViewKind == PreparedView::Kind::Picture) paintPicture(cr, v, r, frames[i], caches.Images);
         else
-            paintText(cr, v, r);
+            paintText(cr, v, r, frames[i]);
     }
     if (structure) structure->EndPage();
     paintCode(cr, page);

@@ -15,8 +15,6 @@ using namespace zrep;
 
 namespace {
 
-constexpr double kDpi = 100;
-
 // `n` attendees with names of the sheet's kind, in surname order.
 QList<Attendee> Named(int n)
 {
@@ -49,7 +47,7 @@ QImage tinted(const QImage& image, const std::function<bool(QRgb)>& which, int d
 QImage page(const PreparedReport& r, int index)
 {
     EXPECT_GT(r.PageCount(), index);
-    return r.PageCount() > index ? Painter::RenderPage(r.Pages[index], kDpi) : QImage();
+    return r.PageCount() > index ? Painter::RenderPage(r.Pages[index], kReferenceDpi) : QImage();
 }
 
 }  // namespace
@@ -68,7 +66,7 @@ TEST(ReferenceImages, TheSecondPageOfASession)
         f.AddSession({.Attendees = Named(c.attendees)});
         const PreparedReport& r = f.Prepare();
         ASSERT_EQ(r.PageCount(), 2);
-        ExpectLikeReference(page(r, 1), c.image);
+        ExpectLikeReference(page(r, 1), r.Pages[1], c.image);
     }
 }
 
@@ -91,7 +89,7 @@ TEST(ReferenceImages, TheLastPageOfALongObservation)
     f.Variables[u"gStObsErva"_qs] = text.trimmed();
     const PreparedReport& r = f.Prepare();
     ASSERT_GE(r.PageCount(), 3);
-    ExpectLikeReference(page(r, r.PageCount() - 1), u"long-observations-last-page"_qs);
+    ExpectLikeReference(page(r, r.PageCount() - 1), r.Pages.back(), u"long-observations-last-page"_qs);
 }
 
 // A page whose colours moved a few steps is no longer its reference: a grey
@@ -123,5 +121,7 @@ TEST(ReferenceImages, APageWhoseTintChangedIsNotItsReference)
         const TImageDifference d = CompareImages(c.page, reference);
         EXPECT_FALSE(d.Same()) << c.why << ": " << d.Pixels << " pixels differ, " << d.Allowed << " allowed";
         EXPECT_EQ(d.LargestStep, 3) << c.why;
+        EXPECT_FALSE(FrameLineDifference(reference, c.page, r.Pages[1], kReferenceDpi).OnLinesOnly())
+            << c.why << ": told apart from a change in how the frame lines are drawn";
     }
 }

@@ -82,7 +82,8 @@ TEST_P(DemoSheetTest, TheFirstPageLooksLikeItsReference)
     ASSERT_TRUE(dm->frxRptRuZeduz->PrepareReport(true));
     const zrep::PreparedReport& sheet = dm->frxRptRuZeduz->Prepared();
     ASSERT_EQ(sheet.PageCount(), 1);
-    ExpectLikeReference(zrep::Painter::RenderPage(sheet.Pages[0], 100), QStringLiteral("demo-first-page"));
+    ExpectLikeReference(zrep::Painter::RenderPage(sheet.Pages[0], kReferenceDpi), sheet.Pages[0],
+                        QStringLiteral("demo-first-page"));
 }
 
 ZAFREL_INSTANTIATE_DRIVERS(DemoSheetTest);
