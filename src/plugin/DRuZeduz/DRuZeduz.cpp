@@ -649,9 +649,11 @@ void TDtmRuZeduz::sendAhead(TDataSet* attendees, int from)
     }
 
     // Each round climbs every row one lookup further: the climb is run again
-    // over the answers it already has and stops at the first it lacks, which
-    // is asked for. A row whose climb needs no more is done.
-    struct Lacking {};
+    // over the answers it already has, and the first answer it lacks is asked
+    // for. The climb only decides which lookups come next, so past that one it
+    // runs on over empty answers, which ask for nothing (an exception to stop
+    // it cost more than the rest of the round). A row whose climb lacks no
+    // answer is done.
     std::vector<size_t> asking;  // the row of each unit request of the round
     for (;;) {
         asking.clear();
@@ -660,17 +662,18 @@ void TDtmRuZeduz::sendAhead(TDataSet* attendees, int from)
             Row& row = rows[i];
             if (row.Done) continue;
             size_t next = 0;
-            try {
-                TUnitClimb::Resolve(row.In, [&](TUnitClimb::Lookup kind, int level, int node) {
-                    if (next < row.Found.size()) return row.Found[next++];
+            bool lacking = false;
+            TUnitClimb::Resolve(row.In, [&](TUnitClimb::Lookup kind, int level, int node) {
+                if (next < row.Found.size()) return row.Found[next++];
+                if (!lacking)
                     request(aux, &UnitStatement(kind),
                             [&](TParams& p) { SetUnitParams(p, row.At, kind, level, node); });
-                    throw Lacking{};
-                });
+                lacking = true;
+                return TUnitClimb::Found{};
+            });
+            if (lacking) asking.push_back(i);
+            else
                 row.Done = true;
-            } catch (const Lacking&) {
-                asking.push_back(i);
-            }
         }
         if (requests.empty()) break;
         const std::vector<TResultSet> answers = server.SendAhead(requests);
