@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -292,6 +293,48 @@ TEST_P(Server, RemoteServerNameIsResolvedThroughTheApplicationAtOpen)
     EXPECT_EQ(ds.Connection(), conn);
     ds.Close();
     Application.Destroy(form);
+}
+
+// Every kind of value reaches the server as it was bound, whichever way it
+// travels: in a statement's own transaction, executed in a snapshot, and sent
+// ahead in a snapshot where the connection can. The server compares it with
+// the same value written as a literal.
+TEST_P(Server, BoundValuesReachTheServerAsTheyAre)
+{
+    struct Case {
+        const char* why;
+        QVariant value;
+        TFieldType type;
+        const char* as;       // the type the server reads it as
+        const char* literal;  // the same value in the statement's text
+    };
+    const Case cases[] = {
+        {"the least small integer", QVariant(short(-32768)), TFieldType::Smallint, "SMALLINT", "-32768"},
+        {"zero", QVariant(0), TFieldType::Integer, "INTEGER", "0"},
+        {"the greatest integer", QVariant(2147483647), TFieldType::Integer, "INTEGER", "2147483647"},
+        {"the widest integer, all its digits", QVariant(std::numeric_limits<qlonglong>::min()), TFieldType::Integer,
+         "BIGINT", "-9223372036854775808"},
+        {"a number with decimals", QVariant(1234567.25), TFieldType::Float, "DOUBLE PRECISION", "1234567.25"},
+        {"a text with accents", QVariant(QStringLiteral("Peña Ñandú")), TFieldType::String, "VARCHAR(40)",
+         "'Peña Ñandú'"},
+    };
+    TDataServer& server = connection()->Server();
+    const QString provider = QStringLiteral("DtsPAuxiliar");
+    for (const Case& c : cases) {
+        const QString sql = QStringLiteral("SELECT CASE WHEN CAST(:V AS %1) = %2 THEN 1 ELSE 0 END AS IGUAL")
+                                .arg(QLatin1String(c.as), QString::fromUtf8(c.literal));
+        const QVector<TDataServer::Binding> params{{QStringLiteral("V"), c.value, c.type}};
+        auto equal = [](const TResultSet& r) { return r.RowCount() == 1 && r.Value(0, 0).toInt() == 1; };
+        EXPECT_TRUE(equal(server.Execute(provider, sql, params))) << c.why << ", a statement of its own";
+        server.BeginReadSnapshot();
+        EXPECT_TRUE(equal(server.Execute(provider, sql, params))) << c.why << ", in a snapshot";
+        if (server.CanSendAhead()) {
+            const std::vector<TResultSet> ahead = server.SendAhead({{provider, sql, params}});
+            ASSERT_EQ(ahead.size(), 1u) << c.why;
+            EXPECT_TRUE(equal(ahead[0])) << c.why << ", sent ahead";
+        }
+        server.EndReadSnapshot();
+    }
 }
 
 ZAFREL_INSTANTIATE_DRIVERS(Server);

@@ -5,6 +5,9 @@
 #include "server/pg/PgConnection.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -58,31 +61,44 @@ bool TPgStatement::failed(pg_result* res)
 
 namespace {
 
-// The values as libpq sends them: text, or bytes for a bytea.
+// The values as libpq sends them: text, or bytes for a bytea. A lookup's few
+// values stay on the stack, integers written in place; only texts, bytes and
+// doubles take a buffer of their own.
 struct TPgValues {
-    std::vector<QByteArray> Texts;
-    std::vector<const char*> Pointers;
-    std::vector<int> Lengths, Formats;
+    static constexpr int kInline = 8;
+    QVarLengthArray<std::array<char, 24>, kInline> Digits;
+    QVarLengthArray<QByteArray, kInline> Texts;
+    QVarLengthArray<const char*, kInline> Pointers;
+    QVarLengthArray<int, kInline> Lengths, Formats;
 
     explicit TPgValues(const QVector<QVariant>& values)
-        : Texts(values.size()), Pointers(values.size(), nullptr), Lengths(values.size(), 0), Formats(values.size(), 0)
+        : Digits(values.size()), Texts(values.size()), Pointers(values.size(), nullptr), Lengths(values.size(), 0),
+          Formats(values.size(), 0)
     {
         for (qsizetype i = 0; i < values.size(); ++i) {
             const QVariant& v = values[i];
             if (v.isNull()) continue;
             if (v.typeId() == QMetaType::Bool) {
-                Texts[i] = v.toBool() ? "true" : "false";
-            } else {
-                switch (FieldTypeOfValue(v.metaType())) {
-                case TFieldType::Smallint:
-                case TFieldType::Integer: Texts[i] = QByteArray::number(v.toLongLong()); break;
-                case TFieldType::Float: Texts[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
-                case TFieldType::Blob:
-                    Texts[i] = v.toByteArray();
-                    Formats[i] = 1;  // bytes as they are
-                    break;
-                default: Texts[i] = v.toString().toUtf8(); break;
-                }
+                Pointers[i] = v.toBool() ? "true" : "false";
+                Lengths[i] = int(std::strlen(Pointers[i]));
+                continue;
+            }
+            switch (FieldTypeOfValue(v.metaType())) {
+            case TFieldType::Smallint:
+            case TFieldType::Integer: {
+                char* const digits = Digits[i].data();
+                char* const end = std::to_chars(digits, digits + Digits[i].size() - 1, v.toLongLong()).ptr;
+                *end = '\0';  // libpq reads a value in text form up to its end
+                Pointers[i] = digits;
+                Lengths[i] = int(end - digits);
+                continue;
+            }
+            case TFieldType::Float: Texts[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
+            case TFieldType::Blob:
+                Texts[i] = v.toByteArray();
+                Formats[i] = 1;  // bytes as they are
+                break;
+            default: Texts[i] = v.toString().toUtf8(); break;
             }
             Pointers[i] = Texts[i].constData();
             Lengths[i] = int(Texts[i].size());
