@@ -53,6 +53,51 @@ TEST(Params, ParamByNameFindsTheFirstAndReparsingKeepsValuesOfNamesThatStay)
     }
 }
 
+// A dataset whose text goes back and forth between statements (a climb's
+// lookups): each text's parameters are its own, in its order, and a value
+// set before stays with its name for as long as the name stays.
+TEST(Params, TextsSetInTurnKeepTheValuesOfTheNamesTheyShare)
+{
+    const QString atLevel = QStringLiteral("WHERE A = :P_EMPR AND B = :P_NIVE AND C = :P_NODO");
+    const QString node = QStringLiteral("WHERE A = :P_EMPR AND C = :P_NODO");
+    const QString reordered = QStringLiteral("WHERE C = :P_NODO AND A = :p_empr AND D = :P_EMPR");
+    TParams params;
+    auto names = [&params] {
+        QStringList got;
+        for (int i = 0; i < params.Count(); ++i) got << params[i].Name();
+        return got;
+    };
+    auto value = [&params](const char* name) { return params.ParamByName(QString::fromLatin1(name)).Value(); };
+    params.ParseSQL(atLevel);
+    params.ParamByName(QStringLiteral("P_EMPR")).SetAsSmallInt(1);
+    params.ParamByName(QStringLiteral("P_NIVE")).SetAsInteger(4);
+    params.ParamByName(QStringLiteral("P_NODO")).SetAsInteger(10);
+    for (int round = 0; round < 2; ++round) {
+        params.ParseSQL(node);
+        EXPECT_EQ(names(), QStringList({"P_EMPR", "P_NODO"}));
+        EXPECT_EQ(value("P_NODO"), QVariant(round == 0 ? 10 : 5));
+        EXPECT_EQ(params.FindParam(QStringLiteral("P_NIVE")), nullptr);
+        params.ParamByName(QStringLiteral("P_NODO")).SetAsInteger(5 + round);
+        params.ParseSQL(atLevel);
+        EXPECT_EQ(names(), QStringList({"P_EMPR", "P_NIVE", "P_NODO"}));
+        EXPECT_EQ(value("P_EMPR"), QVariant(1));
+        EXPECT_TRUE(value("P_NIVE").isNull()) << "a name that left the text comes back without its value";
+        EXPECT_EQ(value("P_NODO"), QVariant(5 + round));
+        params.ParamByName(QStringLiteral("P_NIVE")).SetAsInteger(4);
+    }
+    // The same names in another order and case, one twice: each occurrence
+    // starts from the value of its name, the parameter keeps its spelling.
+    params.ParseSQL(reordered);
+    EXPECT_EQ(names(), QStringList({"P_NODO", "P_EMPR", "P_EMPR"}));
+    EXPECT_EQ(params[1].Value(), QVariant(1));
+    EXPECT_EQ(params[2].Value(), QVariant(1));
+    params.ParamByName(QStringLiteral("p_empr")).SetAsSmallInt(2);
+    EXPECT_EQ(params[1].Value(), QVariant(2)) << "the first of the name is the one set";
+    EXPECT_EQ(params[2].Value(), QVariant(1));
+    params.ParseSQL(node);
+    EXPECT_EQ(value("P_EMPR"), QVariant(2)) << "the first of the name gives the value";
+}
+
 TEST(Params, TypedSettersRecordValueAndType)
 {
     TParam p(QStringLiteral("P"));
