@@ -167,9 +167,32 @@ void TRowStore::Set(int column, const QVariant& value)
     rec[column >> 3] &= char(~(1 << (column & 7)));
 }
 
-uint32_t TRowStore::keepText(const QString& value, bool fixed)
+void TRowStore::SetLatin1(int column, const char* text, qsizetype size)
 {
-    QStringView s(value);
+    const TColumn& c = columns_[size_t(column)];
+    if (!c.Typed || c.Type != TFieldType::String) {
+        Set(column, QString::fromLatin1(text, size));
+        return;
+    }
+    char* rec = record(rows_ - 1);
+    store(rec + c.Offset, keepLatin1(text, size_t(size), c.Fixed));
+    rec[column >> 3] &= char(~(1 << (column & 7)));
+}
+
+void TRowStore::SetInteger(int column, int value)
+{
+    const TColumn& c = columns_[size_t(column)];
+    if (!c.Typed || (c.Type != TFieldType::Integer && c.Type != TFieldType::Smallint)) {
+        Set(column, value);
+        return;
+    }
+    char* rec = record(rows_ - 1);
+    store(rec + c.Offset, int32_t(value));
+    rec[column >> 3] &= char(~(1 << (column & 7)));
+}
+
+uint32_t TRowStore::keepText(QStringView s, bool fixed)
+{
     // A fixed-width value is kept without its fill.
     if (fixed)
         while (!s.isEmpty() && s.back() == u' ') s.chop(1);
@@ -177,6 +200,33 @@ uint32_t TRowStore::keepText(const QString& value, bool fixed)
     const size_t bytes = size_t(s.size()) * (wide ? 2 : 1);
     char prefix[10];
     const size_t prefixBytes = putPrefix(prefix, uint64_t(s.size()) * 2 + (wide ? 1 : 0));
+    uint32_t ref;
+    char* out = textRoom(prefixBytes, bytes, &ref);
+    std::memcpy(out, prefix, prefixBytes);
+    out += prefixBytes;
+    if (wide) {
+        std::memcpy(out, s.data(), bytes);
+    } else {
+        for (const QChar ch : s) *out++ = char(ch.unicode());
+    }
+    return ref;
+}
+
+uint32_t TRowStore::keepLatin1(const char* text, size_t size, bool fixed)
+{
+    if (fixed)
+        while (size > 0 && text[size - 1] == ' ') --size;
+    char prefix[10];
+    const size_t prefixBytes = putPrefix(prefix, uint64_t(size) * 2);
+    uint32_t ref;
+    char* out = textRoom(prefixBytes, size, &ref);
+    std::memcpy(out, prefix, prefixBytes);
+    if (size > 0) std::memcpy(out + prefixBytes, text, size);
+    return ref;
+}
+
+char* TRowStore::textRoom(size_t prefixBytes, size_t bytes, uint32_t* ref)
+{
     const size_t need = prefixBytes + bytes;
     const bool own = need > kTextBlock;
     if (own || texts_.empty() || texts_.back().size() + need > kTextBlock) {
@@ -190,15 +240,8 @@ uint32_t TRowStore::keepText(const QString& value, bool fixed)
     std::vector<char>& to = texts_.back();
     const size_t offset = to.size();
     to.resize(offset + need);
-    char* out = to.data() + offset;
-    std::memcpy(out, prefix, prefixBytes);
-    out += prefixBytes;
-    if (wide) {
-        std::memcpy(out, s.data(), bytes);
-    } else {
-        for (const QChar ch : s) *out++ = char(ch.unicode());
-    }
-    return uint32_t((texts_.size() - 1) << kTextShift | offset);
+    *ref = uint32_t((texts_.size() - 1) << kTextShift | offset);
+    return to.data() + offset;
 }
 
 QString TRowStore::text(uint32_t ref, const TColumn& c) const

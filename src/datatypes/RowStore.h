@@ -50,6 +50,12 @@ public:
     void AppendRow();
     // Sets the value of `column` in the last row (once).
     void Set(int column, const QVariant& value);
+    // The same for a text of `size` Latin-1 characters, as Set takes it as a
+    // QString, without making one where the column is a String one.
+    void SetLatin1(int column, const char* text, qsizetype size);
+    // The same for an integer, without a QVariant where the column is an
+    // integer one.
+    void SetInteger(int column, int value);
 
     QVariant Value(int row, int column) const;
     bool IsNull(int row, int column) const;
@@ -60,7 +66,10 @@ public:
 private:
     char* record(int row);
     const char* record(int row) const;
-    uint32_t keepText(const QString& value, bool fixed);
+    uint32_t keepText(QStringView value, bool fixed);
+    uint32_t keepLatin1(const char* text, size_t size, bool fixed);
+    // Room for a text of `bytes` characters' bytes after its prefix.
+    char* textRoom(size_t prefixBytes, size_t bytes, uint32_t* ref);
     QString text(uint32_t ref, const TColumn& c) const;
 
     std::vector<TColumn> columns_;

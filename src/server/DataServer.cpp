@@ -23,6 +23,9 @@ namespace {
 
 struct Prepared {
     TNamedSql Sql;
+    // No two markers of the same name: a binding in a marker's place, of
+    // its name, is then the first of that name.
+    bool DistinctNames = true;
     std::unique_ptr<TStatement> Statement;  // on the driver's own handle
     // The result's columns as the first execution described them, and which
     // of them the catalogue types (the others take the driver's type at
@@ -204,14 +207,25 @@ TResultSet TDataServer::Execute(const QString& provider, const QString& commandT
 QVector<QVariant> TDataServer::Impl::bind(const Prepared& prep, const QVector<Binding>& params) const
 {
     QVector<QVariant> values;
-    values.reserve(prep.Sql.Names.size());
-    for (const QString& name : prep.Sql.Names) {
+    const QStringList& names = prep.Sql.Names;
+    values.reserve(names.size());
+    // A client's parameters are those of the same text nearly always, in
+    // the markers' order: each is found in its marker's place as long as
+    // every one before it was.
+    bool inPlace = prep.DistinctNames && params.size() >= names.size();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
         QVariant v;
-        for (const Binding& b : params)
-            if (SameName(b.Name, name)) {
-                v = b.Value;
-                break;
-            }
+        inPlace = inPlace && (params[i].Name == name || SameName(params[i].Name, name));
+        if (inPlace) {
+            v = params[i].Value;
+        } else {
+            for (const Binding& b : params)
+                if (SameName(b.Name, name)) {
+                    v = b.Value;
+                    break;
+                }
+        }
         if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
             // The stored form of date-times; PostgreSQL reads the untyped
             // literal as the TIMESTAMP of the column it is compared with.
@@ -321,6 +335,9 @@ TDataServer::Impl::Cache::iterator TDataServer::Impl::prepare(const QString& pro
     // One text is one statement. Sent as it is, a second statement would run
     // on PostgreSQL along with the preparation of the first.
     if (prep.Sql.Compound) RaiseDatabaseError(kMsgPreparar.arg(provider), kMsgVariasSentencias);
+    const QStringList& names = prep.Sql.Names;
+    for (qsizetype i = 0; prep.DistinctNames && i < names.size(); ++i)
+        for (qsizetype j = 0; prep.DistinctNames && j < i; ++j) prep.DistinctNames = !SameName(names[j], names[i]);
     prep.Statement = connection->Prepare(prep.Sql);
     if (!prep.Statement->Ok()) failed(*prep.Statement, kMsgPreparar, provider, started);
     ++stats->Prepared;
@@ -395,7 +412,7 @@ TResultSet TDataServer::Impl::collect(Prepared& prep, const QString& provider)
     try {
         while (st.Fetch()) {
             r.Rows.AppendRow();
-            for (int i = 0; i < count; ++i) r.Rows.Set(i, st.Value(i, defs[i]));
+            for (int i = 0; i < count; ++i) st.Store(i, defs[i], r.Rows, i);
         }
     } catch (const Exception& e) {
         st.Finish();

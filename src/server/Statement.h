@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "datatypes/FieldDef.h"
+#include "datatypes/RowStore.h"
 
 class TStatement {
 public:
@@ -42,6 +43,13 @@ public:
     // The current row's value of column `i` as a field of `def` holds it.
     // Raises EConvertError when it does not fit.
     virtual QVariant Value(int i, const TFieldDef& def) const = 0;
+    // Sets that value as column `column` of the last row of `rows`, a column
+    // of `def`: what rows.Set(column, Value(i, def)) does, which a driver
+    // may do without making the value first.
+    virtual void Store(int i, const TFieldDef& def, TRowStore& rows, int column) const
+    {
+        rows.Set(column, Value(i, def));
+    }
     // Ends the execution: the statement holds no result nor lock after it.
     virtual void Finish() = 0;
 

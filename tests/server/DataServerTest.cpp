@@ -354,6 +354,120 @@ TEST(SqliteTexts, ANulInsideATextIsReadWithWhatFollows)
     EXPECT_EQ(r.Value(0, 0).toString().trimmed(), QStringLiteral("Án") + QChar(0) + QStringLiteral("gela"));
 }
 
+// A text column reads as its field holds it, whatever characters it
+// stores: cut to its size, a fixed-width one blank-filled, an empty text
+// not null, bytes that are no UTF-8 as replacement characters.
+TEST(SqliteTexts, EveryTextReadsAsItsColumnHoldsIt)
+{
+    TestDb db(QStringLiteral("SQLITE"));
+    struct Case {
+        const char* why;
+        const char* code;  // stored in COD_CURS VARCHAR(10), as SQL
+        QString codeRead;
+        const char* name;  // stored in NOM_CURS CHAR(100), as SQL
+        QString nameRead;  // before its fill
+    };
+    const QString n = QStringLiteral("ñ");
+    const Case cases[] = {
+        {"ASCII", "'AB'", QStringLiteral("AB"), "'Curso'", QStringLiteral("Curso")},
+        {"Latin-1", "'ÑÚ'", QStringLiteral("ÑÚ"), "'Peña Muñoz'", QStringLiteral("Peña Muñoz")},
+        {"beyond Latin-1", "'Ωz'", QStringLiteral("Ωz"), "'张伟 €'", QStringLiteral("张伟 €")},
+        {"a two-byte character beyond Latin-1", "'Āb'", QStringLiteral("Āb"), "'ā'", QStringLiteral("ā")},
+        {"longer than the column", "'ABCDEFGHIJKL'", QStringLiteral("ABCDEFGHIJ"), "printf('%.101c', 'x')",
+         QString(100, u'x')},
+        {"Latin-1 longer than the column", "'ñññññññññññ'", n.repeated(10), "replace(printf('%.101c', 'x'), 'x', 'ñ')",
+         n.repeated(100)},
+        {"trailing blanks", "'A  '", QStringLiteral("A  "), "'  '", QString()},
+        {"empty", "''", QString(""), "'B'", QStringLiteral("B")},
+        {"bytes that are no UTF-8", "CAST(X'41C3' AS TEXT)", QStringLiteral("A") + QChar(0xfffd),
+         "CAST(X'C3A9E9' AS TEXT)", QStringLiteral("é") + QChar(0xfffd)},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO FD_CURSO (COD_EMPR, COD_CURS, NOM_CURS) VALUES (%1, %2, %3)")
+                                .arg(i)
+                                .arg(QString::fromUtf8(cases[i].code), QString::fromUtf8(cases[i].name))))
+            << cases[i].why;
+    ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO FD_CURSO (COD_EMPR, COD_CURS, NOM_CURS) VALUES (99, 'N', NULL)")));
+    SDCOMConnection conn;
+    conn.SetParams(db.Params());
+    const TResultSet r = conn.Server().Execute(
+        QStringLiteral("DtsPAuxiliar"),
+        QStringLiteral("SELECT COD_EMPR, COD_CURS, NOM_CURS FROM FD_CURSO ORDER BY COD_EMPR"), {});
+    ASSERT_EQ(r.RowCount(), int(std::size(cases)) + 1);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(r.Value(i, 0), QVariant(i)) << c.why;
+        const QVariant code = r.Value(i, 1);
+        EXPECT_FALSE(code.isNull()) << c.why;
+        EXPECT_EQ(code.toString(), c.codeRead) << c.why;
+        EXPECT_EQ(r.Value(i, 2).toString(), c.nameRead.leftJustified(100, u' ')) << c.why;
+    }
+    EXPECT_TRUE(r.Value(int(std::size(cases)), 2).isNull()) << "a null text stays null";
+}
+
+// Integers read as ints up to the bounds of one; beyond them the reading
+// fails with the provider named, as any value that does not fit.
+TEST(SqliteIntegers, AnIntegerBeyondAnIntFailsTheReading)
+{
+    TestDb db(QStringLiteral("SQLITE"));
+    ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO FD_CURSO (COD_EMPR, COD_CURS) VALUES (2147483647, 'A'), "
+                                       "(-2147483648, 'B'), (2147483648, 'C')")));
+    SDCOMConnection conn;
+    conn.SetParams(db.Params());
+    auto read = [&](const char* code) {
+        return conn.Server().Execute(QStringLiteral("DtsPAuxiliar"),
+                                     QStringLiteral("SELECT COD_EMPR FROM FD_CURSO WHERE COD_CURS = :P_COD_CURS"),
+                                     {{QStringLiteral("P_COD_CURS"), QString::fromLatin1(code), TFieldType::String}});
+    };
+    EXPECT_EQ(read("A").Value(0, 0), QVariant(2147483647));
+    EXPECT_EQ(read("B").Value(0, 0), QVariant(-2147483647 - 1));
+    try {
+        read("C");
+        FAIL() << "2147483648 is no int";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error al leer el resultado del proveedor «DtsPAuxiliar»")))
+            << e.Message().toStdString();
+    }
+}
+
+// Each marker takes the value of the first binding of its name, in any
+// case and wherever it stands among the bindings; a name without binding is
+// null.
+TEST(SqliteBindings, EachMarkerTakesTheFirstBindingOfItsName)
+{
+    TestDb db(QStringLiteral("SQLITE"));
+    SDCOMConnection conn;
+    conn.SetParams(db.Params());
+    using B = TDataServer::Binding;
+    const B a1{QStringLiteral("A"), 1, TFieldType::Integer}, a2{QStringLiteral("a"), 2, TFieldType::Integer};
+    const B b3{QStringLiteral("B"), 3, TFieldType::Integer}, c4{QStringLiteral("C"), 4, TFieldType::Integer};
+    struct Case {
+        const char* why;
+        const char* sql;
+        QVector<B> bindings;
+        QVector<QVariant> sent;
+    };
+    const Case cases[] = {
+        {"in the markers' order", "SELECT :A, :B", {a1, b3}, {1, 3}},
+        {"in another order", "SELECT :A, :B", {b3, a1}, {1, 3}},
+        {"a name bound twice takes the first", "SELECT :A, :B", {a2, a1, b3}, {2, 3}},
+        {"the first of a name after one in the marker's place", "SELECT :B, :A", {b3, c4, a2, a1}, {3, 2}},
+        {"a name in another case", "SELECT :a, :b", {a1, b3}, {1, 3}},
+        {"a repeated marker takes the one value", "SELECT :A, :B, :A", {a1, b3, a2}, {1, 3, 1}},
+        {"more bindings than markers", "SELECT :C", {c4, a1}, {4}},
+        {"a name without binding", "SELECT :A, :C", {a1, b3}, {1, QVariant()}},
+    };
+    for (const Case& c : cases) {
+        QVector<QVariant> sent;
+        conn.Server().OnStatement = [&](const QString&, const QVector<QVariant>& values) { sent = values; };
+        const TResultSet r =
+            conn.Server().Execute(QStringLiteral("DtsPAuxiliar"), QString::fromLatin1(c.sql), c.bindings);
+        EXPECT_EQ(sent, c.sent) << c.why;
+        ASSERT_EQ(r.RowCount(), 1) << c.why;
+        for (int i = 0; i < c.sent.size(); ++i) EXPECT_EQ(r.Value(0, i).toInt(), c.sent[i].toInt()) << c.why;
+    }
+}
+
 // The attendee list comes in one order on every database, whatever its
 // collation: kinds by their bytes (a Spanish ICU collation puts "e" before
 // "E"), then numbers, missing values first. Attendees with equal surnames

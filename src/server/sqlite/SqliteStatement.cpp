@@ -184,6 +184,75 @@ QVariant TSqliteStatement::Value(int i, const TFieldDef& def) const
     }
 }
 
+namespace {
+
+// The characters of UTF-8 text `p` of `n` bytes as Latin-1 ones, when every
+// one is a Latin-1 character and there are at most `limit` of them (none
+// when 0): either `p` itself (ASCII) or `room`, of `roomSize` bytes. Null
+// when not.
+const char* latin1Of(const char* p, int n, int limit, char* room, int roomSize, int* length)
+{
+    int k = 0;
+    while (k < n && static_cast<unsigned char>(p[k]) < 0x80) ++k;
+    if (k == n) {
+        *length = n;
+        return limit > 0 && n > limit ? nullptr : p;
+    }
+    if (n > roomSize) return nullptr;
+    std::memcpy(room, p, size_t(k));
+    int out = k;
+    while (k < n) {
+        const auto b = static_cast<unsigned char>(p[k]);
+        if (b < 0x80) {
+            room[out++] = char(b);
+            ++k;
+        } else if ((b == 0xc2 || b == 0xc3) && k + 1 < n && (static_cast<unsigned char>(p[k + 1]) & 0xc0) == 0x80) {
+            room[out++] = char(((b & 0x1f) << 6) | (static_cast<unsigned char>(p[k + 1]) & 0x3f));
+            k += 2;
+        } else {
+            return nullptr;
+        }
+    }
+    *length = out;
+    return limit > 0 && out > limit ? nullptr : room;
+}
+
+}  // namespace
+
+// An integer of an integer column, and a text of Latin-1 characters that
+// fits its column, go to the row as they are (the fill of a fixed-width
+// column is never kept, so it is not made). Anything else takes Value's way.
+void TSqliteStatement::Store(int i, const TFieldDef& def, TRowStore& rows, int column) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_NULL: return;
+    case SQLITE_INTEGER:
+        if (def.DataType == TFieldType::Integer || def.DataType == TFieldType::Smallint) {
+            const sqlite3_int64 v = sqlite3_column_int64(stmt_, i);
+            if (v >= INT_MIN && v <= INT_MAX) {
+                rows.SetInteger(column, int(v));
+                return;
+            }
+        }
+        break;
+    case SQLITE_TEXT:
+        if (def.DataType == TFieldType::String) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+            const int n = sqlite3_column_bytes(stmt_, i);
+            char room[512];
+            int length = 0;
+            if (p)
+                if (const char* text = latin1Of(p, n, def.Size, room, int(sizeof room), &length)) {
+                    rows.SetLatin1(column, text, length);
+                    return;
+                }
+        }
+        break;
+    default: break;
+    }
+    rows.Set(column, Value(i, def));
+}
+
 void TSqliteStatement::Finish()
 {
     deadline_->Armed = false;

@@ -52,6 +52,7 @@ public:
     std::optional<TFieldType> ColumnType(int i) const override;
     bool Fetch() override;
     QVariant Value(int i, const TFieldDef& def) const override;
+    void Store(int i, const TFieldDef& def, TRowStore& rows, int column) const override;
     void Finish() override;
 
     // SQLite's result code (extended codes included) of the last failure.
