@@ -73,6 +73,9 @@ bool sameShape(const TResultColumn& c, const TFieldDef& f)
 
 void TDataSet::buildFields(TResultSet&& r)
 {
+    // Whether source_ already holds the column of each field: it was found
+    // for the same field names among the same column names.
+    bool found = false;
     if (!persistent_) {
         // The fields of the last open serve again when the result has the
         // same columns (a lookup run for every row): made anew otherwise.
@@ -83,6 +86,7 @@ void TDataSet::buildFields(TResultSet&& r)
             fields_.swap(spare_);
             byName_.swap(spareByName_);
             for (TField* f : fields_) f->SetDisplayLabel(QString());
+            found = source_.size() == size_t(fields_.size());
         } else {
             qDeleteAll(spare_);
             spare_.clear();
@@ -99,16 +103,18 @@ void TDataSet::buildFields(TResultSet&& r)
     }
     // Column of each data field, by name, and whether the rows can be read
     // as they are: every data field's column is typed and has its shape.
-    std::vector<int> source(size_t(fields_.size()), -1);
+    std::vector<int>& source = source_;
+    if (!found) source.assign(size_t(fields_.size()), -1);
     bool asTheyAre = true;
     for (TField* f : fields_) {
         if (f->Calculated()) continue;
         const int i = f->Index();
-        for (int c = 0; c < r.Columns.size(); ++c)
-            if (SameName(r.Columns[c].Name, f->FieldName())) {
-                source[size_t(i)] = c;
-                break;
-            }
+        if (!found)
+            for (int c = 0; c < r.Columns.size(); ++c)
+                if (SameName(r.Columns[c].Name, f->FieldName())) {
+                    source[size_t(i)] = c;
+                    break;
+                }
         const int c = source[size_t(i)];
         if (c < 0 || c >= r.Rows.ColumnCount()) {
             removeCreatedFields();
@@ -119,7 +125,7 @@ void TDataSet::buildFields(TResultSet&& r)
     order_.clear();
     if (asTheyAre) {
         store_ = std::move(r.Rows);
-        columnOf_ = std::move(source);
+        columnOf_.assign(source.begin(), source.end());
         return;
     }
     // Otherwise the rows are converted into a store of the fields' own
@@ -324,7 +330,8 @@ const QVariant& TDataSet::CurrentValue(int fieldIndex) const
     if (editRow_) return (*editRow_)[fieldIndex];
     if (current_ < 0 || current_ >= RecordCount()) return nullValue();
     if (values_.size() != fields_.size()) {
-        values_ = QVector<QVariant>(fields_.size());
+        // In the room of the last open's values, which Close emptied.
+        values_.resize(fields_.size());
         taken_.assign(size_t(fields_.size()), 0);
     }
     if (taken_[size_t(fieldIndex)] != moves_) {

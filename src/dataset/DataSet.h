@@ -126,6 +126,8 @@ private:
     // a row was inserted elsewhere than at the end (empty: in place).
     TRowStore store_;
     std::vector<int> columnOf_;
+    // The result column of each field as the last open found it, by name.
+    std::vector<int> source_;
     std::vector<int> order_;
     // The current row's values as its fields read them, each taken from the
     // store when first read after the cursor moved (taken_[i] == moves_).
