@@ -73,15 +73,18 @@ bool sameShape(const TResultColumn& c, const TFieldDef& f)
 
 void TDataSet::buildFields(TResultSet&& r)
 {
+    // Read only: the columns are those the prepared statement keeps, and
+    // writing to them would copy them.
+    const QVector<TResultColumn>& columns = r.Columns;
     // Whether source_ already holds the column of each field: it was found
     // for the same field names among the same column names.
     bool found = false;
     if (!persistent_) {
         // The fields of the last open serve again when the result has the
         // same columns (a lookup run for every row): made anew otherwise.
-        bool same = spare_.size() == r.Columns.size();
-        for (int c = 0; same && c < r.Columns.size(); ++c)
-            same = spare_[c]->FieldName() == r.Columns[c].Name && sameShape(r.Columns[c], spare_[c]->Def());
+        bool same = spare_.size() == columns.size();
+        for (int c = 0; same && c < columns.size(); ++c)
+            same = SameSpelling(spare_[c]->FieldName(), columns[c].Name) && sameShape(columns[c], spare_[c]->Def());
         if (same) {
             fields_.swap(spare_);
             byName_.swap(spareByName_);
@@ -91,7 +94,7 @@ void TDataSet::buildFields(TResultSet&& r)
             qDeleteAll(spare_);
             spare_.clear();
             spareByName_.clear();
-            for (const TResultColumn& c : r.Columns) {
+            for (const TResultColumn& c : columns) {
                 TFieldDef def;
                 def.Name = c.Name;
                 def.DataType = c.Type;
@@ -110,8 +113,8 @@ void TDataSet::buildFields(TResultSet&& r)
         if (f->Calculated()) continue;
         const int i = f->Index();
         if (!found)
-            for (int c = 0; c < r.Columns.size(); ++c)
-                if (SameName(r.Columns[c].Name, f->FieldName())) {
+            for (int c = 0; c < columns.size(); ++c)
+                if (SameName(columns[c].Name, f->FieldName())) {
                     source[size_t(i)] = c;
                     break;
                 }
@@ -120,7 +123,7 @@ void TDataSet::buildFields(TResultSet&& r)
             removeCreatedFields();
             throw EDatabaseError(QStringLiteral("%1: Campo '%2' no encontrado").arg(objectName(), f->FieldName()));
         }
-        asTheyAre = asTheyAre && r.Rows.Column(c).Typed && sameShape(r.Columns[c], f->Def());
+        asTheyAre = asTheyAre && r.Rows.Column(c).Typed && sameShape(columns[c], f->Def());
     }
     order_.clear();
     if (asTheyAre) {

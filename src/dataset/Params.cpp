@@ -26,7 +26,7 @@ TParam* TParams::FindParam(const QString& name) const
     // that are all different, that spelling is the one found.
     if (distinct())
         for (const auto& p : items_)
-            if (p->Name() == name) return p.get();
+            if (SameSpelling(p->Name(), name)) return p.get();
     for (const auto& p : items_)
         if (SameName(p->Name(), name)) return p.get();
     return nullptr;
@@ -62,7 +62,7 @@ void TParams::ParseSQL(const QString& text)
     // another of the same parameters): the list stays as it is, values
     // included, as the rebuild below would leave it.
     bool same = parsed->Distinct && names.size() == qsizetype(items_.size());
-    for (qsizetype i = 0; same && i < names.size(); ++i) same = items_[size_t(i)]->Name() == names[i];
+    for (qsizetype i = 0; same && i < names.size(); ++i) same = SameSpelling(items_[size_t(i)]->Name(), names[i]);
     if (same) return;
     // Each name takes a copy of the first old parameter of its name, or a
     // new one: the first to take an old parameter takes the parameter itself.
@@ -84,7 +84,7 @@ void TParams::ParseSQL(const QString& text)
         size_t k = old.size();
         if (wasDistinct) {
             k = 0;
-            while (k < old.size() && was[k]->Name() != name) ++k;
+            while (k < old.size() && !SameSpelling(was[k]->Name(), name)) ++k;
         }
         if (k == old.size()) {
             k = 0;

@@ -14,7 +14,8 @@ public:
     const T* Find(const QString& text) const
     {
         for (const Entry& e : entries_)
-            if (e.Used && e.Text.size() == text.size() && e.Text == text) return &e.Value;
+            if (e.Used && e.Text.size() == text.size() && (e.Text.constData() == text.constData() || e.Text == text))
+                return &e.Value;
         return nullptr;
     }
     void Keep(const QString& text, T value) { entries_[next_++ % N] = {text, std::move(value), true}; }

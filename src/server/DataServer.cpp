@@ -216,7 +216,7 @@ QVector<QVariant> TDataServer::Impl::bind(const Prepared& prep, const QVector<Bi
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
         QVariant v;
-        inPlace = inPlace && (params[i].Name == name || SameName(params[i].Name, name));
+        inPlace = inPlace && (SameSpelling(params[i].Name, name) || SameName(params[i].Name, name));
         if (inPlace) {
             v = params[i].Value;
         } else {
