@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -147,6 +148,140 @@ int mcidOf(const std::vector<std::string>& args)
     return -1;
 }
 
+// What the plain lexer leaves to qpdf's tokenizer.
+struct NotPlain {};
+
+// The tokens of a content stream, each as it is written, for what Cairo
+// writes: numbers, names, strings, arrays, dictionaries, true, false, null
+// and operators. qpdf's tokenizer takes about a thousand instructions a
+// token, and a long list has millions of them; this lexer finds the same
+// tokens for a tenth of that and leaves anything else to qpdf's tokenizer
+// (NotPlain), which then reads the page from its start: a comment, an escape
+// in a name, an inline image, what only looks like a number, a token that
+// qpdf reports as bad.
+class PlainLexer {
+public:
+    explicit PlainLexer(std::string_view text) : s_(text) {}
+
+    // The next token; false at the end. `word`: an operator.
+    bool Next(std::string_view& token, bool& word)
+    {
+        while (i_ < s_.size() && space(s_[i_])) ++i_;
+        if (i_ == s_.size()) return false;
+        const std::size_t from = i_;
+        word = false;
+        switch (s_[i_]) {
+        case '(': literal(); break;
+        case '<':
+            if (i_ + 1 < s_.size() && s_[i_ + 1] == '<') i_ += 2;
+            else
+                hex();
+            break;
+        case '>':
+            if (i_ + 1 >= s_.size() || s_[i_ + 1] != '>') throw NotPlain();
+            i_ += 2;
+            break;
+        case '[':
+        case ']': ++i_; break;
+        case '/':
+            ++i_;
+            regular(true);
+            break;
+        case ')':
+        case '{':
+        case '}':
+        case '%': throw NotPlain();
+        default:
+            regular(false);
+            token = s_.substr(from, i_ - from);
+            word = !number(token) && token != "true" && token != "false" && token != "null";
+            return true;
+        }
+        token = s_.substr(from, i_ - from);
+        return true;
+    }
+
+private:
+    static bool space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+    static bool delimiter(char c)
+    {
+        switch (c) {
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '/':
+        case '%': return true;
+        default: return false;
+        }
+    }
+
+    // Printable characters up to a space or a delimiter; no escape in a name.
+    void regular(bool name)
+    {
+        for (; i_ < s_.size() && !space(s_[i_]) && !delimiter(s_[i_]); ++i_) {
+            const unsigned char c = static_cast<unsigned char>(s_[i_]);
+            if (c < 0x21 || c > 0x7e || (name && c == '#')) throw NotPlain();
+        }
+    }
+
+    // A number, as qpdf reads one; what only begins as one is left to qpdf.
+    static bool number(std::string_view t)
+    {
+        const char c = t[0];
+        if (!(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
+        bool point = false, digit = false;
+        for (std::size_t i = (c == '+' || c == '-') ? 1 : 0; i < t.size(); ++i) {
+            if (t[i] >= '0' && t[i] <= '9') digit = true;
+            else if (t[i] == '.' && !point)
+                point = true;
+            else
+                throw NotPlain();
+        }
+        if (!digit) throw NotPlain();
+        return true;
+    }
+
+    // "( ... )", balanced parentheses, a backslash taking the next character.
+    void literal()
+    {
+        int depth = 0;
+        for (; i_ < s_.size(); ++i_) {
+            const char c = s_[i_];
+            if (c == '\\') {
+                ++i_;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                ++i_;
+                return;
+            }
+        }
+        throw NotPlain();
+    }
+
+    // "< ... >", hexadecimal digits and spaces.
+    void hex()
+    {
+        for (++i_; i_ < s_.size(); ++i_) {
+            const char c = s_[i_];
+            if (c == '>') {
+                ++i_;
+                return;
+            }
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && !space(c)) throw NotPlain();
+        }
+        throw NotPlain();
+    }
+
+    const std::string_view s_;
+    std::size_t i_ = 0;
+};
+
 // Rewrites one page's content stream, following the input's marked content
 // as it nests. Each sequence the input opens is one of:
 //   Element     an element's sequence (an MCID): written once content comes
@@ -162,15 +297,45 @@ int mcidOf(const std::vector<std::string>& args)
 // Outside every sequence, what is drawn goes into an artifact of ours.
 class ContentRewriter {
 public:
-    ContentRewriter(PageContent& page, int number) : page_(page), number_(number), next_(page.FirstNewMcid) {}
+    // `plain`: the tokens read by PlainLexer, which may throw NotPlain; else
+    // by qpdf's tokenizer.
+    ContentRewriter(PageContent& page, int number, bool plain)
+        : page_(page), number_(number), plain_(plain), next_(page.FirstNewMcid)
+    {
+    }
 
     void Run()
+    {
+        out_.reserve(page_.Data.size() + page_.Data.size() / 8);
+        std::vector<std::string> args;
+        if (plain_) {
+            PlainLexer lexer(page_.Data);
+            std::string_view token;
+            bool word = false;
+            while (lexer.Next(token, word)) {
+                if (!word) {
+                    args.emplace_back(token);
+                    continue;
+                }
+                // An inline image's data is for qpdf's tokenizer to find.
+                if (token == "ID") throw NotPlain();
+                apply(std::string(token), args);
+                args.clear();
+            }
+        } else {
+            tokenize(args);
+        }
+        if (!args.empty() || !path_.empty() || !marks_.empty() || inText_) bad("termina a medias");
+        if (artifact_) out_ += "EMC\n";
+        page_.Data = std::move(out_);
+    }
+
+private:
+    void tokenize(std::vector<std::string>& args)
     {
         auto in = std::make_shared<BufferInputSource>("", page_.Data);
         QPDFTokenizer tokenizer;
         tokenizer.allowEOF();
-        out_.reserve(page_.Data.size() + page_.Data.size() / 8);
-        std::vector<std::string> args;
         for (;;) {
             const QPDFTokenizer::Token t = tokenizer.readToken(in, "", true);
             const auto type = t.getType();
@@ -186,12 +351,8 @@ public:
                 apply(op, args);
             args.clear();
         }
-        if (!args.empty() || !path_.empty() || !marks_.empty() || inText_) bad("termina a medias");
-        if (artifact_) out_ += "EMC\n";
-        page_.Data = std::move(out_);
     }
 
-private:
     enum class Mark { Element, Pagination, Other, Inner };
 
     [[noreturn]] void bad(const std::string& detail) { fail(pageMessage(kMsgContent, number_), detail); }
@@ -353,6 +514,7 @@ private:
 
     PageContent& page_;
     const int number_;
+    const bool plain_;
     int next_;
     std::string out_, path_;
     std::vector<Mark> marks_;  // the input's open sequences
@@ -572,10 +734,27 @@ private:
     std::size_t bufferAt_ = 0;
 };
 
+// A page's content rewritten, its tokens read by the plain lexer or, where
+// it meets what it leaves to qpdf (or `plain` is false), by qpdf's tokenizer
+// from the start.
+void rewrite(PageContent& p, int number, bool plain)
+{
+    if (plain) {
+        try {
+            ContentRewriter(p, number, true).Run();
+            return;
+        } catch (const NotPlain&) {
+            p.Sequences.clear();
+            p.Reopenings.clear();
+        }
+    }
+    ContentRewriter(p, number, false).Run();
+}
+
 // Every page's content read, rewritten and kept, on up to kMaxThreads
 // threads. qpdf is asked for one page's content at a time, as each is
 // rewritten: only the pages in hand are in memory besides what is kept.
-void rewriteAll(std::vector<PageContent>& pages, Source& source)
+void rewriteAll(std::vector<PageContent>& pages, Source& source, bool plain)
 {
     std::mutex qpdfMutex;
     std::atomic<std::size_t> next = 0;
@@ -592,7 +771,7 @@ void rewriteAll(std::vector<PageContent>& pages, Source& source)
                     p.Data.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
                 }
                 if (p.Encoded) flate(p.Data, false);
-                ContentRewriter(p, int(i) + 1).Run();
+                rewrite(p, int(i) + 1, plain);
                 flate(p.Data, true);
                 source.Keep(p);
             } catch (...) {
@@ -723,7 +902,7 @@ public:
         checkLayout();
         readPages();
         findPassedImages();
-        rewriteAll(contents_, source_);
+        rewriteAll(contents_, source_, finishing_.PlainLexer);
         applyStructure();
         completeCatalog();
         // Every changed object is read by now; writing reads no more.

@@ -24,8 +24,9 @@
 //   - an image Cairo wrote from a passed image's stand-in gets the passed
 //     rows (PdfPassedImage).
 //
-// qpdf reads the file, its tokenizer parses the content streams, and it
-// writes every object that changes. The file keeps one revision: unchanged
+// qpdf reads the file, the stage's lexer (or, where it cannot, qpdf's
+// tokenizer) parses the content streams, and qpdf writes every object that
+// changes. The file keeps one revision: unchanged
 // objects are copied byte for byte from where qpdf's cross-reference table
 // places them (writing the whole file anew through qpdf's writer costs more
 // than half the road's own time on a long list), followed by a new
@@ -144,6 +145,9 @@ struct PdfFinishing {
     PdfElementNotes Elements;
     // The passed images, by their key.
     std::map<std::string, PdfPassedImage, std::less<>> PassedImages;
+    // False: every page's content read by qpdf's tokenizer alone, not by the
+    // stage's faster lexer first (the tests compare the two).
+    bool PlainLexer = true;
 };
 
 // Its message is Spanish, in UTF-8.

@@ -24,6 +24,8 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cairo-pdf.h>
+
 #include <functional>
 #include <set>
 
@@ -326,6 +328,99 @@ TEST(PdfFinish, WhatItCannotReadIsRefusedAndNothingWritten)
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
         EXPECT_EQ(written, 0);
+    }
+}
+
+// The stage's own lexer reads a page's content as qpdf's tokenizer does,
+// and leaves to it what it does not read: a page with every kind of token
+// Cairo writes (escapes and octal codes in strings, a per cent sign in one,
+// dashes, a shading, pictures) is finished the same either way.
+TEST(PdfFinish, ItsLexerReadsContentAsQpdfsTokenizerDoes)
+{
+    std::string drawn;
+    auto keep = [](void* into, const unsigned char* data, unsigned int n) {
+        static_cast<std::string*>(into)->append(reinterpret_cast<const char*>(data), n);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(keep, &drawn, 595, 842);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Hoja");
+    cairo_t* cr = cairo_create(surface);
+    cairo_tag_begin(cr, "Document", nullptr);
+    PdfElementNotes notes;
+    auto paragraph = [&](double y, const char* text) {
+        cairo_tag_begin(cr, "P", nullptr);
+        cairo_move_to(cr, 50, y);
+        cairo_show_text(cr, text);
+        cairo_rectangle(cr, 40, y - 20, 300, 30);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 50, y + 5);
+        cairo_show_text(cr, "(sigue) \\ al final");
+        cairo_tag_end(cr, "P");
+        notes.push_back({"P", {}, 1, {}});
+    };
+    cairo_set_line_width(cr, 0.5);
+    const double dash[] = {2.0, 1.5};
+    cairo_set_dash(cr, dash, 2, 0.25);
+    paragraph(100, "Nombres (con paréntesis) y \\ barras");
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 100, 0);
+    cairo_pattern_add_color_stop_rgb(gradient, 0, 1, 0, 0);
+    cairo_pattern_add_color_stop_rgb(gradient, 1, 0, 0, 1);
+    cairo_set_source(cr, gradient);
+    cairo_rectangle(cr, 40, 200, 100, 20);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+    cairo_set_source_rgba(cr, 0.2, 0.4, 0.6, 0.5);
+    cairo_arc(cr, 300, 300, 40, 0, 6.283);
+    cairo_fill(cr);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 2);
+    cairo_set_source_surface(cr, picture, 100, 400);
+    cairo_paint(cr);
+    cairo_surface_destroy(picture);
+    paragraph(500, "Última línea: 100 % -0.5 .5");
+    paragraph(600, "abre ( sin cerrar, y una barra \\ antes");
+    cairo_tag_end(cr, "Document");
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+
+    // The same page with an inline image and a comment drawn over it outside
+    // every element, written anew by qpdf: what the lexer leaves to qpdf's
+    // tokenizer, which then reads the whole page.
+    std::string withImage;
+    {
+        QPDF pdf;
+        pdf.processMemoryFile("hoja", drawn.data(), drawn.size());
+        QPDFObjectHandle contents =
+            QPDFPageDocumentHelper(pdf).getAllPages().front().getObjectHandle().getKey("/Contents");
+        const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
+        std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        text +=
+            "q 8 0 0 8 200 600 cm BI /W 2 /H 2 /CS /G /BPC 8 ID " + std::string("\0\xff\xff\0", 4) + " EI Q\n% nota\n";
+        contents.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        QPDFWriter w(pdf);
+        w.setOutputMemory();
+        w.setObjectStreamMode(qpdf_o_disable);
+        w.write();
+        const std::shared_ptr<Buffer> out = w.getBufferSharedPointer();
+        withImage.assign(reinterpret_cast<const char*>(out->getBuffer()), out->getSize());
+    }
+    for (const std::string* input : {&drawn, &withImage}) {
+        SCOPED_TRACE(input == &drawn ? "as Cairo wrote it" : "with an inline image and a comment");
+        std::vector<std::string> finished;
+        for (bool plain : {true, false}) {
+            PdfFinishing f{"es-ES", notes, {}};
+            f.PlainLexer = plain;
+            std::string out;
+            FinishPdf(*input, f, [&](std::string_view piece) {
+                out += piece;
+                return true;
+            });
+            finished.push_back(out);
+        }
+        EXPECT_FALSE(finished[0].empty());
+        EXPECT_TRUE(finished[0] == finished[1]);
     }
 }
 
